@@ -14,6 +14,8 @@
 
 namespace zelbar {
 
+class TMatR;
+
 class TVectR {
  public:
   int32_t n = 0;
@@ -53,7 +55,7 @@ class TVectR {
   void minMax(int32_t& kMin, int32_t& kMax, NReal& vMin, NReal& vMax) const;
   NReal interpolarLineal(NReal x) const;
   void ordenar(bool ascendente);
-  std::unique_ptr<class TMatR> reshape(int32_t nf, int32_t nc) const;
+  std::unique_ptr<TMatR> reshape(int32_t nf, int32_t nc) const;
 
   virtual void print(std::ostream& os) const;
   virtual void printFila(std::ostream& os) const;
