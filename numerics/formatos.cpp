@@ -67,7 +67,7 @@ std::string fijo(double x, int decimals) {
   std::string dig = s.substr(0, dot) + s.substr(dot + 1, decimals);
   if (s[dot + 1 + decimals] >= '5' && incrementar(dig)) dig.insert(dig.begin(), '1');
   std::string r = dig.substr(0, dig.size() - decimals);
-  if (decimals > 0) r += "." + dig.substr(dig.size() - decimals);
+  if (decimals > 0) r.append(1, '.').append(dig, dig.size() - decimals);
   // A value that rounds to zero prints without a sign.
   if (x < 0 && r.find_first_not_of("0.") != std::string::npos) r.insert(r.begin(), '-');
   return r;
@@ -100,7 +100,7 @@ std::string FloatToStrF(double x, TFloatFormat fmt, int precision, int digits) {
       if (x == 0.0) dig.assign(precision, '0');
       std::string r = (x < 0) ? "-" : "";
       r += dig[0];
-      if (precision > 1) r += "." + dig.substr(1);
+      if (precision > 1) r.append(1, '.').append(dig, 1);
       return r + exponente(e, digits > 4 ? 4 : digits);
     }
     case TFloatFormat::ffGeneral: {
@@ -110,15 +110,15 @@ std::string FloatToStrF(double x, TFloatFormat fmt, int precision, int digits) {
       std::string r = (x < 0) ? "-" : "";
       if (e >= precision || e < -4) {
         r += dig[0];
-        if (dig.size() > 1) r += "." + dig.substr(1);
+        if (dig.size() > 1) r.append(1, '.').append(dig, 1);
         return r + exponente(e, digits > 4 ? 4 : digits);
       }
       if (e < 0) {
-        r += "0." + std::string(-e - 1, '0') + dig;
+        r.append("0.").append(-e - 1, '0').append(dig);
       } else if (static_cast<int>(dig.size()) <= e + 1) {
         r += dig + std::string(e + 1 - dig.size(), '0');
       } else {
-        r += dig.substr(0, e + 1) + "." + dig.substr(e + 1);
+        r.append(dig, 0, e + 1).append(1, '.').append(dig, e + 1);
       }
       return r;
     }
