@@ -1,7 +1,7 @@
 #include "model/archiref.h"
+#include "tests/model/carpetatemporal.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,21 +14,16 @@ namespace {
 class ArchiRefTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string plantilla = (fs::temp_directory_path() / "zelbar_archiref_XXXXXX").string();
-    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
-    dir = plantilla;
     fs::create_directories(dir / "a");
     fs::create_directories(dir / "b");
     fs::create_directories(dir / "b/datos.txt.d");
     std::ofstream(dir / "b/datos.txt") << "x";
     std::ofstream(dir / "local.txt") << "x";
   }
-  void TearDown() override {
-    carpetasDeBusqueda().carpetas.clear();
-    fs::remove_all(dir);
-  }
+  void TearDown() override { carpetasDeBusqueda().carpetas.clear(); }
   std::string en(const char* r) const { return (dir / r).string(); }
-  fs::path dir;
+  pruebas::CarpetaTemporal temporal;
+  const fs::path& dir = temporal.ruta;
 };
 
 }  // namespace

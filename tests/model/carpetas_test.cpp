@@ -1,4 +1,5 @@
 #include "model/carpetas.h"
+#include "tests/model/carpetatemporal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,34 +11,10 @@
 #include <fstream>
 
 using namespace zelbar;
+using namespace zelbar::pruebas;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A fresh temporary folder, removed with everything in it at the end.
-class CarpetaTemporal {
- public:
-  CarpetaTemporal() {
-    std::string plantilla = (fs::temp_directory_path() / "zelbar_carpetas_XXXXXX").string();
-    if (!mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp");
-    ruta = plantilla;
-  }
-  ~CarpetaTemporal() {
-    std::error_code ec;
-    fs::remove_all(ruta, ec);
-  }
-  std::string operator/(const std::string& nombre) const { return (ruta / nombre).string(); }
-  fs::path ruta;
-};
-
-void escribir(const std::string& ruta, const std::string& texto) {
-  std::ofstream(ruta, std::ios::binary) << texto;
-}
-
-std::string leer(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 void fijarHora(const std::string& ruta, int segundosAtras) {
   fs::last_write_time(ruta, fs::file_time_type::clock::now() - std::chrono::seconds(segundosAtras));
@@ -79,7 +56,7 @@ TEST(Carpetas, CrearCarpetasDeTrabajoInformaLaQueNoPudoCrear) {
   const std::string debug = getDir_Debug();
   const std::string bloqueo = debug.substr(0, debug.size() - 1);
   fs::remove_all(bloqueo);
-  escribir(bloqueo, "no soy una carpeta");
+  escribirArchivo(bloqueo, "no soy una carpeta");
   TDAofString errores = CrearCarpetasDeTrabajo();
   fs::remove(bloqueo);
   ASSERT_EQ(errores.size(), 1u);
@@ -112,7 +89,7 @@ TEST(Carpetas, NombreBaseSinExtension) {
 TEST(Carpetas, UbicarEnHOME) {
   CarpetaTemporal t;
   fs::create_directories(t.ruta / "sub");
-  escribir(t / "sub/existe.txt", "x");
+  escribirArchivo(t / "sub/existe.txt", "x");
   ASSERT_EQ(setenv("HOME", "/casa", 1), 0);
 
   struct {
@@ -151,37 +128,37 @@ TEST(Backups, RotacionDeTresCopias) {
   auto bk = [&](int i) { return k + "caso_bk" + std::to_string(i) + ".ese"; };
 
   for (int v = 1; v <= 3; ++v) {
-    escribir(f, "v" + std::to_string(v));
+    escribirArchivo(f, "v" + std::to_string(v));
     hacerBackup(f, 3);
     EXPECT_FALSE(fs::exists(f));
-    EXPECT_EQ(leer(bk(v)), "v" + std::to_string(v));
+    EXPECT_EQ(leerArchivo(bk(v)), "v" + std::to_string(v));
   }
   // All three taken: the oldest is replaced and becomes the newest.
   fijarHora(bk(1), 300);
   fijarHora(bk(2), 100);
   fijarHora(bk(3), 200);
-  escribir(f, "v4");
+  escribirArchivo(f, "v4");
   hacerBackup(f, 3);
-  EXPECT_EQ(leer(bk(1)), "v4");
-  EXPECT_EQ(leer(bk(2)), "v2");
-  EXPECT_EQ(leer(bk(3)), "v3");
-  escribir(f, "v5");
+  EXPECT_EQ(leerArchivo(bk(1)), "v4");
+  EXPECT_EQ(leerArchivo(bk(2)), "v2");
+  EXPECT_EQ(leerArchivo(bk(3)), "v3");
+  escribirArchivo(f, "v5");
   hacerBackup(f, 3);
-  EXPECT_EQ(leer(bk(3)), "v5");
-  EXPECT_EQ(leer(bk(1)), "v4");
+  EXPECT_EQ(leerArchivo(bk(3)), "v5");
+  EXPECT_EQ(leerArchivo(bk(1)), "v4");
 
   // Equal times: the lowest slot.
   for (int i = 1; i <= 3; ++i) fs::last_write_time(bk(i), fs::last_write_time(bk(3)));
-  escribir(f, "v6");
+  escribirArchivo(f, "v6");
   hacerBackup(f, 3);
-  EXPECT_EQ(leer(bk(1)), "v6");
+  EXPECT_EQ(leerArchivo(bk(1)), "v6");
   EXPECT_FALSE(fs::exists(bk(4)));
 
   // A freed slot is filled first.
   fs::remove(bk(2));
-  escribir(f, "v7");
+  escribirArchivo(f, "v7");
   hacerBackup(f, 3);
-  EXPECT_EQ(leer(bk(2)), "v7");
+  EXPECT_EQ(leerArchivo(bk(2)), "v7");
 
   // Nothing to keep.
   EXPECT_NO_THROW(hacerBackup(t / "no_existe.ese", 3));
@@ -189,28 +166,28 @@ TEST(Backups, RotacionDeTresCopias) {
   // Files without an extension, and in a folder whose name has a dot, keep
   // backups of their own.
   fs::create_directories(t.ruta / "d.x");
-  escribir(t / "d.x/uno", "1");
-  escribir(t / "d.x/dos", "2");
+  escribirArchivo(t / "d.x/uno", "1");
+  escribirArchivo(t / "d.x/dos", "2");
   hacerBackup(t / "d.x/uno", 3);
   hacerBackup(t / "d.x/dos", 3);
-  EXPECT_EQ(leer(t / "d.x/backups/uno_bk1"), "1");
-  EXPECT_EQ(leer(t / "d.x/backups/dos_bk1"), "2");
+  EXPECT_EQ(leerArchivo(t / "d.x/backups/uno_bk1"), "1");
+  EXPECT_EQ(leerArchivo(t / "d.x/backups/dos_bk1"), "2");
 }
 
 TEST(Backups, UnBackupImposibleNoPierdeElArchivo) {
   CarpetaTemporal t;
   const std::string f = t / "caso.ese";
-  escribir(f, "unica copia");
+  escribirArchivo(f, "unica copia");
 
   // The backups folder cannot be created.
-  escribir(t / "backups", "un archivo, no una carpeta");
+  escribirArchivo(t / "backups", "un archivo, no una carpeta");
   try {
     hacerBackup(f, 3);
     FAIL();
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(t / "backups/"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(leer(f), "unica copia");
+  EXPECT_EQ(leerArchivo(f), "unica copia");
 
   // The slot cannot take the file.
   fs::remove(t / "backups");
@@ -221,7 +198,7 @@ TEST(Backups, UnBackupImposibleNoPierdeElArchivo) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(f), std::string::npos) << e.what();
   }
-  EXPECT_EQ(leer(f), "unica copia");
+  EXPECT_EQ(leerArchivo(f), "unica copia");
 }
 
 TEST(Backups, OtroSistemaDeArchivosSeCopia) {
@@ -233,9 +210,9 @@ TEST(Backups, OtroSistemaDeArchivosSeCopia) {
   ASSERT_NE(mkdtemp(otro.data()), nullptr);
   fs::create_directory_symlink(otro, t.ruta / "backups");
   const std::string f = t / "caso.ese";
-  escribir(f, "contenido");
+  escribirArchivo(f, "contenido");
   hacerBackup(f, 3);
-  EXPECT_EQ(leer(otro + "/caso_bk1.ese"), "contenido");
-  EXPECT_EQ(leer(f), "contenido");  // left for the caller to overwrite
+  EXPECT_EQ(leerArchivo(otro + "/caso_bk1.ese"), "contenido");
+  EXPECT_EQ(leerArchivo(f), "contenido");  // left for the caller to overwrite
   fs::remove_all(otro);
 }

@@ -1,4 +1,5 @@
 #include "model/emuladorwinipc.h"
+#include "tests/model/carpetatemporal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,20 +26,10 @@ std::string registros(const TDAofString& args) {
   return r;
 }
 
-std::string leer(const std::string& ruta) {
-  std::ifstream f(ruta, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 class LanzadorTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string plantilla = (fs::temp_directory_path() / "zelbar_lanzador_XXXXXX").string();
-    ASSERT_NE(mkdtemp(plantilla.data()), nullptr);
-    dir = plantilla;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  pruebas::CarpetaTemporal temporal;
+  const fs::path& dir = temporal.ruta;
 };
 
 const TDAofString raros = {"uno dos", "$HOME", "`id`", "$(id)", "a;b|c&d>e<f", "'\"\\", "*", "", "ñ\ttab\nlínea",
@@ -56,7 +47,7 @@ TEST_F(LanzadorTest, LosArgumentosLleganSinCambios) {
   ASSERT_TRUE(ok);
   TDAofString esperado = {eco};
   esperado.insert(esperado.end(), raros.begin(), raros.end());
-  EXPECT_EQ(leer(salida), registros(esperado));
+  EXPECT_EQ(pruebas::leerArchivo(salida), registros(esperado));
   EXPECT_EQ(consola.rfind("DoProcesoHijo, Apl: " + eco + "\ni: 0 val: archivo\ni: 1 val: " + salida + "\n", 0), 0u)
       << consola;
 
@@ -105,13 +96,13 @@ TEST_F(LanzadorTest, EsperarYNoEsperar) {
   const std::string listo = (dir / "listo.txt").string();
   testing::internal::CaptureStdout();
   EXPECT_TRUE(EjecutarYEsperar(eco, {"dormir", "200", listo}));
-  EXPECT_EQ(leer(listo), "listo");  // written before the call returned
+  EXPECT_EQ(pruebas::leerArchivo(listo), "listo");  // written before the call returned
 
   const std::string otro = (dir / "otro.txt").string();
   EXPECT_TRUE(LanzarProceso(eco, {"dormir", "0", otro}, false));
   testing::internal::GetCapturedStdout();
-  for (int k = 0; k < 500 && leer(otro) != "listo"; ++k) usleep(10000);
-  EXPECT_EQ(leer(otro), "listo");
+  for (int k = 0; k < 500 && pruebas::leerArchivo(otro) != "listo"; ++k) usleep(10000);
+  EXPECT_EQ(pruebas::leerArchivo(otro), "listo");
 }
 
 TEST_F(LanzadorTest, CapturaEnTrozosDeHasta1024Bytes) {
