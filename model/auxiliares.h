@@ -9,14 +9,15 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "numerics/xmatdefs.h"
 
 namespace zelbar {
 
-// EConvertError (numerics/xmatdefs.h) is also the error of a text that is
-// not a number or a date here; the message names the text.
+// EConvertError (numerics/xmatdefs.h) is the conversion error of a text that
+// is not a number or a date; its message names the text.
 
 // ---------------------------------------------------------------------------
 // Format switch.
