@@ -1,18 +1,13 @@
 #include "model/nube.h"
 
-#include <arpa/inet.h>
+#include "tests/model/servidorhttp_support.h"
+
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -20,116 +15,9 @@ namespace zelbar {
 namespace {
 
 namespace fs = std::filesystem;
-
-// ---- a one-shot HTTP server on 127.0.0.1 -----------------------------------
-// Serves the given raw replies, one per connection, then stops. Every wait is
-// bounded, so a client that never comes cannot keep a test alive.
-class ServidorPrueba {
- public:
-  static constexpr const char* kSinRespuesta = "";  // hold the connection, answer nothing
-
-  explicit ServidorPrueba(std::vector<std::string> respuestas)
-      : respuestas_(std::move(respuestas)) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        listen(fd_, 4) != 0)
-      throw std::runtime_error("servidor de prueba: no pude escuchar");
-    socklen_t n = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    puerto_ = ntohs(a.sin_port);
-    hilo_ = std::thread([this] { servir(); });
-  }
-  ~ServidorPrueba() {
-    parar_ = true;
-    hilo_.join();
-    close(fd_);
-  }
-  int puerto() const { return puerto_; }
-  std::string hostPuerto() const { return "127.0.0.1:" + std::to_string(puerto_); }
-  std::vector<std::string> pedidos() {
-    std::lock_guard<std::mutex> l(mtx_);
-    return pedidos_;
-  }
-
-  static std::string ok(const std::string& cuerpo, int estado = 200) {
-    return "HTTP/1.1 " + std::to_string(estado) + " X\r\nContent-Length: " +
-           std::to_string(cuerpo.size()) + "\r\nConnection: close\r\n\r\n" + cuerpo;
-  }
-
- private:
-  bool esperar(int fd, short ev) {
-    for (int t = 0; t < 100 && !parar_; ++t) {  // at most 10 s
-      pollfd p{fd, ev, 0};
-      if (poll(&p, 1, 100) > 0) return true;
-    }
-    return false;
-  }
-  void servir() {
-    for (const auto& r : respuestas_) {
-      if (!esperar(fd_, POLLIN)) return;
-      int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      std::string pedido = leerPedido(c);
-      {
-        std::lock_guard<std::mutex> l(mtx_);
-        pedidos_.push_back(pedido);
-      }
-      if (r.empty()) {
-        while (!parar_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      } else {
-        (void)!write(c, r.data(), r.size());
-      }
-      close(c);
-    }
-  }
-  std::string leerPedido(int c) {
-    std::string s;
-    char buf[4096];
-    size_t total = std::string::npos;
-    while (s.size() < total && esperar(c, POLLIN)) {
-      ssize_t n = read(c, buf, sizeof buf);
-      if (n <= 0) break;
-      s.append(buf, static_cast<size_t>(n));
-      size_t fin = s.find("\r\n\r\n");
-      if (fin != std::string::npos && total == std::string::npos) {
-        size_t k = s.find("Content-Length: ");
-        size_t largo = k < fin ? std::stoul(s.substr(k + 16)) : 0;
-        total = fin + 4 + largo;
-      }
-    }
-    return s;
-  }
-
-  std::vector<std::string> respuestas_;
-  std::vector<std::string> pedidos_;
-  std::mutex mtx_;
-  std::atomic<bool> parar_{false};
-  int fd_ = -1;
-  int puerto_ = 0;
-  std::thread hilo_;
-};
-
-std::string cuerpoDe(const std::string& pedido) {
-  size_t k = pedido.find("\r\n\r\n");
-  return k == std::string::npos ? "" : pedido.substr(k + 4);
-}
-
-// A port with nothing listening on it.
-int puertoCerrado() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+using prueba::ServidorPrueba;
+using prueba::cuerpoDe;
+using prueba::puertoCerrado;
 
 void configurar(TConexionRemota& c, const std::string& host) {
   c.host = host;
