@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -455,17 +456,6 @@ std::string codificarURL(const std::string& texto) {
   return r;
 }
 
-namespace {
-
-int valorHex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::string decodificarURL(const std::string& texto) {
   std::string r;
   r.reserve(texto.size());
@@ -474,10 +464,12 @@ std::string decodificarURL(const std::string& texto) {
       r += texto[i];
       continue;
     }
-    int a = i + 1 < texto.size() ? valorHex(texto[i + 1]) : -1;
-    int b = i + 2 < texto.size() ? valorHex(texto[i + 2]) : -1;
-    if (a < 0 || b < 0) return "";
-    r += static_cast<char>(a * 16 + b);
+    unsigned v = 0;
+    const char* d = texto.data() + i + 1;
+    if (i + 2 >= texto.size()) return "";
+    auto [fin, ec] = std::from_chars(d, d + 2, v, 16);
+    if (ec != std::errc() || fin != d + 2) return "";
+    r += static_cast<char>(v);
     i += 2;
   }
   return r;

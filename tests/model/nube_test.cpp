@@ -81,7 +81,8 @@ TEST(NubeCodec, CodificarYDecodificar) {
   struct Dec {
     std::string texto, claro;
   } decs[] = {
-      {"%4g", ""}, {"a+b", "a+b"}, {"%3d%3D", "=="}, {"x%4", ""}, {"x%", ""}, {"%%41", ""},
+      {"%4g", ""}, {"a+b", "a+b"}, {"%3d%3D", "=="}, {"x%4", ""},
+      {"x%", ""},  {"%%41", ""}, {"%-1", ""},       {"%+1", ""},
   };
   for (const auto& d : decs) EXPECT_EQ(decodificarURL(d.texto), d.claro) << d.texto;
 }
