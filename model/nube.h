@@ -124,7 +124,7 @@ class TDataSetGenerico {
 
   TDataRecord* First();
   TDataRecord* Next();
-  bool EOF_();
+  bool EOF_();  // EOF, renamed: the name is a C macro
   int indiceDeCampo(const std::string& nombre) const;
 };
 
