@@ -62,7 +62,8 @@ TSimplex::TSimplex(int32_t nf_, int32_t nc_, TProcNombre nv, TProcNombre nr)
       flg_x(nc_),
       flg_y(nf_),
       ceroFila_(nf_ + 1),
-      ceroColumna_(nc_ + 1) {
+      ceroColumna_(nc_ + 1),
+      noCeros_(nc_ + 1) {
   TSimplex::reiniciar();
 }
 
@@ -88,7 +89,8 @@ TSimplex::TSimplex(const TSimplex& f)
       flg_y(f.flg_y),
       maxIteraciones(f.maxIteraciones),
       ceroFila_(f.ceroFila_.size()),
-      ceroColumna_(f.ceroColumna_.size()) {}
+      ceroColumna_(f.ceroColumna_.size()),
+      noCeros_(f.noCeros_.size()) {}
 
 std::unique_ptr<TSimplex> TSimplex::CreateCopia(const TSimplex& fuente) {
   return std::unique_ptr<TSimplex>(new TSimplex(fuente));
@@ -339,6 +341,13 @@ void TSimplex::intercambiar(int32_t r, int32_t c) {
   NReal* __restrict pr = rows[r]->pv.data();
   const NReal p = pr[c];
   const int32_t n = nc;
+  // Dispatch tableaus stay sparse: when the pivot row is, only its non-zero
+  // entries are walked (adding d·0 changes nothing).
+  int32_t nnz = 0;
+  int32_t* __restrict idx = noCeros_.data();
+  for (int32_t j = 1; j <= n; ++j)
+    if (pr[j] != 0.0) idx[nnz++] = j;
+  const bool disperso = 3 * nnz < n;
   for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
     if (i == r) continue;
     NReal* __restrict pi = rows[i]->pv.data();
@@ -347,7 +356,11 @@ void TSimplex::intercambiar(int32_t r, int32_t c) {
       pi[c] = 0.0;
       continue;
     }
-    for (int32_t j = 1; j <= n; ++j) pi[j] += d * pr[j];
+    if (disperso) {
+      for (int32_t q = 0; q < nnz; ++q) pi[idx[q]] += d * pr[idx[q]];
+    } else {
+      for (int32_t j = 1; j <= n; ++j) pi[j] += d * pr[j];
+    }
     pi[c] = -d;
   }
   for (int32_t j = 1; j <= n; ++j) pr[j] = -pr[j] / p;

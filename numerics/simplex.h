@@ -121,6 +121,9 @@ class TSimplex : public TMatR {
   void set_variableFija(int32_t k, NReal x);
   void set_restriccionIgualdad(int32_t i);
 
+  // Steps (pivots, bound flips, equality pivots) taken by the last resolver.
+  int32_t iteracionesUltimaResolucion() const { return iteraciones_; }
+
   // Jordan exchange of row r with column c.
   void intercambiar(int32_t r, int32_t c);
   // Takes constraint c out of the problem by moving it into the redundant block.
@@ -159,6 +162,7 @@ class TSimplex : public TMatR {
   // Scratch for the equality phase, sized once so a solve allocates nothing.
   std::vector<int32_t> ceroFila_;
   std::vector<int32_t> ceroColumna_;
+  std::vector<int32_t> noCeros_;  // non-zero columns of the pivot row
   int32_t iteraciones_ = 0;
   int32_t limiteIteraciones_ = 0;
   int32_t pasosDegenerados_ = 0;

@@ -220,14 +220,15 @@ void verificarCertificado(const TSimplex& s, const LP& lp) {
 
 TEST(SimplexRandom, StrongDualityAndComplementarySlackness) {
   struct Tam {
-    int m, n;
+    int m, n, reps;
   };
-  const std::vector<Tam> tams = {{1, 1}, {3, 2}, {2, 5}, {8, 8}, {15, 30}, {40, 20}};
+  const std::vector<Tam> tams = {{1, 1, 25}, {3, 2, 25}, {2, 5, 25}, {8, 8, 25}, {15, 30, 25}, {40, 20, 25},
+                                 {60, 120, 3}};
   for (bool enteros : {false, true}) {
     for (const Tam& t : tams) {
       std::mt19937 g(1234 + t.m * 100 + t.n + (enteros ? 7 : 0));
       TSimplex reusado(t.m + 2, t.n + 1);  // one object across problems, as the engine does
-      for (int rep = 0; rep < 25; ++rep) {
+      for (int rep = 0; rep < t.reps; ++rep) {
         SCOPED_TRACE(testing::Message() << t.m << "x" << t.n << (enteros ? " integer" : "") << " #" << rep);
         const LP lp = loteriaLP(g, t.m, t.n, enteros);
         int32_t rc;
