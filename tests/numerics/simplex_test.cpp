@@ -327,6 +327,8 @@ TEST(SimplexBounds, FixingAndEqualityMarksCountOnce) {
   s.set_variableFija(1, 3.0);
   s.set_variableFija(1, 4.0);
   EXPECT_EQ(s.cnt_varfijas, 1);
+  EXPECT_EQ(s.x_inf[1], 4.0);
+  EXPECT_EQ(s.x_sup[1], 0.0) << "a re-fixed variable keeps no range";
   s.set_restriccionIgualdad(1);
   s.set_restriccionIgualdad(1);
   EXPECT_EQ(s.cnt_igualdades, 1);
@@ -334,6 +336,19 @@ TEST(SimplexBounds, FixingAndEqualityMarksCountOnce) {
   EXPECT_DOUBLE_EQ(s.valorVariable(1), 4.0);
   EXPECT_DOUBLE_EQ(s.valorVariable(2), 6.0);
   EXPECT_DOUBLE_EQ(s.valorRestriccion(1), 0.0);
+}
+
+TEST(SimplexBounds, EveryFixedColumnIsRetired) {
+  // Three fixed columns left of a free one: retiring the first brings the
+  // free one in, and the next swap brings a fixed one into the scanned place.
+  LP lp({{-1, -1, -1, -1}}, {20}, {}, {1, 2, 3, 1}, 0, {1, 2, 3, 0}, {kNone, kNone, kNone, kNone},
+        {true, true, true, false});
+  int32_t rc;
+  auto s = resolverLP(lp, rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(s->cnt_columnasRetiradas, 3);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(s->valorVariable(k), k);
+  EXPECT_EQ(s->valorVariable(4), 14.0);
 }
 
 // ------------------------------------------------------------ outcomes
@@ -445,6 +460,26 @@ TEST(SimplexCycling, BealeTerminatesWithTheOptimum) {
   }());
 }
 
+// Beale's objective as a row to repair: the feasibility phase pivots on it as
+// the optimality phase does on the objective, so it cycles the same way.
+TEST(SimplexCycling, BealeAsAnInfeasibleRowTerminates) {
+  for (double meta : {0.04, 0.06}) {
+    SCOPED_TRACE(meta);
+    LP lp = beale();
+    lp.A.push_back(lp.c);
+    lp.b.push_back(-meta);
+    lp.c.assign(4, 0.0);
+    int32_t rc;
+    auto s = resolverLP(lp, rc);
+    if (meta < 0.05) {
+      ASSERT_EQ(rc, 0) << s->mensajeDeError;
+      EXPECT_GE(s->valorRestriccion(4), 0.0);
+    } else {
+      EXPECT_EQ(rc, -10) << s->mensajeDeError;
+    }
+  }
+}
+
 TEST(SimplexCycling, IterationCapReturnsItsCode) {
   LP lp = beale();
   auto s = std::make_unique<TSimplex>(lp.m() + 1, lp.n() + 1);
@@ -522,6 +557,20 @@ TEST(SimplexLife, NamesCallbacksAndAbstractIntegerOperations) {
       EXPECT_EQ(std::string(e.what()), a.texto);
     }
   }
+}
+
+TEST(SimplexLife, SwitchingOffAConstraintWithAZeroColumnRaises) {
+  TSimplex s(3, 3);
+  s.setElem(1, 1, 2.0);
+  s.setElem(2, 1, 1.0);
+  s.intercambiar(1, 1);  // constraint 1's slack now in column 1
+  s.setElem(1, 1, 0.0);
+  s.setElem(2, 1, 0.0);
+  EXPECT_THROW(s.desactivarRestriccion(1), std::runtime_error);
+  s.setElem(2, 1, 0.5);
+  s.desactivarRestriccion(1);
+  EXPECT_EQ(s.cnt_RestriccionesRedundantes, 1);
+  EXPECT_EQ(s.iiy[1], 1);
 }
 
 TEST(SimplexLife, SizesBeyondSixteenBitHeadersAreRefused) {
