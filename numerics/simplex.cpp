@@ -126,9 +126,8 @@ void TSimplex::reiniciar() {
 
 // ---------------------------------------------------------------- names
 
-std::string TSimplex::nombreFila(int32_t r) const {
+std::string TSimplex::nombreDeHeader(int16_t h) const {
   std::string s;
-  const int16_t h = left[r];
   if (h > 0)
     nombreRes(s, h);
   else
@@ -136,15 +135,9 @@ std::string TSimplex::nombreFila(int32_t r) const {
   return s;
 }
 
-std::string TSimplex::nombreColumna(int32_t j) const {
-  std::string s;
-  const int16_t h = top[j];
-  if (h > 0)
-    nombreRes(s, h);
-  else
-    nombreVar(s, -h);
-  return s;
-}
+std::string TSimplex::nombreFila(int32_t r) const { return nombreDeHeader(left[r]); }
+
+std::string TSimplex::nombreColumna(int32_t j) const { return nombreDeHeader(top[j]); }
 
 // ---------------------------------------------------------------- bounds
 

@@ -137,6 +137,7 @@ class TSimplex : public TMatR {
   bool esVariableAcotada(int16_t h) const { return h < 0 && flg_x[-h] != 0; }
   // Fixed order of every variable and slack, for Bland's rule.
   int32_t identidad(int16_t h) const { return h < 0 ? -h : nc - 1 + h; }
+  std::string nombreDeHeader(int16_t h) const;
   void setHeaderFila(int32_t i, int16_t h);
   void setHeaderColumna(int32_t j, int16_t h);
 
