@@ -1,0 +1,246 @@
+#include "numerics/mipsimplex.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+namespace zelbar {
+
+namespace {
+
+constexpr NReal kToleranciaEntera = 1e-7;
+
+// Nearest integer, ties to even, whatever the floating-point environment.
+NReal redondearPar(NReal x) {
+  if (std::abs(x - std::trunc(x)) == 0.5) return 2.0 * std::round(x / 2.0);
+  return std::round(x);
+}
+
+std::string carpetaTemporal() {
+  std::error_code ec;
+  auto p = std::filesystem::temp_directory_path(ec);
+  if (ec || p.empty()) return "/tmp/";
+  std::string s = p.string();
+  if (s.back() != '/') s += '/';
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- nodes
+
+TFichaNodoProblema::TFichaNodoProblema(const TSimplex& problema, const TDAofNInt& enteras_,
+                                       const TDAOfAcoplesVEnts& acoples_)
+    : spx(TSimplex::CreateCopia(problema)), enteras(&enteras_), acoples(&acoples_) {}
+
+void TFichaNodoProblema::cotasHijo(NReal& lo, NReal& hi, NReal v, int32_t s) {
+  if (hi - lo == 1.0) {
+    if (s < 0)
+      hi = lo;
+    else
+      lo = hi;
+    return;
+  }
+  const NReal r = redondearPar(v);
+  if (s < 0)
+    hi = std::max(lo, std::min(r, hi - 1.0));
+  else
+    lo = std::min(hi, std::max(r, lo + 1.0));
+}
+
+TFichaNodoProblema::TFichaNodoProblema(TFichaNodoProblema& p, int32_t iEntera, NReal v, int32_t s)
+    : padre(&p),
+      spx(TSimplex::CreateCopia(*p.spx)),
+      enteras(p.enteras),
+      acoples(p.acoples),
+      ivarEntera((*p.enteras)[iEntera]),
+      valorRama(v),
+      sentido(s) {
+  TSimplex& t = *spx;
+  const int32_t k = ivarEntera;
+  NReal lo = redondearPar(t.x_inf[k]);
+  NReal hi = t.flg_x[k] != 0 ? redondearPar(t.x_inf[k] + t.x_sup[k]) : std::numeric_limits<NReal>::infinity();
+  cotasHijo(lo, hi, v, s);
+  if (lo == hi) {
+    t.set_variableFija(k, lo);
+    if (lo == 0.0) {
+      for (const TFichaAcopleVEntera& a : (*acoples)[iEntera]) {
+        if (a.VarAcoplada == -1) continue;
+        t.set_variableFija(a.VarAcoplada, 0.0);
+        if (a.ResAcoplada >= 1) t.desactivarRestriccion(a.ResAcoplada);
+      }
+    }
+  } else if (s < 0) {
+    t.set_cotaSup(k, hi);
+  } else {
+    t.set_cotaInf(k, lo);
+  }
+}
+
+// ---------------------------------------------------------------- solver
+
+TMIPSimplex::TMIPSimplex(int32_t nf_, int32_t nc_, int32_t nEnteras, TProcNombre nv, TProcNombre nr)
+    : TSimplex(nf_, nc_, std::move(nv), std::move(nr)), carpetaDiagnostico(carpetaTemporal()) {
+  if (nEnteras < 0)
+    throw std::runtime_error("TMIPSimplex.Create: número de variables enteras inválido: " + std::to_string(nEnteras));
+  NEnteras = nEnteras;
+  enteras.assign(nEnteras, 0);
+  acoples.assign(nEnteras, TListaAcoplesVEntera{TFichaAcopleVEntera{}});
+}
+
+TMIPSimplex::~TMIPSimplex() = default;
+
+void TMIPSimplex::reiniciar() {
+  TSimplex::reiniciar();
+  for (auto& l : acoples) l.assign(1, TFichaAcopleVEntera{});
+  ElMejorNodoFactible = nullptr;
+  raiz.reset();
+}
+
+void TMIPSimplex::validarEntera(int32_t k, const char* operacion) const {
+  if (k < 1 || k > NEnteras)
+    throw std::runtime_error(std::string("TMIPSimplex.") + operacion + ": variable entera " + std::to_string(k) +
+                             " fuera de rango 1.." + std::to_string(NEnteras));
+}
+
+void TMIPSimplex::set_entera(int32_t k, int32_t ivar, int32_t cotaSup) {
+  validarEntera(k, "set_entera");
+  enteras[k - 1] = ivar;
+  set_cotaSup(ivar, cotaSup);
+}
+
+void TMIPSimplex::set_EnteraConAcople(int32_t k, int32_t ivar, int32_t cotaSup, int32_t ivarAcoplada,
+                                      int32_t iresAcoplada) {
+  validarEntera(k, "set_EnteraConAcople");
+  set_entera(k, ivar, cotaSup);
+  acoples[k - 1].assign(1, TFichaAcopleVEntera{ivarAcoplada, iresAcoplada});
+}
+
+void TMIPSimplex::set_EnteraConAcoples(int32_t k, int32_t ivar, int32_t cotaSup, const TListaAcoplesVEntera& lista) {
+  validarEntera(k, "set_EnteraConAcoples");
+  set_entera(k, ivar, cotaSup);
+  acoples[k - 1] = lista;
+}
+
+const TSimplex& TMIPSimplex::incumbente(const char* operacion) const {
+  if (ElMejorNodoFactible == nullptr || !ElMejorNodoFactible->spx)
+    throw std::runtime_error(std::string("TMIPSimplex.") + operacion + ": no hay solución entera factible");
+  return *ElMejorNodoFactible->spx;
+}
+
+NReal TMIPSimplex::valorVariable(int32_t k) const { return incumbente("valorVariable").valorVariable(k); }
+NReal TMIPSimplex::valorRestriccion(int32_t i) const { return incumbente("valorRestriccion").valorRestriccion(i); }
+NReal TMIPSimplex::costoReducido(int32_t k) const { return incumbente("costoReducido").costoReducido(k); }
+NReal TMIPSimplex::multiplicadorRestriccion(int32_t i) const {
+  return incumbente("multiplicadorRestriccion").multiplicadorRestriccion(i);
+}
+NReal TMIPSimplex::valorObjetivo() const { return incumbente("valorObjetivo").valorObjetivo(); }
+
+void TMIPSimplex::dumpTabla(std::ostream& f) const {
+  f << "NEnteras:\t" << enteras.size();
+  for (int32_t e : enteras) f << '\t' << e;
+  f << "\nivae\tVarAcoplada\tResAcoplada\n";
+  for (size_t j = 0; j < acoples.size(); ++j) {
+    if (acoples[j].empty()) f << j << "\t-1\t-1\n";
+    for (const TFichaAcopleVEntera& a : acoples[j]) f << j << '\t' << a.VarAcoplada << '\t' << a.ResAcoplada << '\n';
+  }
+  TSimplex::dumpTabla(f);
+  if (ElMejorNodoFactible != nullptr && ElMejorNodoFactible->spx) {
+    f << "--dump de ElMejorNodoFactible--\n";
+    ElMejorNodoFactible->spx->dumpTabla(f);
+  }
+}
+
+int32_t TMIPSimplex::resolver() {
+  raiz.reset();
+  ElMejorNodoFactible = nullptr;
+  for (int32_t k = 0; k < NEnteras; ++k)
+    if (enteras[k] < 1 || enteras[k] >= nc)
+      throw std::runtime_error("TMIPSimplex.resolver: la variable entera " + std::to_string(k + 1) +
+                               " no es una variable del problema: " + std::to_string(enteras[k]));
+  for (int32_t k = 0; k < NEnteras; ++k) {
+    const int32_t ivar = enteras[k];
+    const NReal U = x_inf[ivar] + x_sup[ivar];
+    const int32_t col = iix[ivar];
+    for (const TFichaAcopleVEntera& a : acoples[k]) {
+      if (a.VarAcoplada == -1 || flg_x[a.VarAcoplada] != 0) continue;
+      const NReal coef = (col > 0 && a.ResAcoplada >= 1) ? rows[a.ResAcoplada]->pv[col] : 0.0;
+      set_cotaSup(a.VarAcoplada, 1.1 * U * coef);
+    }
+  }
+  raiz = std::make_unique<TFichaNodoProblema>(*this, enteras, acoples);
+  return resolverNodo(*raiz) ? 0 : -1;
+}
+
+bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
+  try {
+    nodo.resultado = nodo.spx->resolver();
+  } catch (const std::exception& e) {
+    try {
+      nodo.spx->dumpAArchivo(carpetaDiagnostico + "problema_.XLT", e.what());
+    } catch (const std::exception&) {
+      // The solver's own failure is the one worth reporting.
+    }
+    throw;
+  }
+  if (nodo.resultado != 0) {
+    nodo.estado = 2;
+    return false;
+  }
+  nodo.valor = nodo.spx->valorObjetivo();
+  if (ElMejorNodoFactible != nullptr && ElMejorNodoFactible->valor >= nodo.valor) {
+    nodo.estado = 1;
+    return false;
+  }
+  nodo.x.assign(nc, 0.0);
+  for (int32_t j = 1; j < nc; ++j) nodo.x[j] = nodo.spx->valorVariable(j);
+
+  int32_t iRama = -1;
+  for (int32_t i = 0; i < NEnteras; ++i) {
+    const NReal v = nodo.x[enteras[i]];
+    if (std::abs(v - std::trunc(v)) > kToleranciaEntera) {
+      iRama = i;
+      break;
+    }
+  }
+
+  if (iRama < 0) {
+    nodo.estado = 3;
+    if (ElMejorNodoFactible != nullptr) {
+      TFichaNodoProblema* n = ElMejorNodoFactible;
+      while (n->padre != nullptr && n->padre->terminado) n = n->padre;
+      if (TFichaNodoProblema* p = n->padre) {
+        if (p->hijoSup.get() == n)
+          p->hijoSup.reset();
+        else if (p->hijoInf.get() == n)
+          p->hijoInf.reset();
+      }
+    }
+    ElMejorNodoFactible = &nodo;
+    nodo.terminado = true;
+    return true;
+  }
+
+  nodo.estado = 4;
+  nodo.ivarRama = enteras[iRama];
+  const NReal v = nodo.x[enteras[iRama]];
+  bool alguno = false;
+  nodo.hijoSup = std::make_unique<TFichaNodoProblema>(nodo, iRama, v, +1);
+  if (resolverNodo(*nodo.hijoSup))
+    alguno = true;
+  else
+    nodo.hijoSup.reset();
+  nodo.hijoInf = std::make_unique<TFichaNodoProblema>(nodo, iRama, v, -1);
+  if (resolverNodo(*nodo.hijoInf))
+    alguno = true;
+  else
+    nodo.hijoInf.reset();
+  if (nodo.padre != nullptr) {
+    nodo.terminado = true;
+    if (&nodo != ElMejorNodoFactible) nodo.spx.reset();
+  }
+  return alguno;
+}
+
+}  // namespace zelbar

@@ -1,0 +1,86 @@
+// Mixed-integer extension of TSimplex: depth-first branch and bound over
+// integer variables, with variable–constraint pairs coupled to an integer
+// variable that are switched off when a branch fixes it at 0.
+//
+// resolver returns 0 when an integral solution was found (results then come
+// from the incumbent's tableau) and −1 otherwise. The problem's own tableau
+// is loaded exactly as a TSimplex but never solved: it is copied into the
+// root node.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "numerics/simplex.h"
+
+namespace zelbar {
+
+using TDAOfAcoplesVEnts = std::vector<TListaAcoplesVEntera>;
+
+class TFichaNodoProblema {
+ public:
+  TFichaNodoProblema* padre = nullptr;
+  int8_t estado = 0;  // 0 new, 1 pruned, 2 LP failed, 3 incumbent, 4 branched
+  int32_t ivarRama = 0;
+  TDAofNReal x;  // value of every variable 1..nc−1 at this node's optimum
+  NReal valor = 0.0;
+  std::unique_ptr<TFichaNodoProblema> hijoInf;  // branching variable bounded from above
+  std::unique_ptr<TFichaNodoProblema> hijoSup;  // branching variable bounded from below
+  std::unique_ptr<TSimplex> spx;
+  int32_t resultado = -1010;
+  bool terminado = false;
+  const TDAofNInt* enteras = nullptr;           // shared with the TMIPSimplex
+  const TDAOfAcoplesVEnts* acoples = nullptr;  // shared with the TMIPSimplex
+  int32_t ivarEntera = -1;
+  NReal valorRama = 0.5;
+  int32_t sentido = 0;
+
+  // Root: a copy of the problem's tableau.
+  TFichaNodoProblema(const TSimplex& problema, const TDAofNInt& enteras, const TDAOfAcoplesVEnts& acoples);
+  // Child of padre, whose branching variable is integer variable iEntera
+  // (index into enteras) at value v; sentido +1 bounds it from below, −1
+  // from above.
+  TFichaNodoProblema(TFichaNodoProblema& padre, int32_t iEntera, NReal v, int32_t sentido);
+  virtual ~TFichaNodoProblema() = default;
+
+  // New integer bounds [lo, hi] of a child for a parent value v.
+  static void cotasHijo(NReal& lo, NReal& hi, NReal v, int32_t sentido);
+};
+
+class TMIPSimplex : public TSimplex {
+ public:
+  std::unique_ptr<TFichaNodoProblema> raiz;
+  TFichaNodoProblema* ElMejorNodoFactible = nullptr;  // a node of the tree
+  int32_t NEnteras = 0;
+  TDAofNInt enteras;
+  TDAOfAcoplesVEnts acoples;
+  // Where a node whose LP raises is dumped, as "problema_.XLT".
+  std::string carpetaDiagnostico;
+
+  TMIPSimplex(int32_t nf, int32_t nc, int32_t nEnteras, TProcNombre nombreVar = nullptr,
+              TProcNombre nombreRes = nullptr);
+  ~TMIPSimplex() override;
+
+  NReal valorVariable(int32_t k) const override;
+  NReal valorRestriccion(int32_t i) const override;
+  NReal costoReducido(int32_t k) const override;
+  NReal multiplicadorRestriccion(int32_t i) const override;
+  NReal valorObjetivo() const override;
+  void dumpTabla(std::ostream& f) const override;
+  int32_t resolver() override;
+  void reiniciar() override;
+  void set_entera(int32_t k, int32_t ivar, int32_t cotaSup) override;
+  void set_EnteraConAcople(int32_t k, int32_t ivar, int32_t cotaSup, int32_t ivarAcoplada,
+                           int32_t iresAcoplada) override;
+  void set_EnteraConAcoples(int32_t k, int32_t ivar, int32_t cotaSup, const TListaAcoplesVEntera& acoples) override;
+
+ private:
+  bool resolverNodo(TFichaNodoProblema& nodo);
+  const TSimplex& incumbente(const char* operacion) const;
+  void validarEntera(int32_t k, const char* operacion) const;
+};
+
+}  // namespace zelbar

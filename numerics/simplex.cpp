@@ -1,0 +1,895 @@
+#include "numerics/simplex.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "numerics/formatos.h"
+
+namespace zelbar {
+
+namespace {
+
+constexpr NReal kCeroTol = 1e-7;
+constexpr NReal kRedundanteTol = 1e-4;
+constexpr NReal kViolacionTol = 1e-8;
+constexpr NReal kPasoViolacion = 1.015;
+constexpr NReal kRazonPivoteIgualdad = 1000.0;
+// Long enough that the ordinary pivot choice keeps its course on degenerate
+// dispatch problems; a cycle repeats far sooner (Beale's after six pivots).
+constexpr int32_t kDegeneradosParaBland = 50;
+
+const char* const kMsgIgualdades = "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad.";
+const char* const kMsgInfactible = "PROBLEMA INFACTIBLE - Buscando factibilidad";
+const char* const kMsgSinPivoteFase1 = "NO encontramos pivote bueno - Buscando Factibilidad";
+const char* const kMsgNoAcotado = "Error -- NO encontramos pivote bueno dando paso";
+
+int32_t validarFilas(int32_t nf, int32_t nc) {
+  if (nf < 1 || nc < 1 || nf > TSimplex::kMaxDimension || nc > TSimplex::kMaxDimension)
+    throw std::runtime_error("TSimplex.Create: el problema de " + std::to_string(nf) + " filas y " +
+                             std::to_string(nc) + " columnas no cabe en la tabla (de 1 a " +
+                             std::to_string(TSimplex::kMaxDimension) + " filas y columnas)");
+  return nf;
+}
+
+void nombreVarPorDefecto(std::string& nombre, int32_t k) { nombre = "Var" + std::to_string(k); }
+void nombreResPorDefecto(std::string& nombre, int32_t k) { nombre = "Res" + std::to_string(k); }
+
+std::string fijo3(NReal x) { return FloatToStrF(x, TFloatFormat::ffFixed, 15, 3); }
+
+}  // namespace
+
+ViolacionPermitida* TListaViolacionesPermitidasSimplex::find(int32_t ires) const {
+  for (const auto& v : items)
+    if (v->ires == ires) return v.get();
+  return nullptr;
+}
+
+TSimplex::TSimplex(int32_t nf_, int32_t nc_, TProcNombre nv, TProcNombre nr)
+    : TMatR(validarFilas(nf_, nc_), nc_),
+      x_inf(nc_ - 1),
+      x_sup(nc_ - 1),
+      violacionesPermitidas(std::make_shared<TListaViolacionesPermitidasSimplex>()),
+      nombreVar(nv ? std::move(nv) : TProcNombre(nombreVarPorDefecto)),
+      nombreRes(nr ? std::move(nr) : TProcNombre(nombreResPorDefecto)),
+      top(nc_ + 1),
+      left(nf_ + 1),
+      iix(nc_ + 1),
+      iiy(nf_ + 1),
+      flg_x(nc_),
+      flg_y(nf_),
+      ceroFila_(nf_ + 1),
+      ceroColumna_(nc_ + 1),
+      noCeros_(nc_ + 1) {
+  TSimplex::reiniciar();
+}
+
+TSimplex::TSimplex(const TSimplex& f)
+    : TMatR(f),
+      x_inf(f.x_inf),
+      x_sup(f.x_sup),
+      mensajeDeError(),
+      cnt_violacionesUsadas(f.cnt_violacionesUsadas),
+      violacionesPermitidas(f.violacionesPermitidas),
+      nombreVar(f.nombreVar),
+      nombreRes(f.nombreRes),
+      top(f.top),
+      left(f.left),
+      iix(f.iix),
+      iiy(f.iiy),
+      cnt_infactibles(f.cnt_infactibles),
+      cnt_igualdades(f.cnt_igualdades),
+      cnt_varfijas(f.cnt_varfijas),
+      cnt_columnasRetiradas(0),
+      cnt_RestriccionesRedundantes(f.cnt_RestriccionesRedundantes),
+      flg_x(f.flg_x),
+      flg_y(f.flg_y),
+      maxIteraciones(f.maxIteraciones),
+      ceroFila_(f.ceroFila_.size()),
+      ceroColumna_(f.ceroColumna_.size()),
+      noCeros_(f.noCeros_.size()) {}
+
+std::unique_ptr<TSimplex> TSimplex::CreateCopia(const TSimplex& fuente) {
+  return std::unique_ptr<TSimplex>(new TSimplex(fuente));
+}
+
+void TSimplex::reiniciar() {
+  for (int32_t j = 0; j <= nc; ++j) {
+    top[j] = static_cast<int16_t>(-j);
+    iix[j] = static_cast<int16_t>(j);
+  }
+  top[nc] = 0;
+  iix[nc] = 0;
+  for (int32_t i = 0; i <= nf; ++i) {
+    left[i] = static_cast<int16_t>(i);
+    iiy[i] = static_cast<int16_t>(i);
+  }
+  left[nf] = 0;
+  iiy[nf] = 0;
+  std::fill(flg_x.begin(), flg_x.end(), int8_t{0});
+  std::fill(flg_y.begin(), flg_y.end(), int8_t{0});
+  std::fill(x_inf.pv.begin(), x_inf.pv.end(), 0.0);
+  std::fill(x_sup.pv.begin(), x_sup.pv.end(), 0.0);
+  cnt_violacionesUsadas = 0;
+  cnt_infactibles = 0;
+  cnt_igualdades = 0;
+  cnt_varfijas = 0;
+  cnt_columnasRetiradas = 0;
+  cnt_RestriccionesRedundantes = 0;
+  violacionesPermitidas->Clear();
+  mensajeDeError = "???";
+  for (int32_t i = 1; i <= nf; ++i) std::fill(rows[i]->pv.begin(), rows[i]->pv.end(), 0.0);
+}
+
+// ---------------------------------------------------------------- names
+
+std::string TSimplex::nombreDeHeader(int16_t h) const {
+  std::string s;
+  if (h > 0)
+    nombreRes(s, h);
+  else
+    nombreVar(s, -h);
+  return s;
+}
+
+std::string TSimplex::nombreFila(int32_t r) const { return nombreDeHeader(left[r]); }
+
+std::string TSimplex::nombreColumna(int32_t j) const { return nombreDeHeader(top[j]); }
+
+// ---------------------------------------------------------------- bounds
+
+void TSimplex::set_cotaInf(int32_t k, NReal x) {
+  const NReal delta = x - x_inf[k];
+  x_inf[k] = x;
+  if (flg_x[k] != 0) x_sup[k] -= delta;
+  if (flg_x[k] < 0) return;  // complemented: upper − variable does not move
+  const int32_t pos = iix[k];
+  if (pos > 0) {
+    for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
+      NReal* p = rows[i]->pv.data();
+      p[nc] += p[pos] * delta;
+    }
+  } else {
+    rows[-pos]->pv[nc] -= delta;
+  }
+}
+
+void TSimplex::set_cotaSup(int32_t k, NReal x) {
+  const NReal s = x - x_inf[k];
+  if (flg_x[k] == 0) {
+    flg_x[k] = 1;
+    x_sup[k] = s;
+    return;
+  }
+  const NReal d = s - x_sup[k];
+  x_sup[k] = s;
+  if (flg_x[k] > 0) return;
+  const int32_t pos = iix[k];
+  if (pos > 0) {
+    for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
+      NReal* p = rows[i]->pv.data();
+      p[nc] -= p[pos] * d;
+    }
+  } else {
+    rows[-pos]->pv[nc] += d;
+  }
+}
+
+void TSimplex::set_variableFija(int32_t k, NReal x) {
+  // Re-fixing moves the upper bound too, or the variable would keep a range
+  // from its old value to the new one.
+  const bool yaFija = std::abs(flg_x[k]) == 2;
+  set_cotaInf(k, x);
+  set_cotaSup(k, x);
+  if (yaFija) return;
+  flg_x[k] = flg_x[k] < 0 ? -2 : 2;
+  ++cnt_varfijas;
+}
+
+void TSimplex::set_restriccionIgualdad(int32_t i) {
+  if (flg_y[i] == 2) return;  // the count drives the equality phase
+  flg_y[i] = 2;
+  ++cnt_igualdades;
+}
+
+void TSimplex::set_entera(int32_t, int32_t, int32_t) {
+  throw std::runtime_error("TSimplex.set_entera ES ABSTRACTA, NO DEBE LLAMARLA");
+}
+
+void TSimplex::set_EnteraConAcople(int32_t, int32_t, int32_t, int32_t, int32_t) {
+  throw std::runtime_error("TSimplex.set_EnteraConAcople ES ABSTRACTA, NO DEBE LLAMARLA");
+}
+
+void TSimplex::set_EnteraConAcoples(int32_t, int32_t, int32_t, const TListaAcoplesVEntera&) {
+  throw std::runtime_error("TSimplex.set_EnteraConAcoples ES ABSTRACTA, NO DEBE LLAMARLA");
+}
+
+// ---------------------------------------------------------------- results
+
+NReal TSimplex::valorVariable(int32_t k) const {
+  const int32_t pos = iix[k];
+  NReal v;
+  if (pos > 0) {
+    v = flg_x[k] < 0 ? x_sup[k] : 0.0;
+  } else {
+    const NReal t = rows[-pos]->pv[nc];
+    v = flg_x[k] < 0 ? x_sup[k] - t : t;
+  }
+  return v + x_inf[k];
+}
+
+NReal TSimplex::valorRestriccion(int32_t i) const {
+  const int32_t pos = iiy[i];
+  if (pos > cnt_RestriccionesRedundantes) return rows[pos]->pv[nc];
+  return 0.0;
+}
+
+NReal TSimplex::costoReducido(int32_t k) const {
+  const int32_t pos = iix[k];
+  if (pos <= 0) return 0.0;
+  const NReal d = rows[nf]->pv[pos];
+  return flg_x[k] < 0 ? -d : d;
+}
+
+NReal TSimplex::multiplicadorRestriccion(int32_t i) const {
+  const int32_t pos = iiy[i];
+  if (pos >= 0) return 0.0;
+  return rows[nf]->pv[-pos];
+}
+
+NReal TSimplex::valorObjetivo() const { return rows[nf]->pv[nc]; }
+
+// ---------------------------------------------------------------- dumps
+
+void TSimplex::dumpTabla(std::ostream& f) const {
+  const auto& vp = *violacionesPermitidas;
+  f << "NVariables:\t" << nc - 1 << '\n';
+  f << "NRestricciones:\t" << nf - 1 << '\n';
+  f << "cnt_varfijas:\t" << cnt_varfijas << '\n';
+  f << "cnt_RestriccionesRedundantes:\t" << cnt_RestriccionesRedundantes << '\n';
+  f << "cnt_violacionesUsadas\t" << cnt_violacionesUsadas << '\n';
+  f << "violacionesPermitidas\n";
+  f << "violacionesPermitidas.Count= \t" << vp.Count() << '\n';
+  f << "ires\tusada\tiViolacionAUsar\tnIvars\tivars[]\n";
+  for (const auto& v : vp.items) {
+    f << v->ires << '\t' << (v->usada ? "TRUE" : "FALSE") << '\t' << v->iViolacionAUsar << '\t' << v->ivars.size();
+    for (int32_t iv : v->ivars) f << '\t' << iv;
+    f << '\n';
+  }
+  f << std::string(29, '*') << '\n';
+  f << "x: ";
+  for (int32_t k = 1; k < nc; ++k) {
+    std::string s;
+    nombreVar(s, k);
+    f << '\t' << s;
+  }
+  f << "\nx_inf:";
+  for (int32_t k = 1; k < nc; ++k) f << '\t' << FloatToStrExacto(x_inf[k]);
+  f << "\nx_sup:";
+  for (int32_t k = 1; k < nc; ++k) f << '\t' << FloatToStrExacto(x_sup[k]);
+  f << "\nflg_x:";
+  for (int32_t k = 1; k < nc; ++k) f << '\t' << int(flg_x[k]);
+  f << "\nflg_y:";
+  for (int32_t i = 1; i < nf; ++i) f << '\t' << int(flg_y[i]);
+  f << "\ntop:";
+  for (int32_t j = 1; j < nc; ++j) f << '\t' << top[j];
+  f << "\nleft:";
+  for (int32_t i = 1; i < nf; ++i) f << '\t' << left[i];
+  f << "\n----------------------\nsistema --------------\n......................\n";
+  f << '-';
+  for (int32_t j = 1; j < nc; ++j) f << '\t' << nombreColumna(j);
+  f << "\tti\n";
+  for (int32_t i = 1; i < nf; ++i) {
+    f << nombreFila(i);
+    const NReal* p = rows[i]->pv.data();
+    for (int32_t j = 1; j <= nc; ++j) f << '\t' << FloatToStrExacto(p[j]);
+    const int16_t h = left[i];
+    if (h < 0) {
+      f << "\t>= 0";
+      if (flg_x[-h] != 0) f << "\t <= " << fijo3(x_sup[-h]);
+    } else {
+      f << '\t' << (flg_y[h] == 2 ? "= 0" : ">=0") << '\t';
+    }
+    f << '\t' << i << '\n';
+  }
+  f << "max:";
+  const NReal* z = rows[nf]->pv.data();
+  for (int32_t j = 1; j <= nc; ++j) f << '\t' << FloatToStrExacto(z[j]);
+  f << "\n\n";
+  for (int32_t j = 1; j <= nc; ++j) f << '\t' << j;
+  f << '\n';
+}
+
+void TSimplex::dumpAArchivo(const std::string& archivo, const std::string& info) const {
+  std::ofstream f(archivo, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!f) throw std::runtime_error("TSimplex.dumpAArchivo: No pude crear el archivo: " + archivo);
+  f << "InfoAdicional: " << info << '\n';
+  dumpTabla(f);
+  f.close();
+  if (!f) throw std::runtime_error("TSimplex.dumpAArchivo: No pude escribir el archivo: " + archivo);
+}
+
+// ---------------------------------------------------------------- tableau moves
+
+void TSimplex::setHeaderFila(int32_t i, int16_t h) {
+  left[i] = h;
+  if (h > 0)
+    iiy[h] = static_cast<int16_t>(i);
+  else if (h < 0)
+    iix[-h] = static_cast<int16_t>(-i);
+}
+
+void TSimplex::setHeaderColumna(int32_t j, int16_t h) {
+  top[j] = h;
+  if (h > 0)
+    iiy[h] = static_cast<int16_t>(-j);
+  else if (h < 0)
+    iix[-h] = static_cast<int16_t>(j);
+}
+
+void TSimplex::intercambiar(int32_t r, int32_t c) {
+  NReal* __restrict pr = rows[r]->pv.data();
+  const NReal p = pr[c];
+  const int32_t n = nc;
+  // Dispatch tableaus stay sparse: when the pivot row is, only its non-zero
+  // entries are walked (adding d·0 changes nothing).
+  int32_t nnz = 0;
+  int32_t* __restrict idx = noCeros_.data();
+  for (int32_t j = 1; j <= n; ++j)
+    if (pr[j] != 0.0) idx[nnz++] = j;
+  const bool disperso = 3 * nnz < n;
+  for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
+    if (i == r) continue;
+    NReal* __restrict pi = rows[i]->pv.data();
+    const NReal d = -pi[c] / p;
+    if (std::abs(d) <= epsilonDeMaquina) {
+      pi[c] = 0.0;
+      continue;
+    }
+    if (disperso) {
+      for (int32_t q = 0; q < nnz; ++q) pi[idx[q]] += d * pr[idx[q]];
+    } else {
+      for (int32_t j = 1; j <= n; ++j) pi[j] += d * pr[j];
+    }
+    pi[c] = -d;
+  }
+  for (int32_t j = 1; j <= n; ++j) pr[j] = -pr[j] / p;
+  pr[c] = 1.0 / p;
+  const int16_t hr = left[r];
+  const int16_t hc = top[c];
+  setHeaderFila(r, hc);
+  setHeaderColumna(c, hr);
+}
+
+void TSimplex::cambiarCota(int32_t j) {
+  const int16_t h = top[j];
+  if (!esVariableAcotada(h)) return;
+  const int32_t k = -h;
+  flg_x[k] = static_cast<int8_t>(-flg_x[k]);
+  const NReal xs = x_sup[k];
+  for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
+    NReal* p = rows[i]->pv.data();
+    p[nc] += p[j] * xs;
+    p[j] = -p[j];
+  }
+}
+
+void TSimplex::complementarFila(int32_t r) {
+  const int32_t k = -left[r];
+  NReal* p = rows[r]->pv.data();
+  for (int32_t j = 1; j <= nc; ++j) p[j] = -p[j];
+  p[nc] += x_sup[k];
+  flg_x[k] = static_cast<int8_t>(-flg_x[k]);
+}
+
+void TSimplex::intercambiarFilasTabla(int32_t a, int32_t b) {
+  if (a == b) return;
+  rows[a].swap(rows[b]);
+  const int16_t ha = left[a];
+  const int16_t hb = left[b];
+  setHeaderFila(a, hb);
+  setHeaderFila(b, ha);
+}
+
+void TSimplex::intercambiarColumnas(int32_t a, int32_t b) {
+  if (a == b) return;
+  for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
+    NReal* p = rows[i]->pv.data();
+    std::swap(p[a], p[b]);
+  }
+  const int16_t ha = top[a];
+  const int16_t hb = top[b];
+  setHeaderColumna(a, hb);
+  setHeaderColumna(b, ha);
+}
+
+void TSimplex::desactivarRestriccion(int32_t c) {
+  int32_t pos = iiy[c];
+  const int32_t R = cnt_RestriccionesRedundantes;
+  if (pos < 0) {
+    const int32_t j = -pos;
+    int32_t mejor = -1;
+    NReal mx = 0.0;
+    for (int32_t i = R + 1; i < nf; ++i) {
+      const NReal a = std::abs(rows[i]->pv[j]);
+      if (a > mx) {
+        mx = a;
+        mejor = i;
+      }
+    }
+    // A zero column cannot be pivoted into a row; going on would divide by 0.
+    if (mejor < 0 || mx <= epsilonDeMaquina)
+      throw std::runtime_error("TSimplex.desactivarRestriccion: la restricción " + nombreColumna(j) +
+                               " no tiene coeficientes para llevarla a una fila");
+    intercambiar(mejor, j);
+    pos = mejor;
+  }
+  if (pos <= R) return;  // already out of the problem
+  intercambiarFilasTabla(pos, R + 1);
+  ++cnt_RestriccionesRedundantes;
+}
+
+// ---------------------------------------------------------------- solve
+
+void TSimplex::retirarVariablesFijas(int32_t& eqRetiradas) {
+  const int32_t R = cnt_RestriccionesRedundantes;
+  int32_t L = nc - 1;
+  int32_t contadas = 0;
+  eqRetiradas = 0;
+  while (contadas < cnt_varfijas && L >= 1) {
+    const int16_t h = top[L];
+    if (h < 0 && std::abs(flg_x[-h]) == 2) {
+      ++contadas;
+      --L;
+    } else if (h > 0 && flg_y[h] == 2) {
+      ++eqRetiradas;
+      --L;
+    } else {
+      break;
+    }
+  }
+  cnt_columnasRetiradas = nc - 1 - L;
+  // Column j is examined again after a swap, since column L may itself have
+  // held a fixed variable.
+  for (int32_t j = 1; j <= L && contadas < cnt_varfijas;) {
+    const int16_t h = top[j];
+    if (h < 0 && std::abs(flg_x[-h]) == 2) {
+      intercambiarColumnas(j, L);
+      --L;
+      ++cnt_columnasRetiradas;
+      ++contadas;
+    } else {
+      ++j;
+    }
+  }
+  for (int32_t i = R + 1; i < nf && contadas < cnt_varfijas; ++i) {
+    const int16_t h = left[i];
+    if (!(h < 0 && std::abs(flg_x[-h]) == 2)) continue;
+    const NReal* p = rows[i]->pv.data();
+    int32_t jm = -1;
+    NReal mx = 0.0;
+    for (int32_t j = 1; j <= L; ++j) {
+      const NReal a = std::abs(p[j]);
+      if (a > mx) {
+        mx = a;
+        jm = j;
+      }
+    }
+    // Without an active coefficient the row cannot leave; the feasibility
+    // phase then judges whether its value is the fixed one.
+    if (jm < 0 || mx <= epsilonDeMaquina) continue;
+    intercambiar(i, jm);
+    intercambiarColumnas(jm, L);
+    --L;
+    ++cnt_columnasRetiradas;
+    ++contadas;
+  }
+}
+
+bool TSimplex::filaRedundanteAceptable(int32_t i) const {
+  const NReal b = rows[i]->pv[nc];
+  if (b < -kCeroTol) return false;
+  const int16_t h = left[i];
+  if (esVariableAcotada(h) && b > x_sup[-h] + kRedundanteTol) return false;
+  // An equality whose constant is left non-zero is violated, not redundant.
+  if (h > 0 && flg_y[h] == 2 && b > kRedundanteTol) return false;
+  return true;
+}
+
+bool TSimplex::pivotearIgualdad(int32_t m) {
+  const int32_t R = cnt_RestriccionesRedundantes;
+  const int32_t A = activas();
+  const int32_t ultima = R + m;
+  std::fill(ceroColumna_.begin(), ceroColumna_.begin() + A + 1, 0);
+  NReal mx = 0.0;
+  int32_t bi = -1, bj = -1;
+  for (int32_t i = R + 1; i <= ultima; ++i) {
+    const NReal* p = rows[i]->pv.data();
+    for (int32_t j = 1; j <= A; ++j) {
+      const NReal a = std::abs(p[j]);
+      if (a >= epsilonDeMaquina) {
+        if (a > mx) {
+          mx = a;
+          bi = i;
+          bj = j;
+        }
+      } else {
+        ++ceroFila_[i];
+        ++ceroColumna_[j];
+      }
+    }
+  }
+  for (int32_t i = ultima + 1; i < nf; ++i) {
+    const NReal* p = rows[i]->pv.data();
+    for (int32_t j = 1; j <= A; ++j)
+      if (std::abs(p[j]) < epsilonDeMaquina) ++ceroColumna_[j];
+  }
+  if (mx <= kCeroTol) return false;
+  // Among pivots not much smaller than the largest, the sparsest row and
+  // column keep the fill-in low.
+  int32_t ci = bi, cj = bj;
+  int32_t mejorSuma = ceroFila_[bi] + ceroColumna_[bj];
+  for (int32_t i = R + 1; i <= ultima; ++i) {
+    const NReal* p = rows[i]->pv.data();
+    for (int32_t j = 1; j <= A; ++j) {
+      if (std::abs(p[j]) * kRazonPivoteIgualdad >= mx) {
+        const int32_t s = ceroFila_[i] + ceroColumna_[j];
+        if (s > mejorSuma) {
+          mejorSuma = s;
+          ci = i;
+          cj = j;
+        }
+      }
+    }
+  }
+  intercambiarFilasTabla(ci, ultima);
+  intercambiar(ultima, cj);
+  intercambiarColumnas(cj, A);
+  return true;
+}
+
+bool TSimplex::resolverIgualdades(int32_t eqRetiradas) {
+  int32_t h = eqRetiradas;
+  int32_t L = activas();
+  for (int32_t j = L; j >= 1 && h < cnt_igualdades; --j) {
+    const int16_t t = top[j];
+    if (t > 0 && flg_y[t] == 2) {
+      intercambiarColumnas(j, L);
+      --L;
+      ++cnt_columnasRetiradas;
+      ++h;
+    }
+  }
+  for (int32_t i = 1; i <= cnt_RestriccionesRedundantes; ++i) {
+    const int16_t t = left[i];
+    if (t > 0 && flg_y[t] == 2) ++h;
+  }
+  const int32_t R0 = cnt_RestriccionesRedundantes;
+  int32_t k = 0;
+  for (int32_t i = R0 + 1; i < nf && h < cnt_igualdades; ++i) {
+    const int16_t t = left[i];
+    if (t > 0 && flg_y[t] == 2) {
+      intercambiarFilasTabla(i, R0 + 1 + k);
+      ++k;
+      ++h;
+    }
+  }
+  std::fill(ceroFila_.begin(), ceroFila_.end(), 0);
+  int32_t hechas = 0;
+  while (hechas < k) {
+    if (!contarIteracion()) return false;
+    if (pivotearIgualdad(k - hechas)) {
+      ++hechas;
+      ++cnt_columnasRetiradas;
+      continue;
+    }
+    while (hechas < k && filaRedundanteAceptable(cnt_RestriccionesRedundantes + 1)) {
+      ++cnt_RestriccionesRedundantes;
+      ++hechas;
+    }
+    if (hechas < k) return false;
+  }
+  return true;
+}
+
+bool TSimplex::ajustarConstante(int32_t i) {
+  NReal* p = rows[i]->pv.data();
+  const NReal b = p[nc];
+  if (b > -kCeroTol && b <= 0.0) {
+    p[nc] = 0.0;
+  } else if (b > 0.0) {
+    const int16_t h = left[i];
+    if (esVariableAcotada(h) && b > x_sup[-h]) {
+      if (b <= x_sup[-h] + kCeroTol)
+        p[nc] = x_sup[-h];
+      else
+        complementarFila(i);
+    }
+  }
+  return rows[i]->pv[nc] >= 0.0;
+}
+
+void TSimplex::ordenarInfactibles() {
+  const int32_t R = cnt_RestriccionesRedundantes;
+  int32_t c = 0;
+  for (int32_t i = R + 1; i < nf; ++i)
+    if (!ajustarConstante(i)) ++c;
+  int32_t q = nf - 1;
+  for (int32_t i = R + 1; i < nf - c; ++i) {
+    if (rows[i]->pv[nc] < 0.0) {
+      while (rows[q]->pv[nc] < 0.0) --q;
+      intercambiarFilasTabla(i, q);
+      --q;
+    }
+  }
+  cnt_infactibles = c;
+}
+
+int32_t TSimplex::columnaEntrante(int32_t i) const {
+  const NReal* p = rows[i]->pv.data();
+  const int32_t A = activas();
+  int32_t mejor = -1;
+  if (bland_) {
+    int32_t id = std::numeric_limits<int32_t>::max();
+    for (int32_t j = 1; j <= A; ++j)
+      if (p[j] > kCeroTol && identidad(top[j]) < id) {
+        id = identidad(top[j]);
+        mejor = j;
+      }
+    return mejor;
+  }
+  NReal mx = kCeroTol;
+  for (int32_t j = 1; j <= A; ++j)
+    if (p[j] > mx) {
+      mx = p[j];
+      mejor = j;
+    }
+  return mejor;
+}
+
+int32_t TSimplex::filaPivote(int32_t c, int32_t limite, bool fase1, bool& pasarACota, bool& cambiaCota) {
+  pasarACota = false;
+  cambiaCota = false;
+  int32_t mejor = -1;
+  NReal paso = std::numeric_limits<NReal>::infinity();
+  int32_t id = std::numeric_limits<int32_t>::max();
+  auto candidato = [&](NReal t, int32_t fila, int16_t h, bool aCota) {
+    if (t < paso || (bland_ && t == paso && identidad(h) < id)) {
+      paso = t;
+      mejor = fila;
+      id = identidad(h);
+      pasarACota = aCota;
+      cambiaCota = false;
+    }
+  };
+  const int16_t hc = top[c];
+  if (esVariableAcotada(hc)) {
+    paso = x_sup[-hc];
+    mejor = 0;
+    id = identidad(hc);
+    cambiaCota = true;
+  }
+  for (int32_t i = cnt_RestriccionesRedundantes + 1; i < limite; ++i) {
+    NReal* p = rows[i]->pv.data();
+    const NReal a = p[c];
+    if (a >= -kCeroTol && a <= kCeroTol) {
+      p[c] = 0.0;
+    } else if (a < 0.0) {
+      candidato(p[nc] / -a, i, left[i], false);
+    } else if (esVariableAcotada(left[i])) {
+      candidato((x_sup[-left[i]] - p[nc]) / a, i, left[i], true);
+    }
+  }
+  if (fase1 && esVariableAcotada(left[limite])) {
+    const NReal* p = rows[limite]->pv.data();
+    candidato((x_sup[-left[limite]] - p[nc]) / p[c], limite, left[limite], true);
+  }
+  return mejor;
+}
+
+void TSimplex::registrarPaso(NReal antes, NReal despues) {
+  if (despues > antes + 1e-12 * (1.0 + std::abs(antes))) {
+    pasosDegenerados_ = 0;
+    bland_ = false;
+  } else if (++pasosDegenerados_ >= kDegeneradosParaBland) {
+    bland_ = true;
+  }
+}
+
+bool TSimplex::contarIteracion() { return ++iteraciones_ <= limiteIteraciones_; }
+
+// 1 the step succeeded, 0 stuck (no entering column), −1 no pivot.
+int32_t TSimplex::pasoFase1() {
+  const int32_t r = nf - cnt_infactibles;
+  if (ajustarConstante(r)) {
+    --cnt_infactibles;
+    pasosDegenerados_ = 0;
+    bland_ = false;
+    return 1;
+  }
+  const int32_t j = columnaEntrante(r);
+  if (j < 0) return 0;
+  bool pasarACota, cambiaCota;
+  const NReal antes = rows[r]->pv[nc];
+  const int32_t p = filaPivote(j, r, true, pasarACota, cambiaCota);
+  if (cambiaCota) {
+    cambiarCota(j);
+  } else if (p > 0) {
+    intercambiar(p, j);
+    if (pasarACota) cambiarCota(j);
+  } else {
+    const int32_t R = cnt_RestriccionesRedundantes;
+    const int32_t A = activas();
+    const NReal* pr = rows[r]->pv.data();
+    int32_t rescate = -1;
+    NReal mx = 0.0;
+    for (int32_t jj = 1; jj <= A; ++jj) {
+      const NReal a = pr[jj];
+      if (a <= epsilonDeMaquina || a <= mx) continue;
+      const NReal t = -pr[nc] / a;
+      if (esVariableAcotada(top[jj]) && t > x_sup[-top[jj]]) continue;
+      bool ok = true;
+      for (int32_t i = R + 1; i < r && ok; ++i) {
+        const NReal* pi = rows[i]->pv.data();
+        const NReal v = pi[nc] + pi[jj] * t;
+        if (v < 0.0 || (esVariableAcotada(left[i]) && v > x_sup[-left[i]])) ok = false;
+      }
+      if (ok) {
+        mx = a;
+        rescate = jj;
+      }
+    }
+    if (rescate < 0) return -1;
+    intercambiar(r, rescate);
+    --cnt_infactibles;
+    return 1;
+  }
+  if (rows[r]->pv[nc] >= 0.0) {
+    --cnt_infactibles;
+    pasosDegenerados_ = 0;
+    bland_ = false;
+  } else {
+    registrarPaso(antes, rows[r]->pv[nc]);
+  }
+  return 1;
+}
+
+// 1 the step succeeded, 0 optimal, −1 unbounded.
+int32_t TSimplex::pasoFase2() {
+  const int32_t j = columnaEntrante(nf);
+  if (j < 0) return 0;
+  bool pasarACota, cambiaCota;
+  const int32_t p = filaPivote(j, nf, false, pasarACota, cambiaCota);
+  if (p < 0) return -1;
+  const NReal antes = rows[nf]->pv[nc];
+  if (cambiaCota) {
+    cambiarCota(j);
+  } else {
+    intercambiar(p, j);
+    if (pasarACota) cambiarCota(j);
+  }
+  registrarPaso(antes, rows[nf]->pv[nc]);
+  return 1;
+}
+
+bool TSimplex::intentarModificarCotaSupParaResolverRes() {
+  const int32_t r = nf - cnt_infactibles;
+  const int16_t h = left[r];
+  const int32_t A = activas();
+  NReal* pr = rows[r]->pv.data();
+  if (h < 0) {
+    for (int32_t j = 1; j <= A; ++j)
+      if (top[j] > 0 && std::abs(pr[j]) > kRedundanteTol) {
+        intercambiar(r, j);
+        return true;
+      }
+    return false;
+  }
+  ViolacionPermitida* v = violacionesPermitidas->find(h);
+  if (v == nullptr || v->ivars.empty()) return false;
+  const int32_t nv = static_cast<int32_t>(v->ivars.size());
+  if (v->iViolacionAUsar < 0 || v->iViolacionAUsar >= nv) v->iViolacionAUsar = 0;
+  const int32_t k = v->ivars[v->iViolacionAUsar];
+  v->iViolacionAUsar = (v->iViolacionAUsar + 1) % nv;
+  const int32_t pos = iix[k];
+  if (pos < 0) {
+    const int32_t q = -pos;
+    if (flg_x[k] > 0) complementarFila(q);
+    NReal* pq = rows[q]->pv.data();
+    int32_t jm = -1;
+    NReal tm = std::numeric_limits<NReal>::infinity();
+    for (int32_t j = 1; j <= A; ++j) {
+      if (std::abs(pr[j]) > kViolacionTol && std::abs(pq[j]) > kViolacionTol) {
+        const NReal t = pq[nc] / pq[j] - pr[nc] / pr[j];
+        if (t > 0.0 && t < tm) {
+          tm = t;
+          jm = j;
+        }
+      }
+    }
+    if (jm < 0)
+      throw std::runtime_error(
+          "TSimplex.intentarModificarCotaSupParaResolverRes: la variable a la que se le va a intentar cambiar la "
+          "cota superior esta en una fila. kRow= " +
+          std::to_string(q) + " " + nombreFila(q) + "; x_sup= " + fijo3(x_sup[k]) + "; ti= " + fijo3(pq[nc]) +
+          " NO PUDE ENCONTRAR COMO ARREGLARLO!");
+    pq[nc] -= kPasoViolacion * pq[jm] * tm;
+    x_sup[k] += kPasoViolacion * tm;
+  } else {
+    const int32_t j = pos;
+    if (flg_x[k] != -1)
+      throw std::runtime_error(
+          "TSimplex.intentarModificarCotaSupParaResolverRes: la variable a la que se le va a intentar cambiar la "
+          "cota superior aun no ha sido utilizada. variable: " +
+          nombreColumna(j));
+    const NReal delta = kPasoViolacion * pr[nc] / pr[j];
+    for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
+      NReal* p = rows[i]->pv.data();
+      p[nc] -= p[j] * delta;
+    }
+    x_sup[k] += delta;
+  }
+  if (!v->usada) {
+    v->usada = true;
+    ++cnt_violacionesUsadas;
+  }
+  return true;
+}
+
+int32_t TSimplex::resolver() {
+  iteraciones_ = 0;
+  pasosDegenerados_ = 0;
+  bland_ = false;
+  limiteIteraciones_ = maxIteraciones > 0 ? maxIteraciones : 1000 + 100 * (nf + nc);
+  auto limiteAlcanzado = [this]() {
+    mensajeDeError = "PROBLEMA NO RESUELTO - Se alcanzó el límite de " + std::to_string(limiteIteraciones_) +
+                     " iteraciones del simplex";
+    return kCodigoLimiteIteraciones;
+  };
+
+  cnt_columnasRetiradas = 0;
+  int32_t eqRetiradas = 0;
+  retirarVariablesFijas(eqRetiradas);
+  if (!resolverIgualdades(eqRetiradas)) {
+    if (iteraciones_ > limiteIteraciones_) return limiteAlcanzado();
+    mensajeDeError = kMsgIgualdades;
+    return -31;
+  }
+
+  for (bool reiniciar = true; reiniciar;) {
+    reiniciar = false;
+    ordenarInfactibles();
+    while (cnt_infactibles >= 1) {
+      if (!contarIteracion()) return limiteAlcanzado();
+      const int32_t rc = pasoFase1();
+      if (rc == 1) continue;
+      if (intentarModificarCotaSupParaResolverRes()) {
+        reiniciar = true;
+        break;
+      }
+      if (rc < 0) {
+        mensajeDeError = kMsgSinPivoteFase1;
+        return -11;
+      }
+      mensajeDeError = kMsgInfactible;
+      return -10;
+    }
+  }
+
+  pasosDegenerados_ = 0;
+  bland_ = false;
+  for (;;) {
+    if (!contarIteracion()) return limiteAlcanzado();
+    const int32_t rc = pasoFase2();
+    if (rc == 0) return 0;
+    if (rc < 0) {
+      mensajeDeError = kMsgNoAcotado;
+      return -21;
+    }
+  }
+}
+
+}  // namespace zelbar

@@ -1,0 +1,173 @@
+// Dense-tableau linear program solver of the dispatch problem.
+//
+// The tableau is a TMatR of nf rows and nc columns: column j < nc is variable
+// j, column nc the constants; row i < nf is constraint i, whose slack
+// y_i = sum_j T(i,j)·x_j + T(i,nc) must be >= 0 (or = 0 for an equality); row
+// nf is the objective, maximised. Variables are measured from their lower
+// bound inside the tableau, and a variable at its upper bound may be held
+// complemented (upper − variable). Headers and positions are 16-bit, which
+// caps a problem at 32767 rows and 32767 columns; larger ones are refused.
+//
+// resolver codes:
+//    0  optimum found
+//  −10  "PROBLEMA INFACTIBLE - Buscando factibilidad"
+//  −11  "NO encontramos pivote bueno - Buscando Factibilidad"
+//  −21  "Error -- NO encontramos pivote bueno dando paso" (unbounded)
+//  −31  "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad."
+//  −40  the iteration cap (maxIteraciones) was reached without an answer;
+//       mensajeDeError says so and gives the count. A degenerate run of
+//       pivots switches the pivot choice to Bland's rule, so this only
+//       guards against numerical trouble, never against plain cycling.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "numerics/matreal.h"
+#include "numerics/xmatdefs.h"
+
+namespace zelbar {
+
+// Gives the name of variable or constraint k.
+using TProcNombre = std::function<void(std::string& nombre, int32_t k)>;
+
+struct ViolacionPermitida {
+  int32_t ires = 0;             // the constraint that may be violated
+  bool usada = false;           // whether the last solve used it
+  int32_t iViolacionAUsar = 0;  // index into ivars of the next variable to try
+  TDAofNInt ivars;              // variables whose upper bound may be raised
+};
+
+class TListaViolacionesPermitidasSimplex {
+ public:
+  std::vector<std::unique_ptr<ViolacionPermitida>> items;
+
+  int32_t Count() const { return static_cast<int32_t>(items.size()); }
+  // The first entry for constraint ires, or nullptr.
+  ViolacionPermitida* find(int32_t ires) const;
+  void Clear() { items.clear(); }
+};
+
+// A variable and a constraint switched off when an integer variable is 0.
+struct TFichaAcopleVEntera {
+  int32_t VarAcoplada = -1;  // −1: no coupling
+  int32_t ResAcoplada = -1;
+};
+using TListaAcoplesVEntera = std::vector<TFichaAcopleVEntera>;
+
+class TSimplex : public TMatR {
+ public:
+  static constexpr int32_t kMaxDimension = 32767;
+  static constexpr int32_t kCodigoLimiteIteraciones = -40;
+
+  TVectR x_inf;  // absolute lower bound of each variable
+  TVectR x_sup;  // upper bound measured from x_inf; meaningful when flg_x != 0
+  std::string mensajeDeError;
+  int32_t cnt_violacionesUsadas = 0;
+  // Shared with every copy made by CreateCopia.
+  std::shared_ptr<TListaViolacionesPermitidasSimplex> violacionesPermitidas;
+  TProcNombre nombreVar;
+  TProcNombre nombreRes;
+  std::vector<int16_t> top;   // column header: −k variable k, +k slack of constraint k
+  std::vector<int16_t> left;  // row header, same convention
+  std::vector<int16_t> iix;   // position of variable k: column +j or row −i
+  std::vector<int16_t> iiy;   // position of constraint k: row +i or column −j
+  int32_t cnt_infactibles = 0;
+  int32_t cnt_igualdades = 0;
+  int32_t cnt_varfijas = 0;
+  int32_t cnt_columnasRetiradas = 0;
+  int32_t cnt_RestriccionesRedundantes = 0;
+  std::vector<int8_t> flg_x;  // 0 free above, 1 bounded, 2 fixed; negative = complemented
+  std::vector<int8_t> flg_y;  // 0 inequality, 2 equality
+
+  // Cap on pivots and bound flips per resolver; 0 picks a cap from the size
+  // that no well-posed problem comes near.
+  int32_t maxIteraciones = 0;
+
+  // Absent callbacks name variable k "Var"+k and constraint k "Res"+k.
+  TSimplex(int32_t nf, int32_t nc, TProcNombre nombreVar = nullptr, TProcNombre nombreRes = nullptr);
+  ~TSimplex() override = default;
+  TSimplex& operator=(const TSimplex&) = delete;
+
+  // An independent tableau for branch and bound; shares the violation list.
+  static std::unique_ptr<TSimplex> CreateCopia(const TSimplex& fuente);
+
+  virtual std::string nombreFila(int32_t r) const;
+  virtual std::string nombreColumna(int32_t j) const;
+
+  virtual NReal valorVariable(int32_t k) const;
+  virtual NReal valorRestriccion(int32_t i) const;
+  virtual NReal costoReducido(int32_t k) const;
+  virtual NReal multiplicadorRestriccion(int32_t i) const;
+  virtual NReal valorObjetivo() const;
+
+  virtual void dumpTabla(std::ostream& f) const;
+  virtual void dumpAArchivo(const std::string& archivo, const std::string& info) const;
+
+  virtual int32_t resolver();
+  virtual void reiniciar();
+
+  virtual void set_entera(int32_t k, int32_t ivar, int32_t cotaSup);
+  virtual void set_EnteraConAcople(int32_t k, int32_t ivar, int32_t cotaSup, int32_t ivarAcoplada,
+                                   int32_t iresAcoplada);
+  virtual void set_EnteraConAcoples(int32_t k, int32_t ivar, int32_t cotaSup, const TListaAcoplesVEntera& acoples);
+
+  void set_cotaInf(int32_t k, NReal x);
+  void set_cotaSup(int32_t k, NReal x);
+  void set_variableFija(int32_t k, NReal x);
+  void set_restriccionIgualdad(int32_t i);
+
+  // Steps (pivots, bound flips, equality pivots) taken by the last resolver.
+  int32_t iteracionesUltimaResolucion() const { return iteraciones_; }
+
+  // Jordan exchange of row r with column c.
+  void intercambiar(int32_t r, int32_t c);
+  // Takes constraint c out of the problem by moving it into the redundant block.
+  void desactivarRestriccion(int32_t c);
+
+ protected:
+  TSimplex(const TSimplex& fuente);
+
+ private:
+  int32_t activas() const { return nc - 1 - cnt_columnasRetiradas; }
+  bool esVariableAcotada(int16_t h) const { return h < 0 && flg_x[-h] != 0; }
+  // Fixed order of every variable and slack, for Bland's rule.
+  int32_t identidad(int16_t h) const { return h < 0 ? -h : nc - 1 + h; }
+  std::string nombreDeHeader(int16_t h) const;
+  void setHeaderFila(int32_t i, int16_t h);
+  void setHeaderColumna(int32_t j, int16_t h);
+
+  void cambiarCota(int32_t j);
+  void complementarFila(int32_t r);
+  void intercambiarFilasTabla(int32_t a, int32_t b);
+  void intercambiarColumnas(int32_t a, int32_t b);
+
+  void retirarVariablesFijas(int32_t& eqRetiradas);
+  bool resolverIgualdades(int32_t eqRetiradas);
+  bool pivotearIgualdad(int32_t nFilasBloque);
+  bool filaRedundanteAceptable(int32_t i) const;
+  void ordenarInfactibles();
+  bool ajustarConstante(int32_t i);
+  int32_t columnaEntrante(int32_t i) const;
+  int32_t filaPivote(int32_t c, int32_t limite, bool fase1, bool& pasarACota, bool& cambiaCota);
+  int32_t pasoFase1();
+  int32_t pasoFase2();
+  bool intentarModificarCotaSupParaResolverRes();
+  bool contarIteracion();
+  void registrarPaso(NReal antes, NReal despues);
+
+  // Scratch for the equality phase, sized once so a solve allocates nothing.
+  std::vector<int32_t> ceroFila_;
+  std::vector<int32_t> ceroColumna_;
+  std::vector<int32_t> noCeros_;  // non-zero columns of the pivot row
+  int32_t iteraciones_ = 0;
+  int32_t limiteIteraciones_ = 0;
+  int32_t pasosDegenerados_ = 0;
+  bool bland_ = false;
+};
+
+}  // namespace zelbar

@@ -1,0 +1,347 @@
+#include "numerics/mipsimplex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zelbar {
+namespace {
+
+// max v·x subject to W_r − w_r·x >= 0 for each row r, x_k integer in 0..u_k.
+struct Mochila {
+  std::vector<std::vector<double>> w;
+  std::vector<double> W, v;
+  std::vector<int> u;
+};
+
+Mochila sortearMochila(std::mt19937& g, int n, int filas) {
+  std::uniform_int_distribution<int> peso(1, 9), cota(1, 3);
+  Mochila m;
+  for (int k = 0; k < n; ++k) {
+    m.v.push_back(peso(g));
+    m.u.push_back(cota(g));
+  }
+  for (int r = 0; r < filas; ++r) {
+    std::vector<double> fila;
+    double total = 0;
+    for (int k = 0; k < n; ++k) {
+      fila.push_back(peso(g));
+      total += fila.back() * m.u[k];
+    }
+    m.w.push_back(fila);
+    m.W.push_back(std::floor(total * 0.4) + 0.5);
+  }
+  return m;
+}
+
+double fuerzaBruta(const Mochila& m) {
+  const int n = static_cast<int>(m.v.size());
+  std::vector<int> x(n, 0);
+  double mejor = -1;
+  for (;;) {
+    bool ok = true;
+    for (size_t r = 0; r < m.W.size() && ok; ++r) {
+      double s = 0;
+      for (int k = 0; k < n; ++k) s += m.w[r][k] * x[k];
+      ok = s <= m.W[r];
+    }
+    if (ok) {
+      double val = 0;
+      for (int k = 0; k < n; ++k) val += m.v[k] * x[k];
+      mejor = std::max(mejor, val);
+    }
+    int k = 0;
+    while (k < n && x[k] == m.u[k]) x[k++] = 0;
+    if (k == n) return mejor;
+    ++x[k];
+  }
+}
+
+void cargarMochila(TMIPSimplex& s, const Mochila& m) {
+  const int n = static_cast<int>(m.v.size());
+  const int f = static_cast<int>(m.W.size());
+  for (int r = 0; r < f; ++r) {
+    for (int k = 0; k < n; ++k) s.setElem(r + 1, k + 1, -m.w[r][k]);
+    s.setElem(r + 1, n + 1, m.W[r]);
+  }
+  for (int k = 0; k < n; ++k) s.setElem(f + 1, k + 1, m.v[k]);
+  for (int k = 0; k < n; ++k) s.set_entera(k + 1, k + 1, m.u[k]);
+}
+
+// After a solve the tree is the path from the root to the incumbent, and
+// only the root and the incumbent keep a tableau.
+void verificarArbol(const TMIPSimplex& s) {
+  const TFichaNodoProblema* n = s.raiz.get();
+  ASSERT_NE(n, nullptr);
+  ASSERT_NE(n->spx, nullptr);
+  while (n != s.ElMejorNodoFactible) {
+    ASSERT_TRUE((n->hijoInf == nullptr) != (n->hijoSup == nullptr)) << "a finished node keeps only its path";
+    const TFichaNodoProblema* h = n->hijoInf ? n->hijoInf.get() : n->hijoSup.get();
+    EXPECT_EQ(h->padre, n);
+    EXPECT_EQ(h->ivarEntera, n->ivarRama);
+    n = h;
+    if (n != s.ElMejorNodoFactible) {
+      EXPECT_EQ(n->spx, nullptr) << "a branched node below the root frees its tableau";
+      EXPECT_EQ(n->estado, 4);
+    }
+  }
+  EXPECT_EQ(n->estado, 3);
+  EXPECT_NE(n->spx, nullptr);
+  EXPECT_EQ(n->hijoInf, nullptr);
+  EXPECT_EQ(n->hijoSup, nullptr);
+}
+
+TEST(MIPSimplexKnapsack, MatchesBruteForce) {
+  std::mt19937 g(7);
+  for (int rep = 0; rep < 40; ++rep) {
+    const int n = 3 + rep % 4;
+    const int filas = 1 + rep % 2;
+    SCOPED_TRACE(testing::Message() << "#" << rep << " n=" << n << " rows=" << filas);
+    const Mochila m = sortearMochila(g, n, filas);
+    TMIPSimplex s(filas + 1, n + 1, n);
+    cargarMochila(s, m);
+    ASSERT_EQ(s.resolver(), 0);
+    EXPECT_NEAR(s.valorObjetivo(), fuerzaBruta(m), 1e-9);
+    double val = 0;
+    for (int k = 0; k < n; ++k) {
+      const double x = s.valorVariable(k + 1);
+      EXPECT_NEAR(x, std::round(x), 1e-7);
+      EXPECT_GE(x, -1e-9);
+      EXPECT_LE(x, m.u[k] + 1e-9);
+      val += m.v[k] * x;
+    }
+    for (int r = 0; r < filas; ++r) EXPECT_GE(s.valorRestriccion(r + 1), -1e-9);
+    EXPECT_NEAR(val, s.valorObjetivo(), 1e-9);
+    verificarArbol(s);
+
+    // The same object, reset and loaded again, gives the same answer.
+    const double z = s.valorObjetivo();
+    s.reiniciar();
+    EXPECT_EQ(s.raiz, nullptr);
+    EXPECT_EQ(s.ElMejorNodoFactible, nullptr);
+    cargarMochila(s, m);
+    ASSERT_EQ(s.resolver(), 0);
+    EXPECT_EQ(s.valorObjetivo(), z);
+  }
+}
+
+// One plant: on/off n (var 1), power P (var 2), deficit (var 3); demand
+// row 1: P + def − 60 = 0; row 2: 100·n − P >= 0. Cost F·n + P + 3·def.
+struct CasoArranque {
+  const char* nombre;
+  double F;
+  bool minimoTecnico;  // row 3: P − 40 >= 0, P bounded by 100
+  bool acoplarMinimo;  // the coupling list also switches row 3 off
+  double n, P, costo;
+};
+
+TEST(MIPSimplexFixedCharge, CouplingsAgainstEnumeration) {
+  // Enumerated by hand: n = 0 costs 3·60 = 180; n = 1 costs F + 60.
+  const std::vector<CasoArranque> casos = {
+      {"arranque barato", 50, false, false, 1, 60, 110},
+      // The relaxation runs the plant at n = 0.6; only branching finds n = 0.
+      {"arranque caro", 150, false, false, 0, 0, 180},
+      {"mínimo técnico desacoplado al apagar", 150, true, true, 0, 0, 180},
+      // Without switching row 3 off, n = 0 forces P = 0 against P >= 40.
+      {"mínimo técnico sin desacoplar", 150, true, false, 1, 60, 210},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const int nf = c.minimoTecnico ? 4 : 3;
+    TMIPSimplex s(nf, 4, 1);
+    s.setElem(1, 2, 1);
+    s.setElem(1, 3, 1);
+    s.setElem(1, 4, -60);
+    s.setElem(2, 1, 100);
+    s.setElem(2, 2, -1);
+    if (c.minimoTecnico) {
+      s.setElem(3, 2, 1);
+      s.setElem(3, 4, -40);
+    }
+    s.setElem(nf, 1, -c.F);
+    s.setElem(nf, 2, -1);
+    s.setElem(nf, 3, -3);
+    if (c.minimoTecnico) s.set_cotaSup(2, 100);
+    s.set_restriccionIgualdad(1);
+    if (c.acoplarMinimo)
+      s.set_EnteraConAcoples(1, 1, 1, {{2, 2}, {2, 3}});
+    else
+      s.set_EnteraConAcople(1, 1, 1, 2, 2);
+    ASSERT_EQ(s.resolver(), 0);
+    EXPECT_NEAR(-s.valorObjetivo(), c.costo, 1e-9);
+    EXPECT_NEAR(s.valorVariable(1), c.n, 1e-9);
+    EXPECT_NEAR(s.valorVariable(2), c.P, 1e-9);
+    EXPECT_NEAR(s.valorVariable(3), 60 - c.P, 1e-9);
+    if (!c.minimoTecnico) {
+      // An unbounded coupled variable gets 1.1 × the integer's upper bound
+      // × its coefficient in the coupled row.
+      EXPECT_EQ(s.flg_x[2], 1);
+      EXPECT_NEAR(s.x_sup[2], 110, 1e-9);
+    }
+    if (c.n == 0) {
+      const TSimplex& inc = *s.ElMejorNodoFactible->spx;
+      EXPECT_EQ(std::abs(inc.flg_x[2]), 2) << "the coupled variable is fixed";
+      EXPECT_GE(inc.iiy[2], 1);
+      EXPECT_LE(inc.iiy[2], inc.cnt_RestriccionesRedundantes) << "the coupled row is switched off";
+      EXPECT_EQ(s.valorRestriccion(2), 0.0);
+    }
+    verificarArbol(s);
+  }
+}
+
+TEST(MIPSimplexOutcomes, RootIntegralInfeasibleAndIntegralityTolerance) {
+  {
+    SCOPED_TRACE("integral root");
+    TMIPSimplex s(1, 3, 2);
+    s.setElem(1, 1, 1);
+    s.setElem(1, 2, 1);
+    s.set_entera(1, 1, 2);
+    s.set_entera(2, 2, 3);
+    ASSERT_EQ(s.resolver(), 0);
+    EXPECT_EQ(s.ElMejorNodoFactible, s.raiz.get());
+    EXPECT_EQ(s.raiz->estado, 3);
+    EXPECT_EQ(s.raiz->hijoInf, nullptr);
+    EXPECT_EQ(s.raiz->hijoSup, nullptr);
+    EXPECT_EQ(s.valorObjetivo(), 5.0);
+  }
+  {
+    SCOPED_TRACE("2n = 1 has no integer solution");
+    TMIPSimplex s(2, 2, 1);
+    s.setElem(1, 1, 2);
+    s.setElem(1, 2, -1);
+    s.set_restriccionIgualdad(1);
+    s.set_entera(1, 1, 3);
+    EXPECT_EQ(s.resolver(), -1);
+    EXPECT_EQ(s.ElMejorNodoFactible, nullptr);
+    EXPECT_THROW(s.valorVariable(1), std::runtime_error);
+    EXPECT_EQ(s.raiz->estado, 4);
+  }
+  // max n subject to n <= v: within 1e-7 above an integer counts as
+  // integral, below it does not (the child n >= 3 is then feasible within
+  // the solver's 1e-7 on constants).
+  struct {
+    double v, n;
+    bool enRaiz;
+  } tolerancias[] = {{3.00000005, 3.00000005, true}, {2.99999995, 3.0, false}, {2.5, 2.0, false}};
+  for (const auto& t : tolerancias) {
+    SCOPED_TRACE(t.v);
+    TMIPSimplex s(2, 2, 1);
+    s.setElem(1, 1, -1);
+    s.setElem(1, 2, t.v);
+    s.setElem(2, 1, 1);
+    s.set_entera(1, 1, 10);
+    ASSERT_EQ(s.resolver(), 0);
+    EXPECT_EQ(s.valorVariable(1), t.n);
+    EXPECT_EQ(s.ElMejorNodoFactible == s.raiz.get(), t.enRaiz);
+  }
+}
+
+TEST(MIPSimplexBranching, ChildBounds) {
+  struct {
+    double lo, hi, v;
+    int32_t sentido;
+    double loEsp, hiEsp;
+  } casos[] = {
+      {0, 1, 0.5, +1, 1, 1},        {0, 1, 0.5, -1, 0, 0},      // binary: fixed either way
+      {0, 10, 2.3, -1, 0, 2},       {0, 10, 2.3, +1, 2, 10},    // rounding keeps 2.3 in the upper child
+      {0, 10, 2.7, -1, 0, 3},       {0, 10, 2.7, +1, 3, 10},    // and 2.7 in the lower one
+      {2, 10, 2.3, +1, 3, 10},      {0, 3, 2.99999995, +1, 3, 3},  // every level tightens by one
+      {0, 10, 0.5, -1, 0, 0},       {0, 10, 2.5, +1, 2, 10},    // ties round to even
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " at " << c.v << " sentido " << c.sentido);
+    double lo = c.lo, hi = c.hi;
+    TFichaNodoProblema::cotasHijo(lo, hi, c.v, c.sentido);
+    EXPECT_EQ(lo, c.loEsp);
+    EXPECT_EQ(hi, c.hiEsp);
+  }
+}
+
+TEST(MIPSimplexDump, LayoutAndIncumbent) {
+  TMIPSimplex s(2, 5, 2);
+  s.setElem(1, 1, -1);
+  s.setElem(1, 5, 1.5);
+  s.setElem(2, 1, 1);
+  s.set_entera(1, 1, 3);
+  s.set_EnteraConAcoples(2, 3, 1, {{2, 3}, {4, 1}});
+  std::ostringstream a;
+  s.dumpTabla(a);
+  const std::string cabecera =
+      "NEnteras:\t2\t1\t3\n"
+      "ivae\tVarAcoplada\tResAcoplada\n"
+      "0\t-1\t-1\n"
+      "1\t2\t3\n"
+      "1\t4\t1\n"
+      "NVariables:\t4\n";
+  EXPECT_EQ(a.str().substr(0, cabecera.size()), cabecera);
+  EXPECT_EQ(a.str().find("--dump de ElMejorNodoFactible--"), std::string::npos);
+
+  s.acoples[1].clear();
+  ASSERT_EQ(s.resolver(), 0);
+  std::ostringstream b;
+  s.dumpTabla(b);
+  EXPECT_NE(b.str().find("\n1\t-1\t-1\nNVariables:"), std::string::npos) << "an empty coupling list";
+  const auto k = b.str().find("--dump de ElMejorNodoFactible--\nNVariables:\t4\n");
+  ASSERT_NE(k, std::string::npos);
+  std::ostringstream inc;
+  s.ElMejorNodoFactible->spx->dumpTabla(inc);
+  EXPECT_EQ(b.str().substr(k + 32), inc.str());
+}
+
+TEST(MIPSimplexDump, FailingNodeIsDumpedToTheDiagnosticFolder) {
+  TMIPSimplex s(2, 3, 1);
+  EXPECT_EQ(s.carpetaDiagnostico.back(), '/');
+  const auto carpeta = std::filesystem::temp_directory_path() / "zelbar_mip_diag";
+  std::filesystem::create_directories(carpeta);
+  std::filesystem::remove(carpeta / "problema_.XLT");
+  s.carpetaDiagnostico = carpeta.string() + "/";
+  // y = −x1 − 5 >= 0 cannot hold; the allowed violation names x1, still at 0
+  // in its column, which the relaxation refuses with an exception.
+  s.setElem(1, 1, -1);
+  s.setElem(1, 3, -5);
+  s.set_entera(1, 2, 1);
+  auto v = std::make_unique<ViolacionPermitida>();
+  v->ires = 1;
+  v->ivars = {1};
+  s.violacionesPermitidas->items.push_back(std::move(v));
+  std::string mensaje;
+  try {
+    s.resolver();
+  } catch (const std::runtime_error& e) {
+    mensaje = e.what();
+  }
+  ASSERT_NE(mensaje.find("aun no ha sido utilizada"), std::string::npos);
+  std::ifstream f(carpeta / "problema_.XLT");
+  ASSERT_TRUE(f.good());
+  std::string linea;
+  std::getline(f, linea);
+  EXPECT_EQ(linea, "InfoAdicional: " + mensaje);
+  std::getline(f, linea);
+  EXPECT_EQ(linea, "NVariables:\t2");
+  std::filesystem::remove_all(carpeta);
+}
+
+TEST(MIPSimplexLife, ResetAndMisuse) {
+  TMIPSimplex s(2, 3, 1);
+  s.set_EnteraConAcople(1, 1, 4, 2, 1);
+  EXPECT_EQ(s.enteras[0], 1);
+  EXPECT_THROW(s.set_entera(2, 1, 1), std::runtime_error);
+  EXPECT_THROW(s.valorObjetivo(), std::runtime_error);
+  s.reiniciar();
+  EXPECT_EQ(s.enteras[0], 1) << "the integer list survives a reset";
+  ASSERT_EQ(s.acoples[0].size(), 1u);
+  EXPECT_EQ(s.acoples[0][0].VarAcoplada, -1);
+  EXPECT_EQ(s.acoples[0][0].ResAcoplada, -1);
+  TMIPSimplex sinDeclarar(2, 3, 2);
+  sinDeclarar.set_entera(1, 1, 1);
+  EXPECT_THROW(sinDeclarar.resolver(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace zelbar

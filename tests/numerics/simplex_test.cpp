@@ -1,0 +1,689 @@
+#include "numerics/simplex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zelbar {
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+// max c·x + c0 subject to y_i = A_i·x + b_i >= 0 (= 0 when eq[i]) and
+// lo <= x <= hi (NaN hi: no upper bound; fixed: lo is the value).
+struct LP {
+  std::vector<std::vector<double>> A;
+  std::vector<double> b;
+  std::vector<bool> eq;
+  std::vector<double> c;
+  double c0 = 0.0;
+  std::vector<double> lo, hi;
+  std::vector<bool> fija;
+
+  LP(std::vector<std::vector<double>> A_, std::vector<double> b_, std::vector<bool> eq_, std::vector<double> c_,
+     double c0_ = 0.0, std::vector<double> lo_ = {}, std::vector<double> hi_ = {}, std::vector<bool> fija_ = {})
+      : A(std::move(A_)), b(std::move(b_)), eq(std::move(eq_)), c(std::move(c_)), c0(c0_), lo(std::move(lo_)),
+        hi(std::move(hi_)), fija(std::move(fija_)) {}
+  LP() = default;
+
+  int m() const { return static_cast<int>(A.size()); }
+  int n() const { return static_cast<int>(c.size()); }
+  void completar() {
+    if (lo.empty()) lo.assign(n(), 0.0);
+    if (hi.empty()) hi.assign(n(), kNone);
+    if (fija.empty()) fija.assign(n(), false);
+    if (eq.empty()) eq.assign(m(), false);
+  }
+};
+
+// Coefficients first, then bounds, as the engine loads a step.
+void cargar(TSimplex& s, LP lp) {
+  lp.completar();
+  for (int i = 0; i < lp.m(); ++i) {
+    for (int k = 0; k < lp.n(); ++k) s.acumElem(i + 1, k + 1, lp.A[i][k]);
+    s.acumElem(i + 1, lp.n() + 1, lp.b[i]);
+  }
+  for (int k = 0; k < lp.n(); ++k) s.setElem(lp.m() + 1, k + 1, lp.c[k]);
+  s.setElem(lp.m() + 1, lp.n() + 1, lp.c0);
+  for (int k = 0; k < lp.n(); ++k) {
+    if (lp.fija[k]) {
+      s.set_variableFija(k + 1, lp.lo[k]);
+      continue;
+    }
+    if (lp.lo[k] != 0.0) s.set_cotaInf(k + 1, lp.lo[k]);
+    if (!std::isnan(lp.hi[k])) s.set_cotaSup(k + 1, lp.hi[k]);
+  }
+  for (int i = 0; i < lp.m(); ++i)
+    if (lp.eq[i]) s.set_restriccionIgualdad(i + 1);
+}
+
+std::unique_ptr<TSimplex> resolverLP(const LP& lp, int32_t& rc) {
+  auto s = std::make_unique<TSimplex>(lp.m() + 1, lp.n() + 1);
+  cargar(*s, lp);
+  rc = s->resolver();
+  return s;
+}
+
+// ------------------------------------------------------------ hand-solved
+
+struct CasoLibro {
+  const char* nombre;
+  LP lp;
+  double z;
+  std::vector<double> x, y, mu, d;
+};
+
+TEST(SimplexTextbook, OptimumValuesAndDuals) {
+  const std::vector<CasoLibro> casos = {
+      // Hillier–Lieberman: max 3x + 5y, x <= 4, 2y <= 12, 3x + 2y <= 18.
+      {"wyndor",
+       {{{-1, 0}, {0, -2}, {-3, -2}}, {4, 12, 18}, {}, {3, 5}},
+       36,
+       {2, 6},
+       {2, 0, 0},
+       {0, -1.5, -1},
+       {0, 0}},
+      // min 2x + 3y, x + y >= 4, x <= 3 as a bound: x ends at its bound.
+      {"cota superior", {{{1, 1}}, {-4}, {}, {-2, -3}, 0, {}, {3, kNone}}, -9, {3, 1}, {0}, {-3}, {1, 0}},
+      // max x + 2y, x + y = 4, y <= 3: the equality's dual is free in sign.
+      {"igualdad", {{{1, 1}, {0, -1}}, {-4, 3}, {true, false}, {1, 2}}, 7, {1, 3}, {0, 0}, {1, -1}, {0, 0}},
+      // max −x with x >= −2 as a row and a lower bound of −5.
+      {"cota inferior negativa", {{{1}}, {2}, {}, {-1}, 0, {-5}, {}}, 2, {-2}, {0}, {-1}, {0}},
+      // Objective constant and a fixed variable: max x + y + 10, y = 2.
+      {"fija y constante", {{{-1, -1}}, {5}, {}, {1, 1}, 10, {0, 2}, {kNone, kNone}, {false, true}},
+       15, {3, 2}, {0}, {-1}, {0, 0}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    int32_t rc;
+    auto s = resolverLP(c.lp, rc);
+    ASSERT_EQ(rc, 0) << s->mensajeDeError;
+    EXPECT_NEAR(s->valorObjetivo(), c.z, 1e-9);
+    for (size_t k = 0; k < c.x.size(); ++k) {
+      EXPECT_NEAR(s->valorVariable(k + 1), c.x[k], 1e-9) << "x" << k + 1;
+      EXPECT_NEAR(s->costoReducido(k + 1), c.d[k], 1e-9) << "d" << k + 1;
+    }
+    for (size_t i = 0; i < c.y.size(); ++i) {
+      EXPECT_NEAR(s->valorRestriccion(i + 1), c.y[i], 1e-9) << "y" << i + 1;
+      EXPECT_NEAR(s->multiplicadorRestriccion(i + 1), c.mu[i], 1e-9) << "mu" << i + 1;
+    }
+  }
+}
+
+// ------------------------------------------------------------ random LPs
+
+LP loteriaLP(std::mt19937& g, int m, int n, bool enteros) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  auto coef = [&]() {
+    if (u(g) < 0.3) return 0.0;
+    return enteros ? double(int(u(g) * 7) - 3) : 2.0 * u(g) - 1.0;
+  };
+  LP lp;
+  lp.c.resize(n);
+  lp.lo.resize(n);
+  lp.hi.resize(n);
+  lp.fija.assign(n, false);
+  std::vector<double> x0(n);
+  for (int k = 0; k < n; ++k) {
+    lp.c[k] = enteros ? double(int(u(g) * 9) - 4) : 2.0 * u(g) - 1.0;
+    lp.lo[k] = u(g) < 0.3 ? -std::floor(5 * u(g)) : 0.0;
+    const double r = u(g);
+    lp.hi[k] = r < 0.6 ? lp.lo[k] + 1 + std::floor(4 * u(g)) : kNone;
+    x0[k] = std::isnan(lp.hi[k]) ? lp.lo[k] + 3 * u(g) : lp.lo[k] + (lp.hi[k] - lp.lo[k]) * u(g);
+    if (u(g) < 0.1) {
+      lp.fija[k] = true;
+      x0[k] = lp.lo[k] = lp.hi[k] = enteros ? std::round(x0[k]) : x0[k];
+    }
+  }
+  for (int i = 0; i < m; ++i) {
+    std::vector<double> a(n);
+    double ax = 0;
+    for (int k = 0; k < n; ++k) {
+      a[k] = coef();
+      ax += a[k] * x0[k];
+    }
+    const bool eq = u(g) < 0.2;
+    // Slack 0 on some rows makes the start degenerate.
+    const double holgura = eq || u(g) < 0.3 ? 0.0 : 2 * u(g);
+    lp.A.push_back(a);
+    lp.b.push_back(holgura - ax);
+    lp.eq.push_back(eq);
+  }
+  // Keeps the objective bounded whatever the free variables.
+  std::vector<double> tope(n, -1.0);
+  double s0 = 0;
+  for (int k = 0; k < n; ++k) s0 += x0[k];
+  lp.A.push_back(tope);
+  lp.b.push_back(s0 + 10);
+  lp.eq.push_back(false);
+  return lp;
+}
+
+// Checks x is feasible and the multipliers certify its optimality: the dual
+// objective built from them alone equals the primal objective.
+void verificarCertificado(const TSimplex& s, const LP& lp) {
+  const double tol = 1e-7;
+  const int m = lp.m(), n = lp.n();
+  std::vector<double> x(n), mu(m);
+  for (int k = 0; k < n; ++k) x[k] = s.valorVariable(k + 1);
+  for (int i = 0; i < m; ++i) mu[i] = s.multiplicadorRestriccion(i + 1);
+
+  double z = lp.c0;
+  for (int k = 0; k < n; ++k) {
+    z += lp.c[k] * x[k];
+    EXPECT_GE(x[k], lp.lo[k] - tol) << "x" << k + 1;
+    if (!std::isnan(lp.hi[k])) {
+      EXPECT_LE(x[k], lp.hi[k] + tol) << "x" << k + 1;
+    }
+    if (lp.fija[k]) {
+      EXPECT_NEAR(x[k], lp.lo[k], tol) << "fixed x" << k + 1;
+    }
+  }
+  EXPECT_NEAR(s.valorObjetivo(), z, tol * (1 + std::abs(z)));
+
+  double dual = lp.c0;
+  for (int i = 0; i < m; ++i) {
+    double y = lp.b[i];
+    for (int k = 0; k < n; ++k) y += lp.A[i][k] * x[k];
+    if (lp.eq[i]) {
+      EXPECT_NEAR(y, 0.0, tol) << "row " << i + 1;
+    } else {
+      EXPECT_GE(y, -tol) << "row " << i + 1;
+      EXPECT_LE(mu[i], tol) << "mu" << i + 1;
+      EXPECT_NEAR(mu[i] * y, 0.0, tol) << "complementary slackness, row " << i + 1;
+      EXPECT_NEAR(s.valorRestriccion(i + 1), y, tol) << "y" << i + 1;
+    }
+    dual -= mu[i] * lp.b[i];
+  }
+  for (int k = 0; k < n; ++k) {
+    double d = lp.c[k];
+    for (int i = 0; i < m; ++i) d -= mu[i] * lp.A[i][k];
+    EXPECT_NEAR(s.costoReducido(k + 1), d, 1e-6) << "d" << k + 1;
+    if (d > tol) {
+      ASSERT_FALSE(std::isnan(lp.hi[k])) << "d" << k + 1 << " > 0 on a variable without upper bound";
+      dual += d * lp.hi[k];
+      EXPECT_NEAR(x[k], lp.hi[k], tol) << "x" << k + 1 << " off its upper bound";
+    } else if (d < -tol) {
+      dual += d * lp.lo[k];
+      EXPECT_NEAR(x[k], lp.lo[k], tol) << "x" << k + 1 << " off its lower bound";
+    }
+  }
+  EXPECT_NEAR(dual, z, 1e-6 * (1 + std::abs(z))) << "strong duality";
+}
+
+TEST(SimplexRandom, StrongDualityAndComplementarySlackness) {
+  struct Tam {
+    int m, n, reps;
+  };
+  const std::vector<Tam> tams = {{1, 1, 25}, {3, 2, 25}, {2, 5, 25}, {8, 8, 25}, {15, 30, 25}, {40, 20, 25},
+                                 {60, 120, 3}};
+  for (bool enteros : {false, true}) {
+    for (const Tam& t : tams) {
+      std::mt19937 g(1234 + t.m * 100 + t.n + (enteros ? 7 : 0));
+      TSimplex reusado(t.m + 2, t.n + 1);  // one object across problems, as the engine does
+      for (int rep = 0; rep < t.reps; ++rep) {
+        SCOPED_TRACE(testing::Message() << t.m << "x" << t.n << (enteros ? " integer" : "") << " #" << rep);
+        const LP lp = loteriaLP(g, t.m, t.n, enteros);
+        int32_t rc;
+        auto s = resolverLP(lp, rc);
+        ASSERT_EQ(rc, 0) << s->mensajeDeError;
+        verificarCertificado(*s, lp);
+
+        reusado.reiniciar();
+        cargar(reusado, lp);
+        ASSERT_EQ(reusado.resolver(), 0);
+        EXPECT_EQ(reusado.valorObjetivo(), s->valorObjetivo()) << "reset object differs from a fresh one";
+      }
+    }
+  }
+}
+
+// A solved tableau is a valid start: tightening a bound and solving again
+// gives what a fresh solve of the tightened problem gives.
+TEST(SimplexRandom, ResolveFromSolvedCopyAfterBoundChange) {
+  std::mt19937 g(99);
+  for (int rep = 0; rep < 30; ++rep) {
+    SCOPED_TRACE(rep);
+    LP lp = loteriaLP(g, 10, 12, rep % 2 == 0);
+    int32_t rc;
+    auto s = resolverLP(lp, rc);
+    ASSERT_EQ(rc, 0);
+    int k = rep % lp.n();
+    if (lp.fija[k]) continue;
+    const double v = s->valorVariable(k + 1);
+    const bool arriba = rep % 3 == 0;
+    if (arriba) {
+      lp.lo[k] = std::min(v + 0.5, std::isnan(lp.hi[k]) ? v + 0.5 : lp.hi[k]);
+    } else {
+      lp.hi[k] = std::max(lp.lo[k], v - 0.5);
+    }
+    auto copia = TSimplex::CreateCopia(*s);
+    if (arriba)
+      copia->set_cotaInf(k + 1, lp.lo[k]);
+    else
+      copia->set_cotaSup(k + 1, lp.hi[k]);
+    auto fresco = resolverLP(lp, rc);
+    const int32_t rcCopia = copia->resolver();
+    ASSERT_EQ(rcCopia == 0, rc == 0) << copia->mensajeDeError << " / " << fresco->mensajeDeError;
+    if (rc != 0) continue;
+    EXPECT_NEAR(copia->valorObjetivo(), fresco->valorObjetivo(), 1e-7);
+    verificarCertificado(*copia, lp);
+    // The original is untouched by the copy's solve.
+    EXPECT_NEAR(s->valorVariable(k + 1), v, 0.0);
+  }
+}
+
+// ------------------------------------------------------------ bounds
+
+TEST(SimplexBounds, LowerBoundShiftsConstantsAndUpperBoundStaysAbsolute) {
+  TSimplex s(3, 3);
+  s.setElem(1, 1, 2.0);
+  s.setElem(1, 3, 1.0);
+  s.setElem(2, 1, -1.0);
+  s.setElem(2, 3, 7.0);
+  s.setElem(3, 1, 3.0);
+  s.setElem(3, 3, 0.25);
+  s.set_cotaInf(1, 5.0);
+  EXPECT_EQ(s.getElem(1, 3), 11.0);
+  EXPECT_EQ(s.getElem(2, 3), 2.0);
+  EXPECT_EQ(s.getElem(3, 3), 15.25);
+  EXPECT_EQ(s.valorVariable(1), 5.0) << "an unsolved variable sits at its lower bound";
+  s.set_cotaInf(1, 0.0);
+  EXPECT_EQ(s.getElem(1, 3), 1.0);
+  EXPECT_EQ(s.getElem(2, 3), 7.0);
+  EXPECT_EQ(s.getElem(3, 3), 0.25);
+
+  s.set_cotaInf(2, 4.0);
+  s.set_cotaSup(2, 10.0);
+  EXPECT_EQ(s.x_sup[2], 6.0);
+  EXPECT_EQ(s.flg_x[2], 1);
+  s.set_cotaInf(2, 5.0);
+  EXPECT_EQ(s.x_sup[2], 5.0);
+  EXPECT_EQ(s.x_inf[2] + s.x_sup[2], 10.0);
+
+  s.reiniciar();
+  EXPECT_EQ(s.valorVariable(2), 0.0);
+  EXPECT_EQ(s.x_sup[2], 0.0);
+  EXPECT_EQ(s.flg_x[2], 0);
+  EXPECT_EQ(s.getElem(1, 1), 0.0);
+  EXPECT_EQ(s.mensajeDeError, "???");
+}
+
+TEST(SimplexBounds, FixingAndEqualityMarksCountOnce) {
+  // max x1 + x2, x1 + x2 <= 10; x1 fixed at 3 and then again at 4.
+  TSimplex s(2, 3);
+  s.setElem(1, 1, -1);
+  s.setElem(1, 2, -1);
+  s.setElem(1, 3, 10);
+  s.setElem(2, 1, 1);
+  s.setElem(2, 2, 1);
+  s.set_variableFija(1, 3.0);
+  s.set_variableFija(1, 4.0);
+  EXPECT_EQ(s.cnt_varfijas, 1);
+  EXPECT_EQ(s.x_inf[1], 4.0);
+  EXPECT_EQ(s.x_sup[1], 0.0) << "a re-fixed variable keeps no range";
+  s.set_restriccionIgualdad(1);
+  s.set_restriccionIgualdad(1);
+  EXPECT_EQ(s.cnt_igualdades, 1);
+  ASSERT_EQ(s.resolver(), 0) << s.mensajeDeError;
+  EXPECT_DOUBLE_EQ(s.valorVariable(1), 4.0);
+  EXPECT_DOUBLE_EQ(s.valorVariable(2), 6.0);
+  EXPECT_DOUBLE_EQ(s.valorRestriccion(1), 0.0);
+}
+
+TEST(SimplexBounds, EveryFixedColumnIsRetired) {
+  // Three fixed columns left of a free one: retiring the first brings the
+  // free one in, and the next swap brings a fixed one into the scanned place.
+  LP lp({{-1, -1, -1, -1}}, {20}, {}, {1, 2, 3, 1}, 0, {1, 2, 3, 0}, {kNone, kNone, kNone, kNone},
+        {true, true, true, false});
+  int32_t rc;
+  auto s = resolverLP(lp, rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(s->cnt_columnasRetiradas, 3);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(s->valorVariable(k), k);
+  EXPECT_EQ(s->valorVariable(4), 14.0);
+}
+
+// ------------------------------------------------------------ outcomes
+
+TEST(SimplexOutcomes, CodesAndMessages) {
+  struct Caso {
+    const char* nombre;
+    LP lp;
+    int32_t rc;
+    const char* mensaje;
+    std::vector<double> x;
+  };
+  const char* infact = "PROBLEMA INFACTIBLE - Buscando factibilidad";
+  const char* igual = "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad.";
+  const std::vector<Caso> casos = {
+      {"x - 5 >= 0 con x <= 3", {{{1}}, {-5}, {}, {1}, 0, {0}, {3}}, -10, infact, {}},
+      {"sin restricciones, acotada: cambio de cota", {{}, {}, {}, {2}, 0, {1}, {4}}, 0, nullptr, {4}},
+      {"sin restricciones, no acotada", {{}, {}, {}, {2}}, -21, "Error -- NO encontramos pivote bueno dando paso", {}},
+      {"objetivo nulo", {{{-1, -1}, {1, -1}}, {6, 1}, {}, {0, 0}}, 0, nullptr, {0, 0}},
+      {"igualdad nula redundante", {{{0, 0}, {-1, -1}}, {0, 4}, {true, false}, {1, 1}}, 0, nullptr, {}},
+      {"igualdad nula con constante -1", {{{0, 0}, {-1, -1}}, {-1, 4}, {true, false}, {1, 1}}, -31, igual, {}},
+      // Parallel equalities that disagree: the second is left as 0·x + 2 = 0
+      // or 0·x − 2 = 0 depending on how it is written; both are infeasible.
+      {"igualdades paralelas (+)", {{{1, 1}, {-1, -1}}, {-10, 12}, {true, true}, {1, 0}}, -31, igual, {}},
+      {"igualdades paralelas (-)", {{{1, 1}, {1, 1}}, {-10, -12}, {true, true}, {1, 0}}, -31, igual, {}},
+      {"constante -5e-8 es cero", {{{-1}}, {-5e-8}, {}, {1}}, 0, nullptr, {0}},
+      {"constante -5e-7 no lo es", {{{-1}}, {-5e-7}, {}, {1}}, -10, infact, {}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    int32_t rc;
+    auto s = resolverLP(c.lp, rc);
+    EXPECT_EQ(rc, c.rc) << s->mensajeDeError;
+    if (c.mensaje) {
+      EXPECT_EQ(s->mensajeDeError, c.mensaje);
+    }
+    for (size_t k = 0; rc == 0 && k < c.x.size(); ++k) EXPECT_NEAR(s->valorVariable(k + 1), c.x[k], 1e-12);
+  }
+}
+
+TEST(SimplexOutcomes, RedundantZeroEqualityJoinsTheRedundantBlock) {
+  int32_t rc;
+  auto s = resolverLP({{{0, 0}, {-1, -1}, {-1, 0}}, {0, 4, 3}, {true, false, false}, {1, 2}}, rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(s->cnt_RestriccionesRedundantes, 1);
+  EXPECT_EQ(s->valorRestriccion(1), 0.0);
+  EXPECT_NEAR(s->valorObjetivo(), 8.0, 1e-12);
+  EXPECT_NEAR(s->valorVariable(2), 4.0, 1e-12);
+}
+
+TEST(SimplexOutcomes, RatioTiesPreferOwnBoundThenLowestRow) {
+  // Own bound and two rows all block at 2: the bound flip wins, x stays in
+  // its column (complemented) and both rows keep their slacks in the basis.
+  int32_t rc;
+  auto s = resolverLP({{{-1}, {-1}}, {2, 2}, {}, {1}, 0, {0}, {2}}, rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(s->valorVariable(1), 2.0);
+  EXPECT_EQ(s->costoReducido(1), 1.0);
+  EXPECT_EQ(s->multiplicadorRestriccion(1), 0.0);
+  EXPECT_EQ(s->multiplicadorRestriccion(2), 0.0);
+  // Without a bound the first of the tied rows leaves.
+  s = resolverLP({{{-1}, {-2}}, {2, 4}, {}, {1}}, rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(s->multiplicadorRestriccion(1), -1.0);
+  EXPECT_EQ(s->multiplicadorRestriccion(2), 0.0);
+}
+
+TEST(SimplexOutcomes, BasicVariableAboveNewUpperBound) {
+  // max x, x <= 4 as a row: x ends in a row at 4. Lowering its bound just
+  // below 4 and solving again either snaps it to the bound (within 1e-7) or
+  // repairs the row through the feasibility phase.
+  for (double exceso : {5e-8, 1e-6}) {
+    SCOPED_TRACE(exceso);
+    int32_t rc;
+    auto s = resolverLP({{{-1}}, {4}, {}, {1}}, rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_LT(s->iix[1], 0) << "x should be basic";
+    s->set_cotaSup(1, 4 - exceso);
+    ASSERT_EQ(s->resolver(), 0);
+    EXPECT_EQ(s->valorVariable(1), 4 - exceso);
+    if (exceso < 1e-7) {
+      EXPECT_EQ(s->valorRestriccion(1), 0.0) << "the constant is set to the bound, the row is not pivoted";
+    } else {
+      EXPECT_NEAR(s->valorRestriccion(1), exceso, 1e-15);
+    }
+  }
+}
+
+// Beale (1955): cycles under the largest-coefficient rule with ties to the
+// lowest row. Optimum 1/20 at x1 = 1/25, x3 = 1.
+LP beale() {
+  return {{{-0.25, 60, 1.0 / 25, -9}, {-0.5, 90, 1.0 / 50, -3}, {0, 0, -1, 0}},
+          {0, 0, 1},
+          {},
+          {0.75, -150, 1.0 / 50, -6}};
+}
+
+TEST(SimplexCycling, BealeTerminatesWithTheOptimum) {
+  int32_t rc;
+  auto s = resolverLP(beale(), rc);
+  ASSERT_EQ(rc, 0) << s->mensajeDeError;
+  EXPECT_NEAR(s->valorObjetivo(), 0.05, 1e-12);
+  EXPECT_NEAR(s->valorVariable(1), 0.04, 1e-12);
+  EXPECT_NEAR(s->valorVariable(3), 1.0, 1e-12);
+  verificarCertificado(*s, [] {
+    LP lp = beale();
+    lp.completar();
+    return lp;
+  }());
+}
+
+// Beale's objective as a row to repair: the feasibility phase pivots on it as
+// the optimality phase does on the objective, so it cycles the same way.
+TEST(SimplexCycling, BealeAsAnInfeasibleRowTerminates) {
+  for (double meta : {0.04, 0.06}) {
+    SCOPED_TRACE(meta);
+    LP lp = beale();
+    lp.A.push_back(lp.c);
+    lp.b.push_back(-meta);
+    lp.c.assign(4, 0.0);
+    int32_t rc;
+    auto s = resolverLP(lp, rc);
+    if (meta < 0.05) {
+      ASSERT_EQ(rc, 0) << s->mensajeDeError;
+      EXPECT_GE(s->valorRestriccion(4), 0.0);
+    } else {
+      EXPECT_EQ(rc, -10) << s->mensajeDeError;
+    }
+  }
+}
+
+TEST(SimplexCycling, IterationCapReturnsItsCode) {
+  LP lp = beale();
+  auto s = std::make_unique<TSimplex>(lp.m() + 1, lp.n() + 1);
+  cargar(*s, lp);
+  s->maxIteraciones = 3;
+  EXPECT_EQ(s->resolver(), TSimplex::kCodigoLimiteIteraciones);
+  EXPECT_NE(s->mensajeDeError.find("límite de 3 iteraciones"), std::string::npos) << s->mensajeDeError;
+}
+
+// ------------------------------------------------------------ allowed violations
+
+TEST(SimplexViolations, RaisesTheUpperBoundOfTheListedVariable) {
+  LP lp{{{1}}, {-5}, {}, {1}, 0, {0}, {3}};
+  auto s = std::make_unique<TSimplex>(2, 2);
+  cargar(*s, lp);
+  auto v = std::make_unique<ViolacionPermitida>();
+  v->ires = 1;
+  v->ivars = {1};
+  s->violacionesPermitidas->items.push_back(std::move(v));
+  ASSERT_EQ(s->resolver(), 0) << s->mensajeDeError;
+  // The bound flip leaves the row at −2; the relaxation steps 1.015 times that.
+  EXPECT_NEAR(s->valorVariable(1), 5.03, 1e-12);
+  EXPECT_NEAR(s->x_sup[1], 5.03, 1e-12);
+  EXPECT_EQ(s->cnt_violacionesUsadas, 1);
+  EXPECT_TRUE(s->violacionesPermitidas->items[0]->usada);
+}
+
+TEST(SimplexViolations, UnusedColumnVariableRaises) {
+  auto s = std::make_unique<TSimplex>(2, 2);
+  cargar(*s, {{{-1}}, {-5}, {}, {1}});
+  auto v = std::make_unique<ViolacionPermitida>();
+  v->ires = 1;
+  v->ivars = {1};
+  s->violacionesPermitidas->items.push_back(std::move(v));
+  try {
+    s->resolver();
+    FAIL() << "expected an exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "TSimplex.intentarModificarCotaSupParaResolverRes: la variable a la que se le va a intentar cambiar "
+              "la cota superior aun no ha sido utilizada. variable: Var1");
+  }
+}
+
+// ------------------------------------------------------------ names, sizes, copies
+
+TEST(SimplexLife, NamesCallbacksAndAbstractIntegerOperations) {
+  TSimplex s(3, 4);
+  EXPECT_EQ(s.nombreColumna(3), "Var3");
+  EXPECT_EQ(s.nombreFila(2), "Res2");
+  TSimplex t(3, 4, [](std::string& n, int32_t k) { n = "gen" + std::to_string(k); },
+             [](std::string& n, int32_t k) { n = "nodo" + std::to_string(k); });
+  EXPECT_EQ(t.nombreColumna(1), "gen1");
+  EXPECT_EQ(t.nombreFila(2), "nodo2");
+  t.setElem(1, 2, 1.0);
+  t.intercambiar(1, 2);
+  EXPECT_EQ(t.nombreFila(1), "gen2");
+  EXPECT_EQ(t.nombreColumna(2), "nodo1");
+  EXPECT_EQ(t.iix[2], -1);
+  EXPECT_EQ(t.iiy[1], -2);
+
+  struct {
+    std::function<void()> llamar;
+    const char* texto;
+  } abstractas[] = {
+      {[&] { s.set_entera(1, 1, 1); }, "TSimplex.set_entera ES ABSTRACTA, NO DEBE LLAMARLA"},
+      {[&] { s.set_EnteraConAcople(1, 1, 1, 2, 1); }, "TSimplex.set_EnteraConAcople ES ABSTRACTA, NO DEBE LLAMARLA"},
+      {[&] { s.set_EnteraConAcoples(1, 1, 1, {}); }, "TSimplex.set_EnteraConAcoples ES ABSTRACTA, NO DEBE LLAMARLA"},
+  };
+  for (auto& a : abstractas) {
+    try {
+      a.llamar();
+      ADD_FAILURE() << "no exception for " << a.texto;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), a.texto);
+    }
+  }
+}
+
+TEST(SimplexLife, SwitchingOffAConstraintWithAZeroColumnRaises) {
+  TSimplex s(3, 3);
+  s.setElem(1, 1, 2.0);
+  s.setElem(2, 1, 1.0);
+  s.intercambiar(1, 1);  // constraint 1's slack now in column 1
+  s.setElem(1, 1, 0.0);
+  s.setElem(2, 1, 0.0);
+  EXPECT_THROW(s.desactivarRestriccion(1), std::runtime_error);
+  s.setElem(2, 1, 0.5);
+  s.desactivarRestriccion(1);
+  EXPECT_EQ(s.cnt_RestriccionesRedundantes, 1);
+  EXPECT_EQ(s.iiy[1], 1);
+}
+
+TEST(SimplexLife, SizesBeyondSixteenBitHeadersAreRefused) {
+  EXPECT_THROW(TSimplex(32768, 2), std::runtime_error);
+  EXPECT_THROW(TSimplex(2, 32768), std::runtime_error);
+  EXPECT_THROW(TSimplex(0, 2), std::runtime_error);
+  TSimplex grande(2, 32767);
+  EXPECT_EQ(grande.top[32766], -32766);
+  EXPECT_EQ(grande.nombreColumna(32766), "Var32766");
+}
+
+TEST(SimplexLife, CopyIsIndependentButSharesTheViolationList) {
+  int32_t rc;
+  auto s = resolverLP({{{-1, 0}, {0, -2}, {-3, -2}}, {4, 12, 18}, {}, {3, 5}}, rc);
+  ASSERT_EQ(rc, 0);
+  auto c = TSimplex::CreateCopia(*s);
+  EXPECT_EQ(c->violacionesPermitidas.get(), s->violacionesPermitidas.get());
+  EXPECT_EQ(c->mensajeDeError, "");
+  EXPECT_EQ(c->valorObjetivo(), 36.0);
+  c->setElem(c->nf, c->nc, -1.0);
+  c->set_cotaInf(1, 1.0);
+  EXPECT_EQ(s->valorObjetivo(), 36.0);
+  EXPECT_EQ(s->x_inf[1], 0.0);
+}
+
+// ------------------------------------------------------------ dumps
+
+TEST(SimplexDump, LayoutOfAnUnsolvedAndASolvedTableau) {
+  TSimplex s(3, 3);
+  s.setElem(1, 1, 1);
+  s.setElem(1, 2, 2);
+  s.setElem(1, 3, -3);
+  s.setElem(2, 1, -1);
+  s.setElem(2, 2, 0.5);
+  s.setElem(2, 3, 2);
+  s.setElem(3, 1, 1);
+  s.setElem(3, 2, -1);
+  s.set_cotaSup(1, 2.5);
+  s.set_restriccionIgualdad(2);
+  std::ostringstream o;
+  s.dumpTabla(o);
+  const std::string esperado =
+      "NVariables:\t2\n"
+      "NRestricciones:\t2\n"
+      "cnt_varfijas:\t0\n"
+      "cnt_RestriccionesRedundantes:\t0\n"
+      "cnt_violacionesUsadas\t0\n"
+      "violacionesPermitidas\n"
+      "violacionesPermitidas.Count= \t0\n"
+      "ires\tusada\tiViolacionAUsar\tnIvars\tivars[]\n"
+      "*****************************\n"
+      "x: \tVar1\tVar2\n"
+      "x_inf:\t0e+00\t0e+00\n"
+      "x_sup:\t2.5e+00\t0e+00\n"
+      "flg_x:\t1\t0\n"
+      "flg_y:\t0\t2\n"
+      "top:\t-1\t-2\n"
+      "left:\t1\t2\n"
+      "----------------------\n"
+      "sistema --------------\n"
+      "......................\n"
+      "-\tVar1\tVar2\tti\n"
+      "Res1\t1e+00\t2e+00\t-3e+00\t>=0\t\t1\n"
+      "Res2\t-1e+00\t5e-01\t2e+00\t= 0\t\t2\n"
+      "max:\t1e+00\t-1e+00\t0e+00\n"
+      "\n"
+      "\t1\t2\t3\n";
+  EXPECT_EQ(o.str(), esperado);
+
+  // Solved: x1 = 2.2 sits in a row and shows its bound.
+  ASSERT_EQ(s.resolver(), 0) << s.mensajeDeError;
+  std::ostringstream p;
+  s.dumpTabla(p);
+  const std::string d = p.str();
+  const int32_t fila = -s.iix[1];
+  ASSERT_GT(fila, 0);
+  const std::string prefijo = "Var1\t";
+  const auto ini = d.find("\n" + prefijo);
+  ASSERT_NE(ini, std::string::npos) << d;
+  const std::string linea = d.substr(ini + 1, d.find('\n', ini + 1) - ini - 1);
+  EXPECT_NE(linea.find("\t>= 0\t <= 2.500\t" + std::to_string(fila)), std::string::npos) << linea;
+
+  auto v = std::make_unique<ViolacionPermitida>();
+  v->ires = 2;
+  v->usada = true;
+  v->ivars = {1, 2};
+  s.violacionesPermitidas->items.push_back(std::move(v));
+  std::ostringstream q;
+  s.dumpTabla(q);
+  EXPECT_NE(q.str().find("violacionesPermitidas.Count= \t1\nires\tusada\tiViolacionAUsar\tnIvars\tivars[]\n"
+                         "2\tTRUE\t0\t2\t1\t2\n*****"),
+            std::string::npos);
+}
+
+TEST(SimplexDump, DumpToFileOverwrites) {
+  const auto ruta = std::filesystem::temp_directory_path() / "zelbar_simplex_dump_test.xlt";
+  {
+    std::ofstream f(ruta);
+    f << std::string(10000, 'z');
+  }
+  TSimplex s(2, 2);
+  s.setElem(1, 1, 1);
+  s.dumpAArchivo(ruta.string(), "paso 7");
+  std::ifstream f(ruta);
+  std::stringstream leido;
+  leido << f.rdbuf();
+  std::ostringstream esperado;
+  esperado << "InfoAdicional: paso 7\n";
+  s.dumpTabla(esperado);
+  EXPECT_EQ(leido.str(), esperado.str());
+  std::filesystem::remove(ruta);
+  EXPECT_THROW(s.dumpAArchivo("/nonexistent-folder/x.xlt", ""), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace zelbar
