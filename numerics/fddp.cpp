@@ -184,6 +184,8 @@ Tf_ddp_Weibull::Tf_ddp_Weibull(TMadreUniforme* generador, int32_t semilla, NReal
 }
 
 void Tf_ddp_Weibull::setParametros(NReal media, NReal k) {
+  if (!(k > 0))
+    throw std::runtime_error("Tf_ddp_Weibull.setParametros: la forma k = " + FloatToStr(k) + " no es positiva");
   forma = k;
   escala = media / funcionGamma(1 + 1 / k);
   kSobreLambda_ = k / escala;
@@ -209,7 +211,8 @@ NReal Tf_ddp_Weibull::inversa(NReal p) {
 Tf_ddp_VectDeMuestras::Tf_ddp_VectDeMuestras(std::unique_ptr<TVectR> muestras, TMadreUniforme* generador,
                                              int32_t semilla)
     : Tf_ddp(generador, semilla, 0, 0, 0, 1), muestras_(std::move(muestras)) {
-  if (!muestras_ || muestras_->n < 1) throw std::runtime_error("Tf_ddp_VectDeMuestras: el vector de muestras está vacío");
+  if (!muestras_ || muestras_->n < 1)
+    throw std::runtime_error("Tf_ddp_VectDeMuestras: el vector de muestras está vacío");
   muestras_->ordenar(true);
   xmin = (*muestras_)[1];
   xmax = (*muestras_)[muestras_->n];
