@@ -1,5 +1,6 @@
 #include "numerics/fddp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -168,8 +169,8 @@ NReal Tf_ddp_GaussianaNormal::distribucion(NReal x) {
 
 NReal Tf_ddp_GaussianaNormal::inversa(NReal p) {
   if (p < 0.5) return -inversa(1 - p);
-  int i = 0;
-  while (i < kNTabla - 1 && p > tablaNormal[i + 1]) ++i;
+  // The first i with p <= T[i+1] (the table ascends), found by bisection.
+  const auto i = static_cast<int>(std::lower_bound(tablaNormal + 1, tablaNormal + kNTabla, p) - (tablaNormal + 1));
   if (i == kNTabla - 1) return (kNTabla - 1) * 0.01;
   return (i + (p - tablaNormal[i]) / (tablaNormal[i + 1] - tablaNormal[i])) * 0.01;
 }
