@@ -374,38 +374,15 @@ TFecha TVarDef_VNI::elementoAsFecha(int32_t) const { throw EConvertError("VNI to
 // ---------------------------------------------------------------------------
 // Lists and definers
 
-TVarDef* TListaVarDefs::Add(std::unique_ptr<TVarDef> v) {
-  TVarDef* r = v.get();
-  propias_.push_back(std::move(v));
-  items.push_back(r);
-  return r;
-}
-
-void TListaVarDefs::Delete(int32_t i) {
-  TVarDef* v = items.at(static_cast<size_t>(i));
-  items.erase(items.begin() + i);
-  for (auto it = propias_.begin(); it != propias_.end(); ++it) {
-    if (it->get() == v) {
-      propias_.erase(it);
-      break;
-    }
-  }
-}
-
-void TListaVarDefs::Clear() {
-  items.clear();
-  propias_.clear();
-}
-
-TVarDef* TListaVarDefs::BuscarPorNombre(std::string_view nombre) const {
+TVarDef* BuscarPorNombre(const TListaVarDefs& lista, std::string_view nombre) {
   int32_t i;
-  return BuscarIndicePorNombre(nombre, i) ? items[static_cast<size_t>(i)] : nullptr;
+  return BuscarIndicePorNombre(lista, nombre, i) ? lista.getItem(i) : nullptr;
 }
 
-bool TListaVarDefs::BuscarIndicePorNombre(std::string_view nombre, int32_t& i) const {
-  for (size_t k = 0; k < items.size(); ++k) {
-    if (items[k]->nombre == nombre) {
-      i = static_cast<int32_t>(k);
+bool BuscarIndicePorNombre(const TListaVarDefs& lista, std::string_view nombre, int32_t& i) {
+  for (int32_t k = 0; k < lista.Count(); ++k) {
+    if (lista.getItem(k)->nombre == nombre) {
+      i = k;
       return true;
     }
   }
@@ -413,69 +390,92 @@ bool TListaVarDefs::BuscarIndicePorNombre(std::string_view nombre, int32_t& i) c
   return false;
 }
 
-TVarDef_NR* TListaVarDefs::PublicarVariableNR(TCosaConNombre* propietario, const std::string& nombre,
-                                              const std::string& unidades, int32_t precision, int32_t decimales,
-                                              NReal& valor) {
-  return static_cast<TVarDef_NR*>(
-      Add(std::make_unique<TVarDef_NR>(propietario, nombre, unidades, precision, decimales, valor)));
+TVarDef* BuscarVarDef(const TCosaConNombre& cosa, std::string_view nombre) {
+  return cosa.varDefs ? BuscarPorNombre(*cosa.varDefs, nombre) : nullptr;
 }
 
-TVarDef_NI* TListaVarDefs::PublicarVariableNI(TCosaConNombre* propietario, const std::string& nombre,
-                                              const std::string& unidades, int32_t& valor) {
-  return static_cast<TVarDef_NI*>(Add(std::make_unique<TVarDef_NI>(propietario, nombre, unidades, valor)));
+bool BuscarVarDef(const TCosaConNombre& cosa, std::string_view nombre, TVarDef*& v) {
+  v = BuscarVarDef(cosa, nombre);
+  return v != nullptr;
 }
 
-TVarDef_B* TListaVarDefs::PublicarVariableB(TCosaConNombre* propietario, const std::string& nombre,
-                                            const std::string& unidades, bool& valor) {
-  return static_cast<TVarDef_B*>(Add(std::make_unique<TVarDef_B>(propietario, nombre, unidades, valor)));
+namespace {
+
+template <class V, class... A>
+V* definir(TCosaConNombre& cosa, A&&... args) {
+  if (!cosa.varDefs)
+    throw std::logic_error(cosa.ClaseNombre() + ": se definen variables antes de PublicarVariables");
+  auto v = std::make_shared<V>(&cosa, std::forward<A>(args)...);
+  V* r = v.get();
+  cosa.varDefs->items.push_back(std::move(v));
+  return r;
 }
 
-TVarDef_Fecha* TListaVarDefs::PublicarVariableFecha(TCosaConNombre* propietario, const std::string& nombre,
-                                                    TFecha& valor) {
-  return static_cast<TVarDef_Fecha*>(Add(std::make_unique<TVarDef_Fecha>(propietario, nombre, valor)));
+}  // namespace
+
+TVarDef_NR* PublicarVariableNR(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                               int32_t precision, int32_t decimales, NReal& valor) {
+  return definir<TVarDef_NR>(cosa, nombre, unidades, precision, decimales, valor);
 }
 
-TVarDef_Fecha* TListaVarDefs::PublicarVariableFecha(TCosaConNombre* propietario, const std::string& nombre,
-                                                    std::unique_ptr<TFecha>& valor) {
-  return static_cast<TVarDef_Fecha*>(Add(std::make_unique<TVarDef_Fecha>(propietario, nombre, valor)));
+TVarDef_NI* PublicarVariableNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                               int32_t& valor) {
+  return definir<TVarDef_NI>(cosa, nombre, unidades, valor);
 }
 
-void TListaVarDefs::PublicarVariableVNR(TCosaConNombre* propietario, const std::string& nombre,
-                                        const std::string& unidades, int32_t precision, int32_t decimales,
-                                        TDAofNReal& arreglo, bool porPoste) {
+TVarDef_B* PublicarVariableB(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                             bool& valor) {
+  return definir<TVarDef_B>(cosa, nombre, unidades, valor);
+}
+
+TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre& cosa, const std::string& nombre, TFecha& valor) {
+  return definir<TVarDef_Fecha>(cosa, nombre, valor);
+}
+
+TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre& cosa, const std::string& nombre,
+                                     std::unique_ptr<TFecha>& valor) {
+  return definir<TVarDef_Fecha>(cosa, nombre, valor);
+}
+
+void PublicarVariableVNR(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                         int32_t precision, int32_t decimales, TDAofNReal& arreglo, bool porPoste) {
   if (arreglo.empty()) return;
-  Add(std::make_unique<TVarDef_VNR>(propietario, nombre, unidades, precision, decimales, arreglo, porPoste));
-  const int32_t n = static_cast<int32_t>(arreglo.size());
+  definir<TVarDef_VNR>(cosa, nombre, unidades, precision, decimales, arreglo, porPoste);
+  const auto n = static_cast<int32_t>(arreglo.size());
   for (int32_t k = 1; k <= n; ++k) {
-    TVarDef* e = Add(std::make_unique<TVarDef_PNR>(propietario, TVarDef_V::nombreElemento(nombre, k, porPoste),
-                                                   unidades, precision, decimales, arreglo, k - 1));
+    TVarDef* e = definir<TVarDef_PNR>(cosa, TVarDef_V::nombreElemento(nombre, k, porPoste), unidades, precision,
+                                      decimales, arreglo, k - 1);
     if (porPoste) e->setPoste(k);
   }
 }
 
-void TListaVarDefs::PublicarVariableVNI(TCosaConNombre* propietario, const std::string& nombre,
-                                        const std::string& unidades, TDAofNInt& arreglo, bool porPoste) {
-  if (arreglo.empty()) return;
-  Add(std::make_unique<TVarDef_VNI>(propietario, nombre, unidades, arreglo, porPoste));
-  const int32_t n = static_cast<int32_t>(arreglo.size());
-  TGetterDAOfNInt getter = [p = &arreglo]() -> TDAofNInt* { return p; };
+namespace {
+
+void definirElementosVNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                         const TGetterDAOfNInt& getter, int32_t n, bool porPoste) {
   for (int32_t k = 1; k <= n; ++k) {
-    TVarDef* e = Add(std::make_unique<TVarDef_PNI>(propietario, TVarDef_V::nombreElemento(nombre, k, porPoste),
-                                                   unidades, getter, k - 1));
+    TVarDef* e =
+        definir<TVarDef_PNI>(cosa, TVarDef_V::nombreElemento(nombre, k, porPoste), unidades, getter, k - 1);
     if (porPoste) e->setPoste(k);
   }
 }
 
-void TListaVarDefs::PublicarVariablePVNI(TCosaConNombre* propietario, const std::string& nombre,
-                                         const std::string& unidades, TGetterDAOfNInt getter, bool porPoste) {
+}  // namespace
+
+void PublicarVariableVNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                         TDAofNInt& arreglo, bool porPoste) {
+  if (arreglo.empty()) return;
+  definir<TVarDef_VNI>(cosa, nombre, unidades, arreglo, porPoste);
+  definirElementosVNI(cosa, nombre, unidades, [p = &arreglo]() -> TDAofNInt* { return p; },
+                      static_cast<int32_t>(arreglo.size()), porPoste);
+}
+
+void PublicarVariablePVNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                          TGetterDAOfNInt getter, bool porPoste) {
   const TDAofNInt* a = getter();
   const int32_t n = a ? static_cast<int32_t>(a->size()) : 0;
-  Add(std::make_unique<TVarDef_PVNI>(propietario, nombre, unidades, getter, porPoste));
-  for (int32_t k = 1; k <= n; ++k) {
-    TVarDef* e = Add(std::make_unique<TVarDef_PNI>(propietario, TVarDef_V::nombreElemento(nombre, k, porPoste),
-                                                   unidades, getter, k - 1));
-    if (porPoste) e->setPoste(k);
-  }
+  definir<TVarDef_PVNI>(cosa, nombre, unidades, getter, porPoste);
+  definirElementosVNI(cosa, nombre, unidades, getter, n, porPoste);
 }
 
 }  // namespace zelbar

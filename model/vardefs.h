@@ -27,6 +27,7 @@
 namespace zelbar {
 
 class TCosaConNombre;
+class TListaVarDefs;
 
 // How the real kinds write their values: scientific form with `precision`
 // significant digits (at most 17) and at least `decimales` exponent digits (at
@@ -320,56 +321,40 @@ TGetterDAOfNInt getterCampoDeObjeto(T*& objeto, TDAofNInt T::*campo) {
   return [&objeto, campo]() -> TDAofNInt* { return objeto ? &(objeto->*campo) : nullptr; };
 }
 
-// A list of variables. The definitions of a named thing are owned by its list
-// (added as unique_ptr); a participant's published list only refers to them.
-class TListaVarDefs {
- public:
-  TListaVarDefs() = default;
-  TListaVarDefs(const TListaVarDefs&) = delete;
-  TListaVarDefs& operator=(const TListaVarDefs&) = delete;
+// Lookups over a list of variables (TListaVarDefs, model/cosaconnombre.h):
+// the first variable with exactly that name, or null / false with i = -1.
+TVarDef* BuscarPorNombre(const TListaVarDefs& lista, std::string_view nombre);
+bool BuscarIndicePorNombre(const TListaVarDefs& lista, std::string_view nombre, int32_t& i);
 
-  int32_t Count() const { return static_cast<int32_t>(items.size()); }
-  TVarDef* getItem(int32_t i) const { return items.at(static_cast<size_t>(i)); }
-  // Takes ownership; returns the variable.
-  TVarDef* Add(std::unique_ptr<TVarDef> v);
-  // Refers to a variable owned elsewhere.
-  void Add(TVarDef* v) { items.push_back(v); }
-  // Removes the entry; an owned variable is freed with it.
-  void Delete(int32_t i);
-  void Clear();
+// The definitions of a named thing. A thing whose varDefs is null has none.
+TVarDef* BuscarVarDef(const TCosaConNombre& cosa, std::string_view nombre);
+bool BuscarVarDef(const TCosaConNombre& cosa, std::string_view nombre, TVarDef*& v);
 
-  TVarDef* BuscarPorNombre(std::string_view nombre) const;
-  bool BuscarIndicePorNombre(std::string_view nombre, int32_t& i) const;
-
-  // The definers of a named thing. The vector forms append the whole vector
-  // and then one variable per element (nombre_Pk with poste k by poste,
-  // nombre[k] with poste 0 otherwise); VNR and VNI define nothing for an empty
-  // array, PVNI always defines the whole vector.
-  TVarDef_NR* PublicarVariableNR(TCosaConNombre* propietario, const std::string& nombre, const std::string& unidades,
-                                 int32_t precision, int32_t decimales, NReal& valor);
-  TVarDef_NI* PublicarVariableNI(TCosaConNombre* propietario, const std::string& nombre, const std::string& unidades,
-                                 int32_t& valor);
-  TVarDef_B* PublicarVariableB(TCosaConNombre* propietario, const std::string& nombre, const std::string& unidades,
-                               bool& valor);
-  TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre* propietario, const std::string& nombre, TFecha& valor);
-  TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre* propietario, const std::string& nombre,
-                                       std::unique_ptr<TFecha>& valor);
-  void PublicarVariableVNR(TCosaConNombre* propietario, const std::string& nombre, const std::string& unidades,
-                           int32_t precision, int32_t decimales, TDAofNReal& arreglo, bool porPoste);
-  void PublicarVariableVNI(TCosaConNombre* propietario, const std::string& nombre, const std::string& unidades,
-                           TDAofNInt& arreglo, bool porPoste);
-  void PublicarVariablePVNI(TCosaConNombre* propietario, const std::string& nombre, const std::string& unidades,
-                            TGetterDAOfNInt getter, bool porPoste);
-  template <class T>
-  void PublicarVariablePVNI(TCosaConNombre* propietario, const std::string& nombre, const std::string& unidades,
-                            T*& objeto, TDAofNInt T::*campo, bool porPoste) {
-    PublicarVariablePVNI(propietario, nombre, unidades, getterCampoDeObjeto(objeto, campo), porPoste);
-  }
-
-  std::vector<TVarDef*> items;
-
- private:
-  std::vector<std::unique_ptr<TVarDef>> propias_;
-};
+// The definers append to the thing's varDefs, which its PublicarVariables
+// must have made. The vector forms append the whole vector and then one
+// variable per element (nombre_Pk with poste k by poste, nombre[k] with
+// poste 0 otherwise); VNR and VNI define nothing for an empty array, PVNI
+// always defines the whole vector.
+TVarDef_NR* PublicarVariableNR(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                               int32_t precision, int32_t decimales, NReal& valor);
+TVarDef_NI* PublicarVariableNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                               int32_t& valor);
+TVarDef_B* PublicarVariableB(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                             bool& valor);
+TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre& cosa, const std::string& nombre, TFecha& valor);
+TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre& cosa, const std::string& nombre,
+                                     std::unique_ptr<TFecha>& valor);
+void PublicarVariableVNR(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                         int32_t precision, int32_t decimales, TDAofNReal& arreglo, bool porPoste);
+void PublicarVariableVNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                         TDAofNInt& arreglo, bool porPoste);
+void PublicarVariablePVNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
+                          TGetterDAOfNInt getter, bool porPoste);
+// The array field `campo` of the object that `objeto` holds at each read.
+template <class T>
+void PublicarVariablePVNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades, T*& objeto,
+                          TDAofNInt T::*campo, bool porPoste) {
+  PublicarVariablePVNI(cosa, nombre, unidades, getterCampoDeObjeto(objeto, campo), porPoste);
+}
 
 }  // namespace zelbar
