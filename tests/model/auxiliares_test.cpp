@@ -200,6 +200,14 @@ TEST(Palabras, NextIntYNextParam) {
   }
 }
 
+TEST(Palabras, NextFloatEvaluaExpresiones) {
+  std::string s = "2*3, 1.5e2;(1+1)/4 x+";
+  EXPECT_DOUBLE_EQ(NextFloat(s), 6);
+  EXPECT_DOUBLE_EQ(NextFloat(s), 150);
+  EXPECT_DOUBLE_EQ(NextFloat(s), 0.5);
+  EXPECT_THROW(NextFloat(s), EConvertError);
+}
+
 TEST(Palabras, NextLineaNoVacia) {
   std::istringstream f("\n   \r\n\t uno dos \r\n\n tres\n   ");
   EXPECT_EQ(NextLineaNoVacia(f), "uno dos");
