@@ -105,13 +105,27 @@ class TMatR {
   NReal resolverGauss(TMatR& b, bool& ok, int32_t& exp10);
   // Basis of the null space as the rows of a new matrix n; returns the nullity.
   int32_t baseNucleo(std::unique_ptr<TMatR>& n);
+  // Gram-Schmidt over the rows in order; returns the number of non-null
+  // rows. A row is null when its remainder r has r/nc zero, or r at most
+  // 1e-12 of the row's norm before orthogonalisation (a dependent row);
+  // null rows keep their remainder.
   int32_t ortonormalizarFilas();
 };
 
 using TDAofMatR = std::vector<std::unique_ptr<TMatR>>;
 
+// Step cap of each power iteration in RaizPotenciaIterada. On positive
+// semi-definite input the step-change test d < 1e-12 is met in well under
+// 400000 steps however close two eigenvalues are (the slowest case, a gap
+// ratio near 1 - e·1e-6, needs about 1/(e·1e-6) ≈ 370000 steps), so only input
+// that never converges reaches it, such as an indefinite matrix whose two
+// dominant eigenvalues are ±λ, where the iterate oscillates forever.
+inline constexpr int32_t kMaxPasosPotenciaIterada = 1000000;
+
 // Square root B of a symmetric positive semi-definite A (B·Bᵀ = A); rango
 // receives the number of columns found, or -1-k at a negative eigenvalue.
+// Raises std::runtime_error "RaizPotenciaIterada: la iteración de potencia no
+// converge en 1000000 pasos" when a power iteration hits the step cap.
 std::unique_ptr<TMatR> RaizPotenciaIterada(const TMatR& a, int32_t& rango, bool errorSiNegativo);
 
 }  // namespace zelbar

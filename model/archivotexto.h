@@ -1,0 +1,141 @@
+// The indented text archive in which scenarios, monitor definitions and
+// cloned things are stored.
+//
+//   VERSION=170
+//   sala= <+TSalaDeJuego>
+//     capa= 0;
+//     nombre= x;
+//     lista= <+TListaDeCosas>
+//       ...
+//     <-TListaDeCosas>;
+//   <-TSalaDeJuego>;
+//
+// Reading is driven by the objects: each reader call registers a request for
+// one key and consumes lines until it is satisfied, the object's closing line
+// is read or the file ends. Nested heads build their object through the class
+// registry. References are recorded in the catalogue and resolved by the
+// caller once the whole file is read (model/cosaconnombre.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/cosa.h"
+
+namespace zelbar {
+
+class TListaDeObjetosPorLeer;
+
+// Where an archive opened for reading records the references it reads.
+class TCatalogo {
+ public:
+  virtual ~TCatalogo() = default;
+  virtual void add(TCosa* referente, const std::string& clase, const std::string& nombre, TDestinoCosa pDestino) = 0;
+};
+
+// Process-wide hooks, unset unless the application sets them (at start-up,
+// before any thread reads). procAdvertencia receives the message of a nested
+// object that failed to read (with the failure's own file, line and key when
+// it came from a field) and of a field text that did not evaluate;
+// procCampoNoEsperado that of a one-line field that no request asked for.
+using TProcTexto = std::function<void(const std::string&)>;
+extern TProcTexto procAdvertencia;
+extern TProcTexto procCampoNoEsperado;
+
+class TArchiTexto {
+ public:
+  ~TArchiTexto();  // Free: pending requests are reported missing
+  TArchiTexto(const TArchiTexto&) = delete;
+  TArchiTexto& operator=(const TArchiTexto&) = delete;
+
+  static std::unique_ptr<TArchiTexto> CreateForRead(int32_t idHilo, TCatalogo* catalogo, const std::string& archivo);
+  // Reads a whole archive text held in memory; archivo only names it in
+  // messages.
+  static std::unique_ptr<TArchiTexto> CreateForReadDesdeTexto(int32_t idHilo, TCatalogo* catalogo,
+                                                               std::string texto, const std::string& archivo);
+  static std::unique_ptr<TArchiTexto> CreateForWrite(const std::string& archivo, bool conBackup, int32_t nBackups);
+  // Writes into memory; textoEscrito() gives the text.
+  static std::unique_ptr<TArchiTexto> CreateForWriteEnMemoria();
+
+  // Writers: one line each, with the current indentation.
+  void WriteInteger(const std::string& nombre, int32_t v);
+  void WriteFloat(const std::string& nombre, NReal v) { WriteFloatConFormato(nombre, v, 10, 10); }
+  void WriteFloatConFormato(const std::string& nombre, NReal v, int precision, int digitos);
+  void WriteString(const std::string& nombre, const std::string& v);
+  void WriteFecha(const std::string& nombre, const TFecha* v);
+  void WriteArchRef(const std::string& nombre, const TArchiRef* v);
+  void WriteCosaRef(const std::string& nombre, TCosa* v);
+  void WriteCosa(const std::string& nombre, TCosa* v);
+
+  // Readers: each leaves the variable unchanged when the field is not found.
+  void ReadFloat(const std::string& nombre, NReal& v);
+  void ReadInteger(const std::string& nombre, int32_t& v);
+  void ReadString(const std::string& nombre, std::string& v);
+  void ReadFecha(const std::string& nombre, std::unique_ptr<TFecha>& v);
+  void ReadArchRef(const std::string& nombre, std::unique_ptr<TArchiRef>& v);
+  void ReadCosa(const std::string& nombre, TDestinoCosa destino);
+  void ReadCosaRef(const std::string& nombre, TDestinoCosa destino, TCosa* referente);
+  template <class T>
+  void ReadCosa(const std::string& nombre, std::unique_ptr<T>& v) {
+    ReadCosa(nombre, TDestinoCosa::de(v));
+  }
+  template <class T>
+  void ReadCosaRef(const std::string& nombre, T*& v, TCosa* referente) {
+    ReadCosaRef(nombre, TDestinoCosa::de(v), referente);
+  }
+  // Builds a thing of a registered class from its block (the head was read).
+  static void ReadCosaFromText(TArchiTexto& archivo, std::unique_ptr<TCosa>& cosa, const std::string& clase);
+
+  // The next line, trimmed; raises at the end of the file.
+  std::string leerLinea();
+  void escribirLinea(const std::string& texto);
+  bool finDeArchivo() const;
+
+  void aumentarSangria() { sangria += "  "; }
+  void disminuirSangria() {
+    if (sangria.size() >= 2) sangria.resize(sangria.size() - 2);
+  }
+
+  // The text written so far (archives written in memory).
+  const std::string& textoEscrito() const { return salida_; }
+  const std::string& nombreArchivo() const { return archivo_; }
+  // The line where the last request was satisfied.
+  int32_t nLineaUltimoCampo() const { return nLineaCampo_; }
+  // Reports a field text that did not evaluate (file, line, key, text).
+  void informarNoEvaluado(const std::string& clave, const std::string& texto);
+
+  TEvaluadorConCatalogo& evaluador() { return *evaluador_; }
+  TCatalogo* catalogo() const { return catalogo_; }
+
+  int32_t idHilo = 0;
+  int32_t nLinea = 0;
+  int32_t version = versionArchiTexto;
+  std::string nombreEnLectura;
+  std::string sangria;
+
+ private:
+  friend class TListaDeObjetosPorLeer;
+  TArchiTexto() = default;
+  void abrirLectura(std::string texto);
+  void resolverCamposPendientes();
+  void cerrarSalida();
+
+  std::string archivo_;
+  TCatalogo* catalogo_ = nullptr;
+  std::unique_ptr<TEvaluadorConCatalogo> evaluador_;
+  std::unique_ptr<TListaDeObjetosPorLeer> pilaDeLectura_;
+  bool paraLeer_ = false;
+  bool formatosTomados_ = false;
+  bool enMemoria_ = false;
+  // Reading: the whole text and where the next line starts.
+  std::string entrada_;
+  size_t pos_ = 0;
+  int32_t nLineaCampo_ = 0;
+  // Writing.
+  std::string salida_;
+};
+
+}  // namespace zelbar
