@@ -44,11 +44,11 @@ TFichaLPD::TFichaLPD(int32_t capa_, const TFecha& fecha_, std::unique_ptr<TPerio
 
 TFichaLPD::~TFichaLPD() = default;
 
-std::string TFichaLPD::InfoAdicional() const {
+std::string TFichaLPD::InfoAdicional() {
   return TCosa::InfoAdicional() + fecha.AsStr() + (periodicidad ? "*," : ",");
 }
 
-std::string TFichaLPD::InfoConFecha() const { return fecha.AsStr() + ": " + InfoAdicional(); }
+std::string TFichaLPD::InfoConFecha() { return fecha.AsStr() + ": " + InfoAdicional(); }
 
 void TFichaLPD::escribirCeldas(std::ostream&) const {}
 
@@ -273,3 +273,85 @@ bool TFichasLPD::chequeoFechas(const TFecha& fechaIni, const TFecha& fechaFin) c
   return true;
 }
 
+int32_t TFichasLPD::Add(std::unique_ptr<TCosa> cosa) {
+  if (dynamic_cast<TFichaLPD*>(cosa.get()) == nullptr)
+    throw std::runtime_error("TFichasLPD.Add: la lista " + nombre + " solo admite fichas");
+  return TListaDeCosas::Add(std::move(cosa));
+}
+
+void TFichasLPD::quitarExpandidas() {
+  std::erase_if(items, [](const std::unique_ptr<TCosa>& c) { return static_cast<TFichaLPD*>(c.get())->expandida; });
+  for (auto& c : items) static_cast<TFichaLPD*>(c.get())->participaEnActualizador = false;
+}
+
+void TFichasLPD::ordenar() {
+  // Cards equal in date (to the minute) and layer keep their list order, so
+  // the same scenario always gives the same order.
+  ordenarEstable(items, [](const std::unique_ptr<TCosa>& a, const std::unique_ptr<TCosa>& b) {
+    const auto* fa = static_cast<const TFichaLPD*>(a.get());
+    const auto* fb = static_cast<const TFichaLPD*>(b.get());
+    const int c = fa->fecha.comparar(fb->fecha);
+    return c < 0 || (c == 0 && fa->capa < fb->capa);
+  });
+}
+
+void TFichasLPD::WriteToText(TArchiTexto& archivo) {
+  quitarExpandidas();
+  TListaDeCosas::WriteToText(archivo);
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+void TPeriodicidad::Rec(TCosa_RecLnk& r) {
+  TCosa::Rec(r);
+  r.addCampoDef("iniHorizonte", iniHorizonte, 147, 0, "0");
+  r.addCampoDef("finHorizonte", finHorizonte, 147, 0, "0");
+  r.addCampoDef("ciclosOffset", ciclosOffset, 147, 0, "0.0");
+  r.addCampoDef("ciclosOn", ciclosOn, 147, 0, "0");
+  r.addCampoDef("ciclosOff", ciclosOff, 147, 0, "0");
+  r.addCampoDef("durPeriodoEnHoras", durPeriodoEnHoras, 147, 0, "0.0");
+  r.addCampoDef("tipo", tipo, 147, 0, "0");
+}
+
+void TFichaLPD::Rec(TCosa_RecLnk& r) {
+  TCosa::Rec(r);
+  r.addCampoDef("fecha", fecha, 0, 0, "0");
+  r.addCampoDef("expandida", expandida, 0, 0, "F");
+  r.addCampoDef("esPeriodica", aux.esPeriodica, 0, 147, "F");
+  r.addCampoDef("iniHorizonte", aux.iniHorizonte, 0, 147, "", &aux.esPeriodica);
+  r.addCampoDef("finHorizonte", aux.finHorizonte, 0, 147, "", &aux.esPeriodica);
+  r.addCampoDef("offset", aux.offset, 0, 147, "0", &aux.esPeriodica);
+  r.addCampoDef("ciclosOn", aux.ciclosOn, 0, 147, "0", &aux.esPeriodica);
+  r.addCampoDef("ciclosOff", aux.ciclosOff, 0, 147, "0", &aux.esPeriodica);
+  r.addCampoDef("durPeriodoEnHoras", aux.durPeriodoEnHoras, 0, 147, "0.0", &aux.esPeriodica);
+  r.addCampoDef("tipo", aux.tipo, 0, 147, "0", &aux.esPeriodica);
+  r.addCampoDef("periodicidad", periodicidad, 147, 0, "");
+}
+
+void TFichaLPD::BeforeRead(int32_t version, int32_t idHilo) {
+  TCosa::BeforeRead(version, idHilo);
+  aux = TFichaLPD_auxRec{};
+}
+
+void TFichaLPD::AfterRead(int32_t version, int32_t idHilo) {
+  TCosa::AfterRead(version, idHilo);
+  if (version < 147) {
+    if (aux.esPeriodica)
+      periodicidad = std::make_unique<TPeriodicidad>(aux.iniHorizonte, aux.finHorizonte, aux.ciclosOn,
+                                                     aux.ciclosOff, aux.durPeriodoEnHoras, aux.offset, aux.tipo);
+    else
+      periodicidad.reset();
+  }
+  aux = TFichaLPD_auxRec{};
+}
+
+namespace ufichaslpd {
+void registrarClases() {
+  registrarClase<TPeriodicidad>("TPeriodicidad");
+  registrarClase<TFichasLPD>("TFichasLPD");
+}
+void finalizarClases() {}
+}  // namespace ufichaslpd
+
+}  // namespace zelbar

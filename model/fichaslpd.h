@@ -4,13 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "model/cosa.h"
+#include "model/cosaconnombre.h"
 #include "model/fechas.h"
 
 namespace zelbar {
@@ -48,7 +51,7 @@ class TPeriodicidad : public TCosa {
   TPeriodicidad(const TFecha& iniHorizonte, const TFecha& finHorizonte, int32_t ciclosOn, int32_t ciclosOff,
                 NReal durPeriodoEnHoras, NReal ciclosOffset, int32_t tipo);
 
-  void Rec() override;
+  void Rec(TCosa_RecLnk& r) override;
 
   // The period as a whole number of calendar units of `tipo` (halves to even).
   int32_t duracionEnUnidadesCiclos() const;
@@ -64,7 +67,7 @@ class TPeriodicidad : public TCosa {
   int32_t tipo = TP_ANIO;
 };
 
-// Holds the periodicity keys of files that predate the nested periodicity.
+// Receives the periodicity keys of files that predate the nested periodicity.
 struct TFichaLPD_auxRec {
   bool esPeriodica = false;
   int32_t ciclosOn = 0, ciclosOff = 0, tipo = 0;
@@ -78,11 +81,11 @@ class TFichaLPD : public TCosa {
   TFichaLPD(int32_t capa, const TFecha& fecha, std::unique_ptr<TPeriodicidad> periodicidad);
   ~TFichaLPD() override;
 
-  void Rec() override;
+  void Rec(TCosa_RecLnk& r) override;
   void BeforeRead(int32_t version, int32_t idHilo) override;
   void AfterRead(int32_t version, int32_t idHilo) override;
-  std::string InfoAdicional() const override;
-  std::string InfoConFecha() const;
+  std::string InfoAdicional() override;
+  std::string InfoConFecha();
 
   // Appends to lista the dated copies of a periodic card inside the window
   // around [fechaIni, fechaFin]; a plain card only joins the schedule.
@@ -100,7 +103,8 @@ class TFichaLPD : public TCosa {
   std::unique_ptr<TPeriodicidad> periodicidad;
 
  private:
-  std::unique_ptr<TFichaLPD_auxRec> auxRec;
+  // Always present: the old keys link to it whenever Rec runs.
+  TFichaLPD_auxRec aux;
 };
 
 // Sets one of the owner's card variables.
@@ -111,6 +115,8 @@ class TFichasLPD : public TListaDeCosas {
   TFichasLPD();
   TFichasLPD(int32_t capa, const std::string& nombre, TCosaConNombre* propietario, const std::string& claseFicha);
 
+  // Only cards: anything else raises.
+  int32_t Add(std::unique_ptr<TCosa> cosa) override;
   TFichaLPD* getItem(int32_t i) const { return static_cast<TFichaLPD*>(TListaDeCosas::getItem(i)); }
 
   void expandirFichas(TCatalogo* catalogo, TGlobs* globs);
@@ -169,5 +175,11 @@ class TFichasLPD : public TListaDeCosas {
   TSetFicha setFichaSiguiente;
   std::function<void(TCosaConNombre&)> procCambioFicha;
 };
+
+namespace ufichaslpd {
+// Registers TPeriodicidad and TFichasLPD.
+void registrarClases();
+void finalizarClases();
+}  // namespace ufichaslpd
 
 }  // namespace zelbar

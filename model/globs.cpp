@@ -92,6 +92,51 @@ TGlobs::~TGlobs() {
   madresUniformes.reset();
 }
 
+void TGlobs::Rec(TCosa_RecLnk& r) {
+  TCosaConNombre::Rec(r);
+  r.addCampoDef("NPostes", NPostes, 0, 0, "0");
+  r.addCampoDef("fechaIni", fechaIni, 0, 25, "0");
+  r.addCampoDef("fechaFin", fechaFin, 0, 25, "0");
+  r.addCampoDef("fechaIniSim", fechaIniSim, 25, 0, "0");
+  r.addCampoDef("fechaFinSim", fechaFinSim, 25, 0, "0");
+  r.addCampoDef("fechaGuardaSim", fechaGuardaSim, 102, 0, "0");
+  r.addCampoDef("fechaIniOpt", fechaIniOpt, 0, 0, "0");
+  r.addCampoDef("fechaFinOpt", fechaFinOpt, 0, 0, "0");
+  r.addCampoDef("durpos", durpos, 0, 0, "");
+  r.addCampoDef("SalaMinutal", SalaMinutal, 104, 0, "F");
+  r.addCampoDef("DurPaso_minutos", DurPaso_minutos, 104, 0, "0.0");
+  r.addCampoDef("tasaDeActualizacion", tasaDeActualizacion, 0, 0, "0.0");
+  r.addCampoDef("NCronicasSim", NCronicasSim, 0, 0, "0");
+  r.addCampoDef("NCronicasOpt", NCronicasOpt, 0, 0, "0");
+  r.addCampoDef("semilla_inicial_sim", semilla_inicial_sim, 99, 0, "31");
+  r.addCampoDef("semilla_inicial_opt", semilla_inicial_opt, 99, 0, "31");
+  r.addCampoDef("ObligarDisponibilidad_1_Sim", ObligarDisponibilidad_1_Sim, 87, 0, "F");
+  r.addCampoDef("ObligarDisponibilidad_1", ObligarDisponibilidad_1_Sim, 0, 87, "F");
+  r.addCampoDef("ObligarDisponibilidad_1_Opt", ObligarDisponibilidad_1_Opt, 0, 0, "F");
+  r.addCampoDef("ObligarInicioCronicaIncierto_1_Sim", ObligarInicioCronicaIncierto_1_Sim, 101, 0, "F");
+  r.addCampoDef("Deterministico", Deterministico, 88, 0, "F");
+  r.addCampoDef("SortearOpt", SortearOpt, 0, 0, "F");
+  r.addCampoDef("PostesMonotonos", PostesMonotonos, 0, 0, "F");
+  r.addCampoDef("NMAX_ITERACIONESDELPASO_OPT", NMAX_ITERACIONESDELPASO_OPT, 0, 0, "0");
+  r.addCampoDef("NMAX_ITERACIONESDELPASO_SIM", NMAX_ITERACIONESDELPASO_SIM, 0, 0, "0");
+  r.addCampoDef("usar_CAR", usar_CAR, 99, 0, "F");
+  r.addCampoDef("NDiscHistoCF", NDiscHistoCF, 99, 0, "0");
+  r.addCampoDef("probLimiteRiesgo", probLimiteRiesgo, 99, 0, "0.0");
+  r.addCampoDef("CAR", CAR, 99, 0, "0.0");
+  r.addCampoDef("CAR_CVaR", CAR_CVaR, 97, 0, "F");
+  r.addCampoDef("Calcular_EmisionesCO2", Calcular_EmisionesCO2, 63, 0, "F");
+  r.addCampoDef("FactorEmisiones_MargenOperativoTipo", FactorEmisiones_MargenOperativoTipo, 68, 0, "0");
+  r.addCampoDef("FactorEmisiones_ProyectoEolicoSolar", FactorEmisiones_ProyectoEolicoSolar, 68, 0, "F");
+  r.addCampoDef("iteracion_flucar_Archivo_Flucar", iteracion_flucar_Archivo_Flucar, 74, 0, "");
+  r.addCampoDef("iteracion_flucar_modificar_rendimiento", iteracion_flucar_modificar_rendimiento, 74, 0, "F");
+  r.addCampoDef("iteracion_flucar_modificar_capacidad", iteracion_flucar_modificar_capacidad, 74, 0, "F");
+  r.addCampoDef("iteracion_flucar_modificar_peaje", iteracion_flucar_modificar_peaje, 74, 0, "F");
+  r.addCampoDef("RestarUtilidadesDelCostoFuturo", RestarUtilidadesDelCostoFuturo, 64, 0, "F");
+  r.addCampoDef("publicarSoloVariablesUsadasEnVorpex3", publicarSoloVariablesUsadasEnVorpex3, 108, 0, "F");
+  r.addCampoDef("flg_ReservaRotante", flg_ReservaRotante, 130, 0, "F");
+  r.addCampoDef("husoHorario_UTC", husoHorario_UTC, 148, 0, "-3");
+}
+
 void TGlobs::BeforeRead(int32_t version, int32_t idHilo_) {
   TCosaConNombre::BeforeRead(version, idHilo_);
   idHilo = 0;
@@ -223,7 +268,7 @@ void TGlobs::calcularDesplazamientoSimOpt() {
   desplazamientoSimOpt = static_cast<int32_t>(d);
 }
 
-std::string TGlobs::InfoAdicional() const { return TCosaConNombre::InfoAdicional() + fechaIniSim.AsStrCompacto(); }
+std::string TGlobs::InfoAdicional() { return TCosaConNombre::InfoAdicional() + fechaIniSim.AsStrCompacto(); }
 
 bool TGlobs::Validar() {
   return TCosaConNombre::Validar() && fechaIniOpt.dt <= fechaIniSim.dt && fechaIniSim.dt <= fechaFinSim.dt &&
@@ -370,5 +415,10 @@ void TGlobs::rotarAuxiliaresEstrellas() {
   std::swap(auxIActual, auxIAnterior);
   std::swap(riesgoActual, riesgoAnterior);
 }
+
+namespace uglobs {
+void registrarClases() { registrarClase<TGlobs>("TGlobs"); }
+void finalizarClases() {}
+}  // namespace uglobs
 
 }  // namespace zelbar

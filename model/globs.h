@@ -64,10 +64,10 @@ class TGlobs : public TCosaConNombre {
          const TDAofNReal& durpos);
   ~TGlobs() override;
 
-  void Rec() override;
+  void Rec(TCosa_RecLnk& r) override;
   void BeforeRead(int32_t version, int32_t idHilo) override;
   void AfterRead(int32_t version, int32_t idHilo) override;
-  std::string InfoAdicional() const override;
+  std::string InfoAdicional() override;
   bool Validar() override;
   void cambioFichaPD() override;
 
@@ -204,5 +204,11 @@ class TGlobs : public TCosaConNombre {
   void calcularDesplazamientoSimOpt();
   void crearMadres();
 };
+
+namespace uglobs {
+// Registers TGlobs.
+void registrarClases();
+void finalizarClases();
+}  // namespace uglobs
 
 }  // namespace zelbar
