@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ NReal maxTDAofNReal(const TDAofNReal& a);
 void minMaxTDAofNReal(NReal& mn, NReal& mx, const TDAofNReal& a);
 void liberarTMatOfNReal(TMatOfNReal& m);
 int32_t modNoNegativo(int32_t a, int32_t b);
+
+// The run time's conversion error: a text that does not read as the number
+// (or expression) asked for.
+class EConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Value of s read as an arithmetic expression (table-driven parser);
 // raises the parser's conversion error for an invalid text.
