@@ -15,12 +15,8 @@
 
 namespace zelbar {
 
-// The conversion error of a text that is not a number or a date; the message
-// names the text.
-class EConvertError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// EConvertError (numerics/xmatdefs.h) is the conversion error of a text that
+// is not a number or a date; its message names the text.
 
 // ---------------------------------------------------------------------------
 // Format switch.

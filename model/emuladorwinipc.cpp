@@ -1,0 +1,209 @@
+#include "model/emuladorwinipc.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace zelbar {
+
+namespace {
+
+std::string textoDeError(int err) { return std::error_code(err, std::generic_category()).message(); }
+
+// argv for the child: programa, the arguments, a null entry. The strings
+// stay owned by the caller's vectors.
+std::vector<char*> vectorDeArgumentos(const std::string& programa, const TDAofString& parametros) {
+  std::vector<char*> argv;
+  argv.reserve(parametros.size() + 2);
+  argv.push_back(const_cast<char*>(programa.c_str()));
+  for (const std::string& p : parametros) argv.push_back(const_cast<char*>(p.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+void esperarHijo(pid_t pid) {
+  int estado = 0;
+  while (waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+  }
+}
+
+class AccionesDeArchivo {
+ public:
+  AccionesDeArchivo() { posix_spawn_file_actions_init(&a); }
+  ~AccionesDeArchivo() { posix_spawn_file_actions_destroy(&a); }
+  AccionesDeArchivo(const AccionesDeArchivo&) = delete;
+  AccionesDeArchivo& operator=(const AccionesDeArchivo&) = delete;
+  posix_spawn_file_actions_t a;
+};
+
+class Descriptor {
+ public:
+  Descriptor() = default;
+  ~Descriptor() { cerrar(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  void cerrar() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  int fd = -1;
+};
+
+// Blocks SIGPIPE in this thread while writing to a child that may stop
+// reading, so the write fails with EPIPE instead of killing the process; a
+// SIGPIPE raised here is consumed before the mask is restored.
+class SinSIGPIPE {
+ public:
+  SinSIGPIPE() {
+    sigemptyset(&sigpipe);
+    sigaddset(&sigpipe, SIGPIPE);
+    sigset_t pendientes;
+    sigpending(&pendientes);
+    yaPendiente = sigismember(&pendientes, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &sigpipe, &anterior);
+  }
+  ~SinSIGPIPE() {
+    if (huboEPIPE && !yaPendiente) {
+      timespec cero{0, 0};
+      while (sigtimedwait(&sigpipe, nullptr, &cero) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &anterior, nullptr);
+  }
+  SinSIGPIPE(const SinSIGPIPE&) = delete;
+  SinSIGPIPE& operator=(const SinSIGPIPE&) = delete;
+  bool huboEPIPE = false;
+
+ private:
+  sigset_t sigpipe, anterior;
+  bool yaPendiente = false;
+};
+
+}  // namespace
+
+bool LanzarProceso(const std::string& programa, const TDAofString& parametros, bool esperar, std::string* motivo) {
+  std::cout << "DoProcesoHijo, Apl: " << programa << "\n";
+  for (size_t i = 0; i < parametros.size(); ++i) std::cout << "i: " << i << " val: " << parametros[i] << "\n";
+  std::cout.flush();
+
+  std::vector<char*> argv = vectorDeArgumentos(programa, parametros);
+  pid_t pid = 0;
+  // posix_spawn (not posix_spawnp): the path is used as given, no shell, and
+  // a program that cannot be executed is reported here, not in the child.
+  int err = posix_spawn(&pid, programa.c_str(), nullptr, nullptr, argv.data(), environ);
+  if (err != 0) {
+    std::string m = "uEmuladorWinIPC.DoProcesoHijo: error= " + std::to_string(err) + ", " + textoDeError(err);
+    std::cout << m << std::endl;
+    if (motivo) *motivo = m;
+    return false;
+  }
+  if (esperar)
+    esperarHijo(pid);
+  else
+    std::thread([pid] { esperarHijo(pid); }).detach();  // reaps it, leaving no zombie
+  return true;
+}
+
+TDAofString EjecutarYCapturarSalida(const std::string& programa, const TDAofString& parametros,
+                                    const TDAofString& lineas, const std::string& finDeLinea) {
+  namespace fs = std::filesystem;
+  // Absolute, since the child starts in the program's folder.
+  std::error_code ec;
+  const std::string ruta = fs::absolute(programa, ec).lexically_normal().string();
+  const std::string carpeta = fs::path(ruta).parent_path().string();
+
+  Descriptor entradaL, entradaE, salidaL, salidaE;
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("EjecutarYCapturarSalida: pipe: " + textoDeError(errno));
+  entradaL.fd = p[0];
+  entradaE.fd = p[1];
+  if (pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("EjecutarYCapturarSalida: pipe: " + textoDeError(errno));
+  salidaL.fd = p[0];
+  salidaE.fd = p[1];
+
+  AccionesDeArchivo acciones;
+  posix_spawn_file_actions_adddup2(&acciones.a, entradaL.fd, 0);
+  posix_spawn_file_actions_adddup2(&acciones.a, salidaE.fd, 1);
+  posix_spawn_file_actions_adddup2(&acciones.a, salidaE.fd, 2);
+  if (!carpeta.empty()) posix_spawn_file_actions_addchdir_np(&acciones.a, carpeta.c_str());
+
+  std::vector<char*> argv = vectorDeArgumentos(ruta, parametros);
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, ruta.c_str(), &acciones.a, nullptr, argv.data(), environ);
+  if (err != 0)
+    throw std::runtime_error("EjecutarYCapturarSalida: no se pudo iniciar " + programa + ": " + textoDeError(err));
+  entradaL.cerrar();
+  salidaE.cerrar();
+
+  std::string datos;
+  for (const std::string& l : lineas) datos += l + finDeLinea;
+  size_t escritos = 0;
+  if (datos.empty()) entradaE.cerrar();
+  fcntl(entradaE.fd, F_SETFL, O_NONBLOCK);
+  fcntl(salidaL.fd, F_SETFL, O_NONBLOCK);
+
+  TDAofString salida;
+  char buf[1024];
+  auto leer = [&]() {  // false at the end of the output
+    for (;;) {
+      ssize_t n = ::read(salidaL.fd, buf, sizeof buf);
+      if (n > 0) {
+        salida.emplace_back(buf, static_cast<size_t>(n));
+        return true;
+      }
+      if (n == 0) return false;
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+  };
+
+  SinSIGPIPE sinSigpipe;
+  bool terminado = false;
+  while (salidaL.fd >= 0) {
+    pollfd fds[2];
+    nfds_t nfds = 0;
+    fds[nfds++] = {salidaL.fd, POLLIN, 0};
+    if (entradaE.fd >= 0) fds[nfds++] = {entradaE.fd, POLLOUT, 0};
+    int r = poll(fds, nfds, 100);
+    if (r < 0 && errno != EINTR) break;
+    if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !leer()) salidaL.cerrar();
+    if (nfds > 1 && r > 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t n = ::write(entradaE.fd, datos.data() + escritos, std::min<size_t>(datos.size() - escritos, 65536));
+      if (n > 0) escritos += static_cast<size_t>(n);
+      if (n < 0 && errno == EPIPE) sinSigpipe.huboEPIPE = true;
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || escritos == datos.size()) entradaE.cerrar();
+    }
+    if (r == 0 && salidaL.fd >= 0) {
+      // A grandchild may keep the output open after the child ended: then
+      // take what is waiting and stop.
+      int estado = 0;
+      if (waitpid(pid, &estado, WNOHANG) == pid) {
+        terminado = true;
+        for (;;) {
+          pollfd f{salidaL.fd, POLLIN, 0};
+          if (poll(&f, 1, 0) <= 0 || !leer()) break;
+        }
+        break;
+      }
+    }
+  }
+  entradaE.cerrar();
+  salidaL.cerrar();
+  if (!terminado) esperarHijo(pid);
+  return salida;
+}
+
+}  // namespace zelbar
