@@ -22,6 +22,11 @@ NReal& celdaDelBuffer(TDAofNReal& buffer, int64_t i, const char* clase) {
   return buffer[static_cast<size_t>(i)];
 }
 
+TFRenR* exigirFuncion(TFRenR* g, const char* clase) {
+  if (!g) throw std::runtime_error(std::string(clase) + ".Create: sin función");
+  return g;
+}
+
 LD anguloDiarioDe(int32_t d) { return 2.0L * kPi * (d - 1) / 365.2425L; }
 
 LD declinacionDe(LD B) {
@@ -83,7 +88,7 @@ NReal TFf_xmult::f(NReal x) {
 }
 
 TFf_xmult_Buffer::TFf_xmult_Buffer(int32_t capa_, TFRenR* g_, NReal k_, TDAofNReal& buffer_, TRefEntero indice_)
-    : TFRenR(capa_), g(g_), k(k_), buffer(&buffer_), indice(indice_) {}
+    : TFRenR(capa_), g(exigirFuncion(g_, "TFf_xmult_Buffer")), k(k_), buffer(&buffer_), indice(indice_) {}
 
 NReal TFf_xmult_Buffer::f(NReal x) {
   NReal& celda = celdaDelBuffer(*buffer, indice(), "TFf_xmult_Buffer");
@@ -95,7 +100,7 @@ TFf_xmult_conSelectorYBuffer::TFf_xmult_conSelectorYBuffer(int32_t capa_, TFRenR
                                                            const TDAofNReal& multiplicadores_, TRefEntero selector_,
                                                            NReal factor_, TDAofNReal& buffer_, TRefEntero indice_)
     : TFRenR(capa_),
-      g(g_),
+      g(exigirFuncion(g_, "TFf_xmult_conSelectorYBuffer")),
       multiplicadores(multiplicadores_),
       factor(factor_),
       selector(selector_),
@@ -170,6 +175,7 @@ TFRenR_GranjaSolar::TFRenR_GranjaSolar(int32_t capa_, TFichaEnVigor ficha_, std:
 NReal TFRenR_GranjaSolar::f(NReal kt_) {
   TInterfazFichaSolarPV* c = ficha ? ficha() : nullptr;
   if (!c) throw std::runtime_error("TFRenR_GranjaSolar.f: " + nombre + " no tiene ficha vigente");
+  if (!globs) throw std::runtime_error("TFRenR_GranjaSolar.f: " + nombre + " no tiene los parámetros globales");
   return calcular(kt_, globs->horaDelDia, globs->diaDelAnio, globs->husoHorario_UTC, *c);
 }
 

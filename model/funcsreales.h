@@ -68,6 +68,8 @@ class TRefEntero {
   template <std::integral T>
   TRefEntero(const T& v)  // NOLINT: implicit by design
       : p_(&v), leer_([](const void* p) -> int64_t { return static_cast<int64_t>(*static_cast<const T*>(p)); }) {}
+  template <std::integral T>
+  TRefEntero(const T&&) = delete;  // a temporary would dangle
   int64_t operator()() const { return leer_(p_); }
 
  private:

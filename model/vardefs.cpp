@@ -46,11 +46,11 @@ bool esEntero(std::string_view s) {
   return !s.empty() && TryStrToInt(s, k) && s.find_first_of(" \t") == std::string_view::npos;
 }
 
-}  // namespace
-
 std::string formatoCientificoVarDef(NReal x, int32_t precision, int32_t decimales) {
   return FloatToStrF(x, TFloatFormat::ffExponent, precision, decimales);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 
@@ -388,6 +388,11 @@ bool BuscarIndicePorNombre(const TListaVarDefs& lista, std::string_view nombre, 
   }
   i = -1;
   return false;
+}
+
+std::shared_ptr<TVarDef> BuscarPorNombreCompartido(const TListaVarDefs& lista, std::string_view nombre) {
+  int32_t i;
+  return BuscarIndicePorNombre(lista, nombre, i) ? lista.items[static_cast<size_t>(i)] : nullptr;
 }
 
 TVarDef* BuscarVarDef(const TCosaConNombre& cosa, std::string_view nombre) {

@@ -29,11 +29,6 @@ namespace zelbar {
 class TCosaConNombre;
 class TListaVarDefs;
 
-// How the real kinds write their values: scientific form with `precision`
-// significant digits (at most 17) and at least `decimales` exponent digits (at
-// most 4), the exponent sign always written: 1234.5 (6, 1) gives 1.23450E+3.
-std::string formatoCientificoVarDef(NReal x, int32_t precision, int32_t decimales);
-
 class TVarDef {
  public:
   TCosaConNombre* propietario;  // not owned
@@ -82,6 +77,9 @@ class TVarDef {
   [[noreturn]] void faltaValor() const;
 };
 
+// Values are written in scientific form with `precision` significant digits
+// (at most 17) and at least `decimales` exponent digits (at most 4), the
+// exponent sign always written: 1234.5 (6, 1) gives 1.23450E+3.
 class TVarDef_NR : public TVarDef {
  public:
   int32_t precision;
@@ -325,6 +323,9 @@ TGetterDAOfNInt getterCampoDeObjeto(T*& objeto, TDAofNInt T::*campo) {
 // the first variable with exactly that name, or null / false with i = -1.
 TVarDef* BuscarPorNombre(const TListaVarDefs& lista, std::string_view nombre);
 bool BuscarIndicePorNombre(const TListaVarDefs& lista, std::string_view nombre, int32_t& i);
+// The same, as the holder another list (a participant's published ones) can
+// share.
+std::shared_ptr<TVarDef> BuscarPorNombreCompartido(const TListaVarDefs& lista, std::string_view nombre);
 
 // The definitions of a named thing. A thing whose varDefs is null has none.
 TVarDef* BuscarVarDef(const TCosaConNombre& cosa, std::string_view nombre);

@@ -311,6 +311,12 @@ TEST(VarDefs, LookupsFindTheFirstOfAName) {
   EXPECT_EQ(i, 1);
   EXPECT_FALSE(BuscarIndicePorNombre(*g.varDefs, "p", i));
   EXPECT_EQ(i, -1);
+
+  // A shared holder outlives the owner's next PublicarVariables.
+  std::shared_ptr<TVarDef> publicada = BuscarPorNombreCompartido(*g.varDefs, "n");
+  ASSERT_EQ(publicada.get(), BuscarVarDef(g, "n"));
+  g.PublicarVariables();
+  EXPECT_EQ(publicada->valorStr(), "3");
 }
 
 }  // namespace
