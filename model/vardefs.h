@@ -77,6 +77,28 @@ class TVarDef {
   [[noreturn]] void faltaValor() const;
 };
 
+// The value operations of every concrete kind.
+#define ZELBAR_VARDEF_VALOR                                          \
+  std::string valorStr() const override;                             \
+  NReal AsNR() const override;                                       \
+  int32_t AsNI() const override;                                     \
+  TDAofNReal AsVNR() const override;                                 \
+  TDAofNInt AsVNI() const override;                                  \
+  bool AsB() const override;                                         \
+  TDAOfBoolean AsVB() const override;                                \
+  TFecha AsFecha() const override;                                   \
+  void setValorStr(const std::string& texto) override;               \
+  std::string valorStrArchi() const override;
+
+// The element operations of the vector kinds.
+#define ZELBAR_VARDEF_ELEMENTOS                                      \
+  std::string elementoStr(int32_t i) const override;                 \
+  NReal elementoAsNR(int32_t i) const override;                      \
+  int32_t elementoAsNI(int32_t i) const override;                    \
+  TDAofNInt elementoAsVNI(int32_t i) const override;                 \
+  TFecha elementoAsFecha(int32_t i) const override;                  \
+  int32_t nElementos() const override;
+
 // Values are written in scientific form with `precision` significant digits
 // (at most 17) and at least `decimales` exponent digits (at most 4), the
 // exponent sign always written: 1234.5 (6, 1) gives 1.23450E+3.
@@ -88,16 +110,7 @@ class TVarDef_NR : public TVarDef {
   TVarDef_NR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t precision_,
              int32_t decimales_, NReal& valor);
 
-  std::string valorStr() const override;
-  NReal AsNR() const override;
-  int32_t AsNI() const override;
-  TDAofNReal AsVNR() const override;
-  TDAofNInt AsVNI() const override;
-  bool AsB() const override;
-  TDAOfBoolean AsVB() const override;
-  TFecha AsFecha() const override;
-  void setValorStr(const std::string& texto) override;
-  std::string valorStrArchi() const override;
+  ZELBAR_VARDEF_VALOR
 
  protected:
   TVarDef_NR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t precision_,
@@ -112,16 +125,7 @@ class TVarDef_NI : public TVarDef {
  public:
   TVarDef_NI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t& valor);
 
-  std::string valorStr() const override;
-  NReal AsNR() const override;
-  int32_t AsNI() const override;
-  TDAofNReal AsVNR() const override;
-  TDAofNInt AsVNI() const override;
-  bool AsB() const override;
-  TDAOfBoolean AsVB() const override;
-  TFecha AsFecha() const override;
-  void setValorStr(const std::string& texto) override;
-  std::string valorStrArchi() const override;
+  ZELBAR_VARDEF_VALOR
 
  protected:
   TVarDef_NI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_);
@@ -135,16 +139,7 @@ class TVarDef_B : public TVarDef {
  public:
   TVarDef_B(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, bool& valor);
 
-  std::string valorStr() const override;
-  NReal AsNR() const override;
-  int32_t AsNI() const override;
-  TDAofNReal AsVNR() const override;
-  TDAofNInt AsVNI() const override;
-  bool AsB() const override;
-  TDAOfBoolean AsVB() const override;
-  TFecha AsFecha() const override;
-  void setValorStr(const std::string& texto) override;
-  std::string valorStrArchi() const override;
+  ZELBAR_VARDEF_VALOR
 
  private:
   bool* pValor;
@@ -157,16 +152,7 @@ class TVarDef_Fecha : public TVarDef {
   TVarDef_Fecha(TCosaConNombre* propietario_, std::string nombre_, TFecha& valor);
   TVarDef_Fecha(TCosaConNombre* propietario_, std::string nombre_, std::unique_ptr<TFecha>& valor);
 
-  std::string valorStr() const override;
-  NReal AsNR() const override;
-  int32_t AsNI() const override;
-  TDAofNReal AsVNR() const override;
-  TDAofNInt AsVNI() const override;
-  bool AsB() const override;
-  TDAOfBoolean AsVB() const override;
-  TFecha AsFecha() const override;
-  void setValorStr(const std::string& texto) override;
-  std::string valorStrArchi() const override;
+  ZELBAR_VARDEF_VALOR
 
  private:
   double dt() const;
@@ -218,23 +204,9 @@ class TVarDef_VNR : public TVarDef_V {
   TVarDef_VNR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t precision_,
               int32_t decimales_, TDAofNReal& arreglo_, bool porPoste_);
 
-  std::string valorStr() const override;
-  NReal AsNR() const override;
-  int32_t AsNI() const override;
-  TDAofNReal AsVNR() const override;
-  TDAofNInt AsVNI() const override;
-  bool AsB() const override;
-  TDAOfBoolean AsVB() const override;
-  TFecha AsFecha() const override;
-  void setValorStr(const std::string& texto) override;
-  std::string valorStrArchi() const override;
+  ZELBAR_VARDEF_VALOR
 
-  std::string elementoStr(int32_t i) const override;
-  NReal elementoAsNR(int32_t i) const override;
-  int32_t elementoAsNI(int32_t i) const override;
-  TDAofNInt elementoAsVNI(int32_t i) const override;
-  TFecha elementoAsFecha(int32_t i) const override;
-  int32_t nElementos() const override;
+  ZELBAR_VARDEF_ELEMENTOS
 
  private:
   TDAofNReal* arreglo;
@@ -247,23 +219,9 @@ class TVarDef_VNI : public TVarDef_V {
   TVarDef_VNI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, TDAofNInt& arreglo_,
               bool porPoste_);
 
-  std::string valorStr() const override;
-  NReal AsNR() const override;
-  int32_t AsNI() const override;
-  TDAofNReal AsVNR() const override;
-  TDAofNInt AsVNI() const override;
-  bool AsB() const override;
-  TDAOfBoolean AsVB() const override;
-  TFecha AsFecha() const override;
-  void setValorStr(const std::string& texto) override;
-  std::string valorStrArchi() const override;
+  ZELBAR_VARDEF_VALOR
 
-  std::string elementoStr(int32_t i) const override;
-  NReal elementoAsNR(int32_t i) const override;
-  int32_t elementoAsNI(int32_t i) const override;
-  TDAofNInt elementoAsVNI(int32_t i) const override;
-  TFecha elementoAsFecha(int32_t i) const override;
-  int32_t nElementos() const override;
+  ZELBAR_VARDEF_ELEMENTOS
 
  protected:
   TVarDef_VNI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, TGetterDAOfNInt getter,
@@ -357,5 +315,8 @@ void PublicarVariablePVNI(TCosaConNombre& cosa, const std::string& nombre, const
                           TDAofNInt T::*campo, bool porPoste) {
   PublicarVariablePVNI(cosa, nombre, unidades, getterCampoDeObjeto(objeto, campo), porPoste);
 }
+
+#undef ZELBAR_VARDEF_VALOR
+#undef ZELBAR_VARDEF_ELEMENTOS
 
 }  // namespace zelbar
