@@ -285,10 +285,11 @@ TEST(NewtonRaphson, Failures) {
 }
 
 TEST(NewtonRaphson, ZeroToleranceDampingEnds) {
-  // No real root: every damped trial is worse than the tolerance can ever
-  // accept, and tol = 0 must not leave the step shrinking forever.
+  // No real root. The first step compares trials' sums of squares (at least
+  // 4) with the start's largest residual (2.09), so no trial is ever
+  // accepted; tol = 0 must not leave the step shrinking forever.
   TProblema p(1, 1);
-  p.residuos[1] = [](int32_t, const TVectR& x) { return x.pv[1] * x.pv[1] + 1; };
+  p.residuos[1] = [](int32_t, const TVectR& x) { return x.pv[1] * x.pv[1] + 2; };
   p.derivadas[1][1] = [](int32_t, int32_t, const TVectR& x) { return 2 * x.pv[1]; };
   p.set_Variable(1, false, 0.3);
   std::ostringstream os;
