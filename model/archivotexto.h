@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,13 +29,23 @@
 namespace zelbar {
 
 class TListaDeObjetosPorLeer;
+struct TListCamposParaLeer;
 
 // Where an archive opened for reading records the references it reads.
 class TCatalogo {
  public:
   virtual ~TCatalogo() = default;
   virtual void add(TCosa* referente, const std::string& clase, const std::string& nombre, TDestinoCosa pDestino) = 0;
+  // The reader forgets the references recorded by an object it discards
+  // (one that failed or that nobody asked for), so none points into freed
+  // memory: marca() before the object, descartarDesde(marca) after.
+  virtual size_t marca() const { return 0; }
+  virtual void descartarDesde(size_t) {}
 };
+
+// "<" + class name + "." + name + ">"; "<?.?>" for null or a thing without a
+// name.
+std::string textoReferenciaACosa(TCosa* cosa);
 
 // Process-wide hooks, unset unless the application sets them (at start-up,
 // before any thread reads). procAdvertencia receives the message of a nested
@@ -70,22 +81,26 @@ class TArchiTexto {
   void WriteCosaRef(const std::string& nombre, TCosa* v);
   void WriteCosa(const std::string& nombre, TCosa* v);
 
-  // Readers: each leaves the variable unchanged when the field is not found.
-  void ReadFloat(const std::string& nombre, NReal& v);
-  void ReadInteger(const std::string& nombre, int32_t& v);
-  void ReadString(const std::string& nombre, std::string& v);
-  void ReadFecha(const std::string& nombre, std::unique_ptr<TFecha>& v);
-  void ReadArchRef(const std::string& nombre, std::unique_ptr<TArchiRef>& v);
-  void ReadCosa(const std::string& nombre, TDestinoCosa destino);
-  void ReadCosaRef(const std::string& nombre, TDestinoCosa destino, TCosa* referente);
+  // Readers: true when the field was found; the variable is left unchanged
+  // otherwise. A request made after the object's closing line was read is
+  // reported missing at once and reads nothing of the enclosing object.
+  bool ReadFloat(const std::string& nombre, NReal& v);
+  bool ReadInteger(const std::string& nombre, int32_t& v);
+  bool ReadString(const std::string& nombre, std::string& v);
+  bool ReadFecha(const std::string& nombre, std::unique_ptr<TFecha>& v);
+  bool ReadArchRef(const std::string& nombre, std::unique_ptr<TArchiRef>& v);
+  bool ReadCosa(const std::string& nombre, TDestinoCosa destino);
+  bool ReadCosaRef(const std::string& nombre, TDestinoCosa destino, TCosa* referente);
   template <class T>
-  void ReadCosa(const std::string& nombre, std::unique_ptr<T>& v) {
-    ReadCosa(nombre, TDestinoCosa::de(v));
+  bool ReadCosa(const std::string& nombre, std::unique_ptr<T>& v) {
+    return ReadCosa(nombre, TDestinoCosa::de(v));
   }
   template <class T>
-  void ReadCosaRef(const std::string& nombre, T*& v, TCosa* referente) {
-    ReadCosaRef(nombre, TDestinoCosa::de(v), referente);
+  bool ReadCosaRef(const std::string& nombre, T*& v, TCosa* referente) {
+    return ReadCosaRef(nombre, TDestinoCosa::de(v), referente);
   }
+  // The object being read has had its closing line read.
+  bool objetoTerminado() const;
   // Builds a thing of a registered class from its block (the head was read).
   static void ReadCosaFromText(TArchiTexto& archivo, std::unique_ptr<TCosa>& cosa, const std::string& clase);
 
@@ -118,6 +133,7 @@ class TArchiTexto {
 
  private:
   friend class TListaDeObjetosPorLeer;
+  friend struct TListCamposParaLeer;
   TArchiTexto() = default;
   void abrirLectura(std::string texto);
   void resolverCamposPendientes();
@@ -134,7 +150,8 @@ class TArchiTexto {
   std::string entrada_;
   size_t pos_ = 0;
   int32_t nLineaCampo_ = 0;
-  // Writing.
+  // Writing: to the file, or into salida_ in memory.
+  std::unique_ptr<std::ofstream> out_;
   std::string salida_;
 };
 

@@ -117,6 +117,10 @@ struct TFichaReferencia {
 class TCatalogoReferencias : public TCatalogo {
  public:
   void add(TCosa* referente, const std::string& clase, const std::string& nombre, TDestinoCosa pDestino) override;
+  size_t marca() const override { return pendientes.size(); }
+  void descartarDesde(size_t m) override {
+    if (m < pendientes.size()) pendientes.resize(m);
+  }
   // Resolves what the list holds (by class and name); returns how many stay
   // pending. A reference whose variable cannot hold the class found stays
   // pending.
