@@ -1,0 +1,214 @@
+// Global run settings of a room: horizons, postes and step length, seeds
+// and run options read from the scenario, plus the state every actor and
+// source reads while a run goes on (current step and its calendar, hours of
+// the step and their postes, run state, per-star buffers) and the run-event
+// callbacks the window installs.
+//
+// One name per field. Where the actors' or the engine's descriptions call a
+// field otherwise, this is the name used here:
+//   EstadoSala                      -> estado
+//   ActualizadorLPD                 -> actualizadorFichas
+//   nIterDelPaso, cntIterPaso       -> cntIterPaso (LP passes of the step)
+//   CF (future-cost function)       -> adminEstados (shared_ptr; cfCompartida
+//                                      says it belongs to another room)
+//   the thread index                -> idHilo
+//   the poste of each hour          -> posteDeHora
+//   the hour drawn for each poste   -> horaSorteadaPoste
+//   the current hour of the step    -> kSubMuestra
+//   fActPaso, NPasos                -> fActPaso, NPasos
+//   the run's force-availability    -> ObligarDisponibilidad_1_Corrida
+//   the weight of one draw          -> pesoSorteo (1 / NCronicasOpt)
+//   the poste being sorted          -> jPosteOrdenando
+//   the current state point         -> kEstrella
+//   risk histograms, samples        -> riesgoActual / riesgoAnterior,
+//                                      riesgoMuestras
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "model/actualizadorfichas.h"
+#include "model/cosaconnombre.h"
+#include "model/fechas.h"
+#include "numerics/madresuniformes.h"
+#include "numerics/xmatdefs.h"
+
+namespace zelbar {
+
+class TAdminEstados;    // state space and future-cost function
+class TEscenario_rec;   // the room's active scenario
+
+// Run states.
+inline constexpr int32_t CES_SIN_PREPARAR = 0;
+inline constexpr int32_t CES_OPTIMIZANDO = 1;
+inline constexpr int32_t CES_OPTIMIZACION_TERMINADA = 2;
+inline constexpr int32_t CES_OPTIMIZACION_ABORTADA = 3;
+inline constexpr int32_t CES_SIMULANDO = 4;
+inline constexpr int32_t CES_SIMULACION_TERMINADA = 5;
+inline constexpr int32_t CES_SIMULACION_ABORTADA = 6;
+
+std::string estadoSalaToString(int32_t estado);
+
+class TGlobs;
+using TProcGlobs = std::function<void(TGlobs&)>;
+using TProcAlerta = std::function<void(const std::string&)>;
+
+class TGlobs : public TCosaConNombre {
+ public:
+  TGlobs();  // for the archive reader
+  TGlobs(const std::string& nombre, int32_t idHilo, const TFecha& fechaIniSim, const TFecha& fechaFinSim,
+         const TFecha& fechaGuardaSim, const TFecha& fechaIniOpt, const TFecha& fechaFinOpt,
+         const TDAofNReal& durpos);
+  ~TGlobs() override;
+
+  void Rec(TCosa_RecLnk& r) override;
+  void BeforeRead(int32_t version, int32_t idHilo) override;
+  void AfterRead(int32_t version, int32_t idHilo) override;
+  std::string InfoAdicional() override;
+  bool Validar() override;
+  void cambioFichaPD() override;
+
+  // Alerts.
+  void setProcAlerta(TProcAlerta proc);
+  void alertar(const std::string& texto);
+  void desactivarAlertas() { alertasActivas = false; }
+  void activarAlertas() { alertasActivas = true; }
+
+  // Run-event callbacks.
+  void limpiarProcs();
+  void ejecutarProc(const TProcGlobs& proc) {
+    if (proc) proc(*this);
+  }
+
+  // Steps.
+  void setPaso(int32_t k);
+  void setFechaInicioDelPaso(const TFecha& fecha);
+  void calcularDuracionPaso();
+  int32_t NPasosSim() const;
+  int32_t NPasosOpt() const;
+
+  // Hourly net demand of the step and its postes.
+  void prepararPostizacion();
+  void limpiarDemandaNeta();
+  void sumarADemandaNeta(const TDAofNReal& perfil);
+  void restarDeDemandaNeta(const TDAofNReal& perfil);
+  void calcularPostizacion();
+
+  // Random.
+  void setSemillaAleatoria(int32_t semilla);
+  void sortearHorasDelPaso();
+
+  // Optimisation buffers.
+  void limpiarAuxiliaresRangoEstrellas(int32_t desde, int32_t hasta);
+  void rotarAuxiliaresEstrellas();
+
+  // --- Settings read from the archive -----------------------------------
+  int32_t NPostes = 0;
+  TFecha fechaIni, fechaFin;  // horizon of old files
+  TFecha fechaIniSim, fechaFinSim, fechaGuardaSim, fechaIniOpt, fechaFinOpt;
+  TDAofNReal durpos;
+  bool SalaMinutal = false;
+  NReal DurPaso_minutos = 0.0;
+  NReal tasaDeActualizacion = 0.0;
+  int32_t NCronicasSim = 0;
+  int32_t NCronicasOpt = 0;
+  int32_t semilla_inicial_sim = 31;
+  int32_t semilla_inicial_opt = 31;
+  bool ObligarDisponibilidad_1_Sim = false;
+  bool ObligarDisponibilidad_1_Opt = false;
+  bool ObligarInicioCronicaIncierto_1_Sim = false;
+  bool Deterministico = false;
+  bool SortearOpt = false;
+  bool PostesMonotonos = false;
+  int32_t NMAX_ITERACIONESDELPASO_OPT = 0;
+  int32_t NMAX_ITERACIONESDELPASO_SIM = 0;
+  bool usar_CAR = false;
+  int32_t NDiscHistoCF = 0;
+  NReal probLimiteRiesgo = 0.0;
+  NReal CAR = 0.0;
+  bool CAR_CVaR = false;
+  bool Calcular_EmisionesCO2 = false;
+  int32_t FactorEmisiones_MargenOperativoTipo = 0;
+  bool FactorEmisiones_ProyectoEolicoSolar = false;
+  std::string iteracion_flucar_Archivo_Flucar;
+  bool iteracion_flucar_modificar_rendimiento = false;
+  bool iteracion_flucar_modificar_capacidad = false;
+  bool iteracion_flucar_modificar_peaje = false;
+  bool RestarUtilidadesDelCostoFuturo = false;
+  bool publicarSoloVariablesUsadasEnVorpex3 = false;
+  bool flg_ReservaRotante = false;
+  NReal husoHorario_UTC = -3.0;
+
+  // --- Step length ------------------------------------------------------
+  TDAofNReal invDurPos;
+  NReal horasDelPaso = 0.0, invHorasDelPaso = 0.0;
+  NReal diasDelPaso = 0.0, invDiasDelPaso = 0.0;
+  int32_t segundosDelPaso = 0;
+  NReal invSegundosDelPaso = 0.0;
+  int32_t desplazamientoSimOpt = 0;
+  NReal fActPaso = 1.0;  // discount of one step, set by the room
+  int32_t NPasos = 0;    // steps of the current run, set by the room
+
+  // --- Run state ---------------------------------------------------------
+  int32_t idHilo = 0;
+  std::unique_ptr<TActualizadorFichasLPD> actualizadorFichas;
+  TFecha FechaInicioDelPaso, FechaFinDelPaso;
+  int32_t kPaso = 0, kPasoCF = 0, kCronica = 0;
+  int32_t cntIterPaso = 0;
+  int32_t anio = 0, semana = 0, horaDelDia = 0, mes = 0, dia = 0, diaDeLaSemana = 0, diaDelAnio = 0,
+          horaDelAnio = 0;
+  double inicioDelAnio = 0.0;
+  int32_t tipoDeDiaSemana = 0;  // 0 weekday, 1 Saturday, 2 Sunday
+  int32_t semillaAleatoria = 0;
+  int32_t kSubMuestra = 0;
+  bool ObligarDisponibilidad_1_Corrida = false;
+  NReal pesoSorteo = 0.0;
+  int32_t jPosteOrdenando = 0;
+  int32_t kEstrella = 0;
+  std::unique_ptr<TMadresUniformes> madresUniformes;
+  std::unique_ptr<TMadreUniformeEtiquetada> madreUniforme;
+
+  // Hours of the step: net demand, hour order, poste of each hour, hours
+  // and first place of each poste (NPostes + 1 entries), drawn hours.
+  TDAofNReal demandaNetaHoraria;
+  TDAofNInt ordenHoras, posteDeHora, horasPorPoste, primeraHoraDePoste;
+  int32_t horaSorteada = 0;
+  TDAofNInt horaSorteadaPoste;
+
+  // Future cost. A worker shares its master's administrator and buffers,
+  // so they are held by shared_ptr.
+  std::shared_ptr<TAdminEstados> adminEstados;
+  bool cfCompartida = false;
+  bool evaluandoCFAux = false;
+  std::shared_ptr<TMatOfNReal> auxRActual, auxRAnterior;  // [aux variable][star]
+  std::shared_ptr<TMatOfNInt> auxIActual, auxIAnterior;
+  std::shared_ptr<TMatOfNReal> riesgoActual, riesgoAnterior, riesgoMuestras;  // [star][...]
+  bool buffersEstrellasPropios = true;
+
+  std::atomic<bool> abortar{false};
+  TEscenario_rec* escenarioActivo = nullptr;
+  int32_t estado = CES_SIN_PREPARAR;
+
+  TProcGlobs procSimInicio, procSimInicioCronica, procSimInicioPaso, procSimFinPaso, procSimFinCronica,
+      procSimFin, procOptInicio, procOptInicioCronicaSorteos, procOptPrepararPaso_ps, procOptInicioCalculosEtapa,
+      procOptFinCalculosEtapa, procOptFinCronicaSorteos, procOptFin;
+  TProcAlerta procAlerta;
+  bool alertasActivas = false;
+
+ private:
+  void chequearPostes() const;
+  void calcularDerivados();
+  void calcularDesplazamientoSimOpt();
+  void crearMadres();
+};
+
+namespace uglobs {
+// Registers TGlobs.
+void registrarClases();
+void finalizarClases();
+}  // namespace uglobs
+
+}  // namespace zelbar
