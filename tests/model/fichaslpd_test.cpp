@@ -107,7 +107,9 @@ TEST(FichasLPD, ExpansionPeriodica) {
         EXPECT_FALSE(f->participaEnActualizador);
         EXPECT_NE(f->periodicidad, nullptr);
       }
-      if (i > 0) EXPECT_LE(l.getItem(i - 1)->fecha.comparar(f->fecha), 0);
+      if (i > 0) {
+        EXPECT_LE(l.getItem(i - 1)->fecha.comparar(f->fecha), 0);
+      }
     }
     EXPECT_EQ(plantillas, 1);
 
@@ -335,7 +337,7 @@ TEST(FichasLPD, EscribirQuitaLasCopiasYReleeLasPlantillas) {
   EXPECT_EQ(texto.find("expandida= 1"), std::string::npos);
 
   TCatalogoReferencias cat;
-  auto r = TArchiTexto::CreateForReadDesdeTexto(0, &cat, "lpd.txt", texto);
+  auto r = TArchiTexto::CreateForReadDesdeTexto(0, &cat, texto, "lpd.txt");
   std::unique_ptr<TFichasLPD> leida;
   r->ReadCosa("lpd", leida);
   ASSERT_NE(leida, nullptr);
@@ -375,7 +377,7 @@ TEST(FichasLPD, PeriodicidadDeArchivosAntiguos) {
       "  esPeriodica= F;\n"
       "<-TFichaPrueba>;\n";
   TCatalogoReferencias cat;
-  auto r = TArchiTexto::CreateForReadDesdeTexto(0, &cat, "viejo.txt", texto);
+  auto r = TArchiTexto::CreateForReadDesdeTexto(0, &cat, texto, "viejo.txt");
   std::unique_ptr<TFichaPrueba> f, g;
   r->ReadCosa("f", f);
   r->ReadCosa("g", g);
