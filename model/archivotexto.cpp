@@ -433,7 +433,7 @@ void TArchiTexto::WriteFloatConFormato(const std::string& nombre, NReal v, int p
 void TArchiTexto::WriteString(const std::string& nombre, const std::string& v) { escribirLinea(nombre + "= " + v + ";"); }
 
 void TArchiTexto::WriteFecha(const std::string& nombre, const TFecha* v) {
-  escribirLinea(nombre + "= " + (v ? v->AsStr() : std::string("0")) + ";");
+  escribirLinea(nombre + "= " + (v && v->dt != 0.0 ? v->AsStr() : std::string("0")) + ";");
 }
 
 void TArchiTexto::WriteArchRef(const std::string& nombre, const TArchiRef* v) {

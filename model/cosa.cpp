@@ -161,6 +161,10 @@ std::string textoDeArray(const std::vector<T>& a, F elemento) {
   return s;
 }
 
+// Day 0 (no date) is written as the "0" it is read from, so that a written
+// archive read and written again is the same text.
+std::string textoDeFecha(const TFecha* f) { return f && f->dt != 0.0 ? f->AsStr() : "0"; }
+
 std::string realDeArray(NReal x) { return FloatToStrF(x, TFloatFormat::ffFixed, 10, 10); }
 
 std::unique_ptr<TCosa_CampoDef_BASE> crearDef(TTipoCampo tipo, const std::string& n, int32_t desde, int32_t hasta,
@@ -232,8 +236,7 @@ bool TCosa_CampoDef_Fecha::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string&
   }
 }
 std::string TCosa_CampoDef_Fecha::formatear(const TCosa_CampoLnk& l) const {
-  const auto& f = var<std::unique_ptr<TFecha>>(l);
-  return f ? f->AsStr() : "0";
+  return textoDeFecha(var<std::unique_ptr<TFecha>>(l).get());
 }
 
 bool TCosa_CampoDef_FechaValor::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo&) const {
@@ -244,7 +247,7 @@ bool TCosa_CampoDef_FechaValor::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::st
     return false;
   }
 }
-std::string TCosa_CampoDef_FechaValor::formatear(const TCosa_CampoLnk& l) const { return var<TFecha>(l).AsStr(); }
+std::string TCosa_CampoDef_FechaValor::formatear(const TCosa_CampoLnk& l) const { return textoDeFecha(&var<TFecha>(l)); }
 
 bool TCosa_CampoDef_DAOfNInt::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo&) const {
   try {

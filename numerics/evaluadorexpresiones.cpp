@@ -543,34 +543,34 @@ std::unique_ptr<TExprLst> TEvaluadorExpresionesSimples::compilarSentencias(const
   return lst;
 }
 
-bool TEvaluadorExpresionesSimples::evaluar_NReal(double& x, const std::string& texto) {
-  TRefExpresion e = evaluarSentencias(texto);
+namespace {
+
+// The last statement's value converted by `conv`, or `sinValor` and false
+// when the text holds no statement.
+template <class T, class Conv>
+bool evaluarUltima(TEvaluadorExpresionesSimples& ev, T& out, const std::string& texto, T sinValor, Conv conv) {
+  TRefExpresion e = ev.evaluarSentencias(texto);
   if (!e) {
-    x = kSinValor;
+    out = sinValor;
     return false;
   }
-  x = e->valorNReal();
+  out = conv(*e);
   return true;
+}
+
+}  // namespace
+
+bool TEvaluadorExpresionesSimples::evaluar_NReal(double& x, const std::string& texto) {
+  return evaluarUltima(*this, x, texto, kSinValor, [](const TExpresion& e) { return e.valorNReal(); });
 }
 
 bool TEvaluadorExpresionesSimples::evaluar_NInt(int32_t& n, const std::string& texto) {
-  TRefExpresion e = evaluarSentencias(texto);
-  if (!e) {
-    n = static_cast<int32_t>(kSinValor);
-    return false;
-  }
-  n = e->valorNInt();
-  return true;
+  return evaluarUltima(*this, n, texto, static_cast<int32_t>(kSinValor),
+                       [](const TExpresion& e) { return e.valorNInt(); });
 }
 
 bool TEvaluadorExpresionesSimples::evaluar_Boolean(bool& b, const std::string& texto) {
-  TRefExpresion e = evaluarSentencias(texto);
-  if (!e) {
-    b = false;
-    return false;
-  }
-  b = e->valorBoolean();
-  return true;
+  return evaluarUltima(*this, b, texto, false, [](const TExpresion& e) { return e.valorBoolean(); });
 }
 
 double TEvaluadorExpresionesSimples::valorUltimaSentencia(const std::string& texto) {

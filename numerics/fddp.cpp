@@ -91,23 +91,9 @@ NReal Tf_ddp::sortear() { return inversa(generador->sortear()); }
 
 // ---- uniform ----------------------------------------------------------------
 
-namespace {
-
-NReal densidadUniforme(NReal x) { return (x >= 0 && x < 1) ? 1.0 : 0.0; }
-NReal distribucionUniforme(NReal x) { return x < 0 ? 0.0 : (x >= 1 ? 1.0 : x); }
-
-}  // namespace
-
 Tf_ddpUniformeRand3::Tf_ddpUniformeRand3(TMadreUniforme* generador, int32_t semilla)
-    : Tf_ddp(generador, semilla, 0, 0, 1, 1) {}
-NReal Tf_ddpUniformeRand3::densidad(NReal x) { return densidadUniforme(x); }
-NReal Tf_ddpUniformeRand3::distribucion(NReal x) { return distribucionUniforme(x); }
-NReal Tf_ddpUniformeRand3::inversa(NReal p) { return distribucionUniforme(p); }
+    : Tf_ddp_Uniforme01(generador, semilla, 0, 0, 1, 1) {}
 NReal Tf_ddpUniformeRand3::sortear() { return generador->sortear(); }
-
-NReal TMadreUniforme::densidad(NReal x) { return densidadUniforme(x); }
-NReal TMadreUniforme::distribucion(NReal x) { return distribucionUniforme(x); }
-NReal TMadreUniforme::inversa(NReal p) { return distribucionUniforme(p); }
 
 // ---- normal -----------------------------------------------------------------
 
@@ -162,7 +148,7 @@ const NReal Tf_ddp_GaussianaNormal::tablaNormal[kNTabla] = {
 };
 
 Tf_ddp_GaussianaNormal::Tf_ddp_GaussianaNormal(TMadreUniforme* generador, int32_t semilla)
-    : Tf_ddp(generador, semilla, -5, 0, 5, 1) {
+    : Tf_ddp_FCerrada(generador, semilla, -5, 0, 5, 1) {
   Fxmin = distribucion(-5);
   Fxmax = distribucion(5);
   areaAcum = Fxmin;
@@ -193,7 +179,7 @@ NReal Tf_ddp_GaussianaNormal::sortear() { return inversa(generador->sortear()); 
 // ---- Weibull ----------------------------------------------------------------
 
 Tf_ddp_Weibull::Tf_ddp_Weibull(TMadreUniforme* generador, int32_t semilla, NReal media, NReal k)
-    : Tf_ddp(generador, semilla, 0, 0, 1000 * media, 1) {
+    : Tf_ddp_FCerrada(generador, semilla, 0, 0, 1000 * media, 1) {
   setParametros(media, k);
 }
 

@@ -204,6 +204,7 @@ TEST(EvaluadorExpresiones, CompileErrorsCarryTheirMessages) {
       {"1 < 2", "No se encuentra: \"<\" en el catálogo de operadores."},
       {"(1, 2)", "No se encuentra: \",\" en el catálogo de operadores."},
       {"\"abc", "Error ... comilla abierta pero no cerrada!( \"abc"},
+      {"\"a;b\"", "Error ... comilla abierta pero no cerrada!( \"a"},  // ";" splits even inside quotes
       {"(1 + 2", "Falta cerrar paréntesis"},
       {"2 * ((1 + 2)", "Falta cerrar paréntesis"},
       {"pow(1, 2", "Falta cerrar paréntesis en Func:"},
