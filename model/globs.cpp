@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "model/auxiliares.h"
+#include "model/vardefs.h"
 
 namespace zelbar {
 
@@ -276,6 +277,14 @@ bool TGlobs::Validar() {
 }
 
 void TGlobs::cambioFichaPD() { throw std::runtime_error("Metodo abstracto cambioFichaPD en TGlobs"); }
+
+void TGlobs::PublicarVariables() {
+  TCosaConNombre::PublicarVariables();
+  PublicarVariableFecha(*this, "FechaInicioDelPaso", FechaInicioDelPaso);
+  PublicarVariableFecha(*this, "FechaFinDelPaso", FechaFinDelPaso);
+  PublicarVariableNI(*this, "kPaso", "-", kPaso);
+  PublicarVariableNI(*this, "kCronica", "-", kCronica);
+}
 
 void TGlobs::setProcAlerta(TProcAlerta proc) {
   procAlerta = std::move(proc);

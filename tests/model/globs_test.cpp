@@ -15,6 +15,7 @@
 
 #include "model/archivotexto.h"
 #include "model/cosaconnombre.h"
+#include "model/vardefs.h"
 #include "numerics/formatos.h"
 
 namespace zelbar {
@@ -544,6 +545,24 @@ TEST(Globs, BuffersDeEstrellas) {
   g->rotarAuxiliaresEstrellas();
   EXPECT_EQ(g->auxRAnterior, compartido);
   EXPECT_EQ((*g->auxRActual)[0], (TDAofNReal{9}));
+}
+
+TEST(Globs, VariablesPublicadas) {
+  auto g = crear({24});
+  g->PublicarVariables();
+  const struct {
+    const char* nombre;
+    const char* valor;
+  } casos[] = {{"FechaInicioDelPaso", "2021-01-05"}, {"FechaFinDelPaso", "2021-01-06"}, {"kPaso", "5"},
+               {"kCronica", "2"}};
+  g->setPaso(5);
+  g->kCronica = 2;
+  for (const auto& c : casos) {
+    TVarDef* v = BuscarVarDef(*g, c.nombre);
+    ASSERT_NE(v, nullptr) << c.nombre;
+    EXPECT_EQ(v->valorStr(), c.valor) << c.nombre;
+  }
+  EXPECT_EQ(BuscarVarDef(*g, "kPaso")->unidades, "-");
 }
 
 }  // namespace
