@@ -330,11 +330,16 @@ TEST(FichasLPD, EscribirQuitaLasCopiasYReleeLasPlantillas) {
   l.expandirFichas(nullptr, g.get());
   ASSERT_GT(l.Count(), 2);
 
+  std::vector<TFichaLPD*> antes;
+  for (int32_t i = 0; i < l.Count(); ++i) antes.push_back(l.getItem(i));
   auto w = TArchiTexto::CreateForWriteEnMemoria();
   w->WriteCosa("lpd", &l);
   const std::string texto = w->textoEscrito();
-  EXPECT_EQ(l.Count(), 2);
   EXPECT_EQ(texto.find("expandida= 1"), std::string::npos);
+  EXPECT_NE(texto.find("n= 2;"), std::string::npos);
+  // The list itself keeps its copies in place (a schedule may point at them).
+  ASSERT_EQ(l.Count(), static_cast<int32_t>(antes.size()));
+  for (int32_t i = 0; i < l.Count(); ++i) EXPECT_EQ(l.getItem(i), antes[static_cast<size_t>(i)]);
 
   TCatalogoReferencias cat;
   auto r = TArchiTexto::CreateForReadDesdeTexto(0, &cat, texto, "lpd.txt");
