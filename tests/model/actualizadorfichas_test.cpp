@@ -9,18 +9,14 @@
 
 #include "model/cosaconnombre.h"
 #include "model/fichaslpd.h"
+#include "tests/model/fichasdeprueba.h"
 
 namespace zelbar {
 namespace {
 
-class TFichaPrueba : public TFichaLPD {
- public:
-  TFichaPrueba(int32_t capa, const TFecha& fecha) : TFichaLPD(capa, fecha, nullptr) {}
-};
+using prueba::F;
+using prueba::TFichaPrueba;
 
-TFecha F(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  return TFecha(EncodeDate(y, m, d) + EncodeTime(hh, mm, ss, 0));
-}
 constexpr double kSegundo = 1.0 / 86400;
 
 // An owner with one card list bound to its two card variables.

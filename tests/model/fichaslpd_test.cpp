@@ -10,42 +10,19 @@
 #include "model/archivotexto.h"
 #include "model/cosaconnombre.h"
 #include "model/globs.h"
+#include "tests/model/fichasdeprueba.h"
 
 namespace zelbar {
 namespace {
 
-class TFichaPrueba : public TFichaLPD {
- public:
-  NReal valor = 0.0;
-  TFichaPrueba() = default;
-  TFichaPrueba(int32_t capa, const TFecha& fecha, std::unique_ptr<TPeriodicidad> p, NReal valor_ = 0.0)
-      : TFichaLPD(capa, fecha, std::move(p)), valor(valor_) {}
-  void Rec(TCosa_RecLnk& r) override {
-    TFichaLPD::Rec(r);
-    r.addCampoDef("valor", valor, 0, 0, "0");
-  }
-};
+using prueba::F;
+using prueba::TFichaPrueba;
+void registrar() { prueba::registrarClasesDeFichas(); }
 
 class TDueno : public TCosaConNombre {
  public:
   using TCosaConNombre::TCosaConNombre;
 };
-
-void registrar() {
-  static const bool hecho = [] {
-    ucosa::registrarClases();
-    ucosaconnombre::registrarClases();
-    ufichaslpd::registrarClases();
-    uglobs::registrarClases();
-    registrarClase<TFichaPrueba>("TFichaPrueba");
-    return true;
-  }();
-  (void)hecho;
-}
-
-TFecha F(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  return TFecha(EncodeDate(y, m, d) + EncodeTime(hh, mm, ss, 0));
-}
 
 std::unique_ptr<TPeriodicidad> periodica(NReal horas, int32_t tipo, int32_t on, int32_t off, NReal offset = 0.0) {
   return std::make_unique<TPeriodicidad>(TFecha(0.0), TFecha(0.0), on, off, horas, offset, tipo);

@@ -16,22 +16,15 @@
 #include "model/archivotexto.h"
 #include "model/cosaconnombre.h"
 #include "model/vardefs.h"
+#include "tests/model/fichasdeprueba.h"
 #include "numerics/formatos.h"
 
 namespace zelbar {
 namespace {
 
-void registrar() {
-  static const bool hecho = [] {
-    ucosa::registrarClases();
-    ucosaconnombre::registrarClases();
-    uglobs::registrarClases();
-    return true;
-  }();
-  (void)hecho;
-}
+void registrar() { prueba::registrarClasesDeFichas(); }
 
-TFecha F(int y, int m, int d, int hh = 0, int mm = 0) { return TFecha(EncodeDate(y, m, d) + EncodeTime(hh, mm, 0, 0)); }
+using prueba::F;
 
 std::unique_ptr<TGlobs> crear(TDAofNReal durpos, const TFecha& iniSim = F(2021, 1, 1),
                               const TFecha& iniOpt = F(2021, 1, 1)) {

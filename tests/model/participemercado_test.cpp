@@ -9,11 +9,10 @@
 
 #include "model/archivotexto.h"
 #include "model/globs.h"
+#include "tests/model/fichasdeprueba.h"
 
 namespace zelbar {
 namespace {
-
-class TFichaPrueba : public TFichaLPD {};
 
 class TActorPrueba : public TCosaParticipeDeMercado {
  public:
@@ -40,12 +39,8 @@ class TActorPrueba : public TCosaParticipeDeMercado {
 };
 
 void registrar() {
+  prueba::registrarClasesDeFichas();
   static const bool hecho = [] {
-    ucosa::registrarClases();
-    ucosaconnombre::registrarClases();
-    ufichaslpd::registrarClases();
-    uglobs::registrarClases();
-    registrarClase<TFichaPrueba>("TFichaPrueba");
     registrarClase<TActorPrueba>("TActorPrueba");
     return true;
   }();
