@@ -26,6 +26,7 @@ void TCosaParticipeDeMercado::PublicarVariables() {
 }
 
 void TCosaParticipeDeMercado::PrepararMemoria(TCatalogo*, TGlobs* globs_) {
+  if (globs_ == nullptr) throw std::runtime_error("TCosaParticipeDeMercado.PrepararMemoria: globs = nil en " + nombre);
   globs = globs_;
   if (!madreUniforme) madreUniforme = globs->madresUniformes->nuevaMadre(hashNombre());
 }
