@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace zelbar;
 namespace fs = std::filesystem;
@@ -139,4 +140,22 @@ TEST_F(LanzadorTest, CorreEnLaCarpetaDelPrograma) {
   std::string relativo = fs::relative(eco, fs::current_path()).string();
   ASSERT_NE(relativo.front(), '/');
   EXPECT_EQ(fs::path(juntar(EjecutarYCapturarSalida(relativo, {"pwd"}, {}, "\n"))), carpeta);
+}
+
+TEST_F(LanzadorTest, CapturasSimultaneasEnVariosHilos) {
+  // Each child must see the end of its input even while other threads hold
+  // pipes of their own children.
+  std::vector<std::string> resultados(4);
+  std::vector<std::thread> hilos;
+  for (size_t h = 0; h < resultados.size(); ++h)
+    hilos.emplace_back([&resultados, h] {
+      TDAofString lineas(3000, "hilo " + std::to_string(h));
+      resultados[h] = juntar(EjecutarYCapturarSalida(eco, {"cat"}, lineas, "\n"));
+    });
+  for (auto& t : hilos) t.join();
+  for (size_t h = 0; h < resultados.size(); ++h) {
+    std::string esperado;
+    for (int k = 0; k < 3000; ++k) esperado += "hilo " + std::to_string(h) + "\n";
+    EXPECT_EQ(resultados[h], esperado) << h;
+  }
 }
