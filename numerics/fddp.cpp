@@ -1,5 +1,6 @@
 #include "numerics/fddp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -168,8 +169,8 @@ NReal Tf_ddp_GaussianaNormal::distribucion(NReal x) {
 
 NReal Tf_ddp_GaussianaNormal::inversa(NReal p) {
   if (p < 0.5) return -inversa(1 - p);
-  int i = 0;
-  while (i < kNTabla - 1 && p > tablaNormal[i + 1]) ++i;
+  // The first i with p <= T[i+1] (the table ascends), found by bisection.
+  const auto i = static_cast<int>(std::lower_bound(tablaNormal + 1, tablaNormal + kNTabla, p) - (tablaNormal + 1));
   if (i == kNTabla - 1) return (kNTabla - 1) * 0.01;
   return (i + (p - tablaNormal[i]) / (tablaNormal[i + 1] - tablaNormal[i])) * 0.01;
 }
@@ -184,6 +185,8 @@ Tf_ddp_Weibull::Tf_ddp_Weibull(TMadreUniforme* generador, int32_t semilla, NReal
 }
 
 void Tf_ddp_Weibull::setParametros(NReal media, NReal k) {
+  if (!(k > 0))
+    throw std::runtime_error("Tf_ddp_Weibull.setParametros: la forma k = " + FloatToStr(k) + " no es positiva");
   forma = k;
   escala = media / funcionGamma(1 + 1 / k);
   kSobreLambda_ = k / escala;
@@ -209,7 +212,8 @@ NReal Tf_ddp_Weibull::inversa(NReal p) {
 Tf_ddp_VectDeMuestras::Tf_ddp_VectDeMuestras(std::unique_ptr<TVectR> muestras, TMadreUniforme* generador,
                                              int32_t semilla)
     : Tf_ddp(generador, semilla, 0, 0, 0, 1), muestras_(std::move(muestras)) {
-  if (!muestras_ || muestras_->n < 1) throw std::runtime_error("Tf_ddp_VectDeMuestras: el vector de muestras está vacío");
+  if (!muestras_ || muestras_->n < 1)
+    throw std::runtime_error("Tf_ddp_VectDeMuestras: el vector de muestras está vacío");
   muestras_->ordenar(true);
   xmin = (*muestras_)[1];
   xmax = (*muestras_)[muestras_->n];

@@ -97,7 +97,7 @@ class Tf_ddp_Weibull : public Tf_ddp_FCerrada {
   NReal escala = 1;  // λ
 
   Tf_ddp_Weibull(TMadreUniforme* generador, int32_t semilla, NReal media, NReal k);
-  // λ := media / Γ(1 + 1/k).
+  // λ := media / Γ(1 + 1/k); raises when k is not positive.
   void setParametros(NReal media, NReal k);
   NReal densidad(NReal x) override;
   NReal distribucion(NReal x) override;

@@ -118,6 +118,7 @@ TEST(Fddp, WeibullDrawsHaveTheMeanAsked) {
   EXPECT_NEAR(suma / n, 7.0, 0.05);
   w.setParametros(3.0, 1.0);
   EXPECT_NEAR(w.escala, 3.0, 1e-12);
+  EXPECT_THROW(w.setParametros(3.0, 0.0), std::runtime_error);
 }
 
 std::unique_ptr<TVectR> vector(std::initializer_list<double> xs) {
