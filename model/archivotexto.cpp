@@ -70,7 +70,12 @@ std::string conPrefijoDeLinea(const std::string& msg, int32_t n) {
 std::string textoReferenciaACosa(TCosa* cosa) {
   auto* c = dynamic_cast<TCosaConNombre*>(cosa);
   if (!c) return "<?.?>";
-  return "<" + c->ClassName() + "." + c->nombre + ">";
+  std::string r = "<";
+  r += c->ClassName();
+  r += '.';
+  r += c->nombre;
+  r += '>';
+  return r;
 }
 
 // ---------------------------------------------------------------------------

@@ -493,7 +493,7 @@ void leerRegistros(TArchiTexto& a, TCosa_CampoLnk& l) {
   TMatOfString& filas = var<TMatOfString>(l);
   filas.clear();
   // Rows are read while the object lasts, so an absurd count costs nothing.
-  for (int32_t k = 0; k < n && !a.objetoTerminado(); ++k) {
+  for (int32_t k = 0; k < n && !a.objetoTerminado() && !a.finDeArchivo(); ++k) {
     TDAofString fila(d.subClaves.size());
     for (size_t j = 0; j < d.subClaves.size(); ++j) a.ReadString(d.subClaves[j], fila[j]);
     filas.push_back(std::move(fila));
@@ -667,7 +667,7 @@ void TListaDeCosas::CreateFromText(TArchiTexto& a) {
   a.ReadInteger("n", n);
   // Items are taken while the list's block lasts: a count larger than the
   // items present neither reserves nor waits for them.
-  for (int32_t k = 0; k < n && !a.objetoTerminado(); ++k) {
+  for (int32_t k = 0; k < n && !a.objetoTerminado() && !a.finDeArchivo(); ++k) {
     std::unique_ptr<TCosa> c;
     a.ReadCosa(":", c);
     if (c) Add(std::move(c));

@@ -296,7 +296,26 @@ void TFichasLPD::ordenar() {
 }
 
 void TFichasLPD::WriteToText(TArchiTexto& archivo) {
-  quitarExpandidas();
+  // The copies are not written, but the list keeps them: the card schedule
+  // may hold their dates and indexes, and writing must not leave it pointing
+  // at freed cards.
+  std::vector<std::unique_ptr<TCosa>> todas = std::move(items);
+  items.clear();
+  std::vector<size_t> posiciones;
+  for (size_t i = 0; i < todas.size(); ++i)
+    if (!static_cast<TFichaLPD*>(todas[i].get())->expandida) {
+      posiciones.push_back(i);
+      items.push_back(std::move(todas[i]));
+    }
+  struct Restaurar {
+    TFichasLPD& l;
+    std::vector<std::unique_ptr<TCosa>>& todas;
+    const std::vector<size_t>& posiciones;
+    ~Restaurar() {
+      for (size_t k = 0; k < posiciones.size(); ++k) todas[posiciones[k]] = std::move(l.items[k]);
+      l.items = std::move(todas);
+    }
+  } restaurar{*this, todas, posiciones};
   TListaDeCosas::WriteToText(archivo);
 }
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <stdexcept>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "model/cosa.h"
@@ -138,8 +138,8 @@ class TFichasLPD : public TListaDeCosas {
         return;
       }
       F* t = dynamic_cast<F*>(f);
-      if (t == nullptr) throw std::runtime_error(std::string("TFichasLPD: la ficha no es de la clase esperada ") +
-                                                 typeid(F).name());
+      if (t == nullptr)
+        throw std::runtime_error("TFichasLPD: la ficha " + f->ClassName() + " no es de la clase que espera su dueño");
       variable = t;
     };
   }

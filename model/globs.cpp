@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "model/auxiliares.h"
+#include "model/vardefs.h"
 
 namespace zelbar {
 
@@ -277,6 +278,14 @@ bool TGlobs::Validar() {
 
 void TGlobs::cambioFichaPD() { throw std::runtime_error("Metodo abstracto cambioFichaPD en TGlobs"); }
 
+void TGlobs::PublicarVariables() {
+  TCosaConNombre::PublicarVariables();
+  PublicarVariableFecha(*this, "FechaInicioDelPaso", FechaInicioDelPaso);
+  PublicarVariableFecha(*this, "FechaFinDelPaso", FechaFinDelPaso);
+  PublicarVariableNI(*this, "kPaso", "-", kPaso);
+  PublicarVariableNI(*this, "kCronica", "-", kCronica);
+}
+
 void TGlobs::setProcAlerta(TProcAlerta proc) {
   procAlerta = std::move(proc);
   alertasActivas = static_cast<bool>(procAlerta);
@@ -388,10 +397,8 @@ void TGlobs::setSemillaAleatoria(int32_t semilla) {
 void TGlobs::sortearHorasDelPaso() {
   // Draws stay inside the step's hours even for a poste that rounds to no
   // hour of its own, since the drawn hours index per-hour arrays.
-  const int32_t nH = static_cast<int32_t>(ordenHoras.size());
-  const int32_t ultima = std::max(0, nH - 1);
-  horaSorteada = madreUniforme->sortearEntero(0, std::max(0, horasEnteras(horasDelPaso) - 1));
-  horaSorteada = std::min(horaSorteada, ultima);
+  const int32_t ultima = horasEnteras(horasDelPaso) - 1;
+  horaSorteada = madreUniforme->sortearEntero(0, ultima);
   for (size_t j = 0; j < horaSorteadaPoste.size() && j < horasPorPoste.size(); ++j) {
     const int32_t b = primeraHoraDePoste[j];
     const int32_t h = madreUniforme->sortearEntero(b, std::max(b, b + horasPorPoste[j] - 1));

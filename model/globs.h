@@ -70,6 +70,7 @@ class TGlobs : public TCosaConNombre {
   std::string InfoAdicional() override;
   bool Validar() override;
   void cambioFichaPD() override;
+  void PublicarVariables() override;
 
   // Alerts.
   void setProcAlerta(TProcAlerta proc);

@@ -9,18 +9,14 @@
 
 #include "model/cosaconnombre.h"
 #include "model/fichaslpd.h"
+#include "tests/model/fichasdeprueba.h"
 
 namespace zelbar {
 namespace {
 
-class TFichaPrueba : public TFichaLPD {
- public:
-  TFichaPrueba(int32_t capa, const TFecha& fecha) : TFichaLPD(capa, fecha, nullptr) {}
-};
+using prueba::F;
+using prueba::TFichaPrueba;
 
-TFecha F(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  return TFecha(EncodeDate(y, m, d) + EncodeTime(hh, mm, ss, 0));
-}
 constexpr double kSegundo = 1.0 / 86400;
 
 // An owner with one card list bound to its two card variables.
@@ -48,6 +44,7 @@ TEST(ActualizadorFichas, AvanzandoAplicaLosCambiosDelPaso) {
   Dueno d("central");
   d.agregar(F(2021, 1, 1));
   d.agregar(F(2021, 7, 1));
+  d.agregar(F(2022, 1, 1));
   TActualizadorFichasLPD act(0);
   d.preparar(act);
   ASSERT_TRUE(act.chequeoFechas(F(2021, 1, 1), F(2021, 12, 31)));
@@ -64,7 +61,7 @@ TEST(ActualizadorFichas, AvanzandoAplicaLosCambiosDelPaso) {
     act.ActualizarAFecha(p.paso);
     EXPECT_EQ(d.fechaActiva(), p.activa) << p.paso.AsStrYMD();
   }
-  EXPECT_EQ(d.siguiente, nullptr);
+  EXPECT_EQ(d.siguiente, d.lista.getItem(2));
 }
 
 TEST(ActualizadorFichas, UnCambioDentroDelMismoMinutoSeAplica) {
@@ -217,6 +214,7 @@ TEST(ActualizadorFichas, PropiedadCartaEnVigor) {
     for (int l = 0; l < nListas; ++l) {
       auto d = std::make_unique<Dueno>("d" + std::to_string(l));
       d->agregar(F(2020, 12, 31), 0);  // in force at the start
+      d->agregar(F(2021, 6, 1), 0);    // the next card at the end
       const int n = std::uniform_int_distribution<int>(0, 12)(rng);
       for (int i = 0; i < n; ++i) {
         // Cluster some cards on few grid points to get ties.

@@ -10,42 +10,19 @@
 #include "model/archivotexto.h"
 #include "model/cosaconnombre.h"
 #include "model/globs.h"
+#include "tests/model/fichasdeprueba.h"
 
 namespace zelbar {
 namespace {
 
-class TFichaPrueba : public TFichaLPD {
- public:
-  NReal valor = 0.0;
-  TFichaPrueba() = default;
-  TFichaPrueba(int32_t capa, const TFecha& fecha, std::unique_ptr<TPeriodicidad> p, NReal valor_ = 0.0)
-      : TFichaLPD(capa, fecha, std::move(p)), valor(valor_) {}
-  void Rec(TCosa_RecLnk& r) override {
-    TFichaLPD::Rec(r);
-    r.addCampoDef("valor", valor, 0, 0, "0");
-  }
-};
+using prueba::F;
+using prueba::TFichaPrueba;
+void registrar() { prueba::registrarClasesDeFichas(); }
 
 class TDueno : public TCosaConNombre {
  public:
   using TCosaConNombre::TCosaConNombre;
 };
-
-void registrar() {
-  static const bool hecho = [] {
-    ucosa::registrarClases();
-    ucosaconnombre::registrarClases();
-    ufichaslpd::registrarClases();
-    uglobs::registrarClases();
-    registrarClase<TFichaPrueba>("TFichaPrueba");
-    return true;
-  }();
-  (void)hecho;
-}
-
-TFecha F(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  return TFecha(EncodeDate(y, m, d) + EncodeTime(hh, mm, ss, 0));
-}
 
 std::unique_ptr<TPeriodicidad> periodica(NReal horas, int32_t tipo, int32_t on, int32_t off, NReal offset = 0.0) {
   return std::make_unique<TPeriodicidad>(TFecha(0.0), TFecha(0.0), on, off, horas, offset, tipo);
@@ -107,7 +84,9 @@ TEST(FichasLPD, ExpansionPeriodica) {
         EXPECT_FALSE(f->participaEnActualizador);
         EXPECT_NE(f->periodicidad, nullptr);
       }
-      if (i > 0) EXPECT_LE(l.getItem(i - 1)->fecha.comparar(f->fecha), 0);
+      if (i > 0) {
+        EXPECT_LE(l.getItem(i - 1)->fecha.comparar(f->fecha), 0);
+      }
     }
     EXPECT_EQ(plantillas, 1);
 
@@ -328,14 +307,19 @@ TEST(FichasLPD, EscribirQuitaLasCopiasYReleeLasPlantillas) {
   l.expandirFichas(nullptr, g.get());
   ASSERT_GT(l.Count(), 2);
 
+  std::vector<TFichaLPD*> antes;
+  for (int32_t i = 0; i < l.Count(); ++i) antes.push_back(l.getItem(i));
   auto w = TArchiTexto::CreateForWriteEnMemoria();
   w->WriteCosa("lpd", &l);
   const std::string texto = w->textoEscrito();
-  EXPECT_EQ(l.Count(), 2);
   EXPECT_EQ(texto.find("expandida= 1"), std::string::npos);
+  EXPECT_NE(texto.find("n= 2;"), std::string::npos);
+  // The list itself keeps its copies in place (a schedule may point at them).
+  ASSERT_EQ(l.Count(), static_cast<int32_t>(antes.size()));
+  for (int32_t i = 0; i < l.Count(); ++i) EXPECT_EQ(l.getItem(i), antes[static_cast<size_t>(i)]);
 
   TCatalogoReferencias cat;
-  auto r = TArchiTexto::CreateForReadDesdeTexto(0, &cat, "lpd.txt", texto);
+  auto r = TArchiTexto::CreateForReadDesdeTexto(0, &cat, texto, "lpd.txt");
   std::unique_ptr<TFichasLPD> leida;
   r->ReadCosa("lpd", leida);
   ASSERT_NE(leida, nullptr);
@@ -375,7 +359,7 @@ TEST(FichasLPD, PeriodicidadDeArchivosAntiguos) {
       "  esPeriodica= F;\n"
       "<-TFichaPrueba>;\n";
   TCatalogoReferencias cat;
-  auto r = TArchiTexto::CreateForReadDesdeTexto(0, &cat, "viejo.txt", texto);
+  auto r = TArchiTexto::CreateForReadDesdeTexto(0, &cat, texto, "viejo.txt");
   std::unique_ptr<TFichaPrueba> f, g;
   r->ReadCosa("f", f);
   r->ReadCosa("g", g);

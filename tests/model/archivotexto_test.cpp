@@ -1,0 +1,422 @@
+#include "model/archivotexto.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "model/auxiliares.h"
+#include "tests/model/clasesdeprueba.h"
+
+namespace zelbar::prueba {
+namespace {
+
+const std::string kDatos = std::string(ZELBAR_TEST_DATA) + "/archivo/";
+
+// Collects what the reader hands to the process-wide hooks.
+class ArchivoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registrarClasesDePrueba();
+    // Whatever runs the tests, nothing here may wait for ENTER.
+    int nulo = open("/dev/null", O_RDONLY);
+    stdinGuardado_ = dup(STDIN_FILENO);
+    dup2(nulo, STDIN_FILENO);
+    close(nulo);
+    procAdvertencia = [this](const std::string& s) { advertencias.push_back(s); };
+    procCampoNoEsperado = [this](const std::string& s) { noEsperados.push_back(s); };
+  }
+  void TearDown() override {
+    procAdvertencia = nullptr;
+    procCampoNoEsperado = nullptr;
+    dup2(stdinGuardado_, STDIN_FILENO);
+    close(stdinGuardado_);
+    finalizarClasesDePrueba();
+  }
+
+  // Reads "sala" from texto; the exception text, if any, goes to error and
+  // the console output to consola.
+  std::unique_ptr<TCosa> leer(const std::string& texto, TCatalogo* cat = nullptr) {
+    error.clear();
+    testing::internal::CaptureStdout();
+    std::unique_ptr<TCosa> r;
+    try {
+      r = leerSala(texto, cat);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    consola = testing::internal::GetCapturedStdout();
+    return r;
+  }
+
+  std::vector<std::string> advertencias, noEsperados;
+  std::string error, consola;
+  int stdinGuardado_ = -1;
+};
+
+TEST_F(ArchivoTest, VersionLine) {
+  struct Caso {
+    std::string primera;
+    bool aceptado;
+    int32_t version;
+  } casos[] = {{"VERSION=170", true, 170},  {"VERSION= 12 ", true, 12},   {"VERSION=171", false, 0},
+               {"VERSION=9999", false, 0},  {"VERSION=10000", true, 10000}, {"sin version", true, 0}};
+  for (const auto& c : casos) {
+    try {
+      auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, c.primera + "\n", "f.txt");
+      EXPECT_TRUE(c.aceptado) << c.primera;
+      EXPECT_EQ(a->version, c.version) << c.primera;
+    } catch (const std::runtime_error& e) {
+      EXPECT_FALSE(c.aceptado) << c.primera;
+      EXPECT_STREQ(e.what(),
+                   "El archivo f.txt esta escrito con una versión posterior a la instalada. Debe actualizar el software.");
+    }
+  }
+  EXPECT_THROW(TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=x\n", "f.txt"), EConvertError);
+}
+
+TEST_F(ArchivoTest, OpeningFailures) {
+  try {
+    TArchiTexto::CreateForRead(0, nullptr, "/no/existe.txt");
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "TArchiTexto.CreateForRead: No se encuentra el archivo: /no/existe.txt");
+  }
+  const std::string carpeta = carpetaTemporal();
+  try {
+    TArchiTexto::CreateForRead(0, nullptr, carpeta);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "TArchiTexto.CreateForRead: No pude abrir archivo: " + carpeta);
+  }
+  try {
+    TArchiTexto::CreateForWrite(carpeta + "/no/hay/carpeta.txt", false, 0);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "TArchiTexto.CreateForWrite(" + carpeta + "/no/hay/carpeta.txt)");
+  }
+}
+
+TEST_F(ArchivoTest, WrittenFileReadsBackFromDisk) {
+  const std::string f = carpetaTemporal() + "/sala.txt";
+  TPruebaNodo n(3, "n", 0.125);
+  {
+    auto a = TArchiTexto::CreateForWrite(f, false, 0);
+    a->WriteCosa("sala", &n);
+  }
+  EXPECT_EQ(leerArchivo(f).substr(0, 12), "VERSION=170\n");
+  auto a = TArchiTexto::CreateForRead(0, nullptr, f);
+  std::unique_ptr<TPruebaNodo> r;
+  EXPECT_TRUE(a->ReadCosa("sala", r));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->x, 0.125);
+  EXPECT_EQ(r->capa, 3);
+}
+
+// Golden archives of older versions load with their defaults and conversions
+// and rewrite to the current layout.
+void compararConEsperado(TCosa* sala, const std::string& esperado) {
+  EXPECT_EQ(escribirSala(sala), leerArchivo(kDatos + esperado)) << esperado;
+}
+
+TEST_F(ArchivoTest, Version45) {
+  TCatalogoReferencias cat;
+  auto sala = leer(leerArchivo(kDatos + "sala_v45.txt"), &cat);
+  ASSERT_NE(sala, nullptr) << error;
+  auto* l = dynamic_cast<TListaDeCosasConNombre*>(sala.get());
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(cat.resolverReferencias(*l), 0);
+  auto* t = dynamic_cast<TPruebaTodo*>(l->BuscarPorNombre("t1"));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->capa, 0);        // key from 91: default
+  EXPECT_EQ(t->nb_nid, 0);      // keys from 169: defaults
+  EXPECT_FALSE(t->nb_flg_nubeseable);
+  EXPECT_EQ(t->entero, 12);
+  EXPECT_EQ(t->reales, (TDAofNReal{0.25}));
+  EXPECT_TRUE(t->booleano);
+  ASSERT_NE(t->fecha, nullptr);
+  EXPECT_EQ(t->fecha->dt, TFecha::CreateDesdeAnioMesDia(2020, 1, 15).dt);  // day first in version 45
+  EXPECT_NEAR(t->fechaValor.dt, TFecha::CreateDesdeAnioMesDia(2021, 2, 3).dt + 5.5 / 24, 1e-9);
+  EXPECT_EQ(t->viejo, 6);
+  EXPECT_EQ(t->nuevo, 60);  // converted after reading
+  EXPECT_FALSE(t->conOpcional);
+  EXPECT_EQ(t->opcional, 0);  // switched off: neither read nor defaulted
+  EXPECT_EQ(t->nodo, l->BuscarPorNombre("N9"));
+  EXPECT_EQ(t->eventos, (TMatOfString{{"E_Sim_FinPaso", "2"}}));
+  EXPECT_TRUE(consola.empty()) << consola;
+  compararConEsperado(sala.get(), "sala_v45_esperado.txt");
+}
+
+TEST_F(ArchivoTest, Version146) {
+  TCatalogoReferencias cat;
+  auto sala = leer(leerArchivo(kDatos + "sala_v146.txt"), &cat);
+  ASSERT_NE(sala, nullptr) << error;
+  auto* l = dynamic_cast<TListaDeCosasConNombre*>(sala.get());
+  EXPECT_EQ(cat.resolverReferencias(*l), 0);
+  auto* t = dynamic_cast<TPruebaTodo*>(l->BuscarPorNombre("t1"));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->capa, 1);
+  EXPECT_EQ(t->viejo, 0);   // ended at 100: neither read nor defaulted
+  EXPECT_EQ(t->nuevo, 7);   // from 150: default
+  EXPECT_EQ(t->opcional, 5);
+  ASSERT_NE(t->hijo, nullptr);
+  EXPECT_EQ(t->hijo->x, -1);
+  EXPECT_EQ(t->fecha->dt, TFecha::CreateDesdeAnioMesDia(2020, 1, 15).dt);
+  EXPECT_TRUE(t->eventos.empty());
+  EXPECT_TRUE(consola.empty()) << consola;
+  compararConEsperado(sala.get(), "sala_v146_esperado.txt");
+}
+
+TEST_F(ArchivoTest, Version168ReadsTheLegacyKeysAndNeverWritesThem) {
+  auto sala = leer(leerArchivo(kDatos + "sala_v168.txt"));
+  ASSERT_NE(sala, nullptr) << error;
+  auto* n = static_cast<TPruebaNodo*>(static_cast<TListaDeCosasConNombre*>(sala.get())->getItem(0));
+  EXPECT_EQ(n->nid, 77);
+  EXPECT_EQ(n->nid_version, 3);
+  EXPECT_TRUE(n->flg_nubeseable);
+  EXPECT_EQ(n->nb_nid, 0);
+  EXPECT_EQ(n->x, 1000);
+  compararConEsperado(sala.get(), "sala_v168_esperado.txt");
+}
+
+TEST_F(ArchivoTest, CurrentVersionRewritesItself) {
+  for (const char* f : {"sala_v45_esperado.txt", "sala_v146_esperado.txt", "sala_v168_esperado.txt"}) {
+    TCatalogoReferencias cat;
+    const std::string texto = leerArchivo(kDatos + f);
+    auto sala = leer(texto, &cat);
+    ASSERT_NE(sala, nullptr) << f << ": " << error;
+    cat.resolverReferencias(*static_cast<TListaDeCosasConNombre*>(sala.get()));
+    EXPECT_EQ(escribirSala(sala.get()), texto) << f;
+  }
+}
+
+TEST_F(ArchivoTest, DateFormOfVersion45AppliesOnlyThere) {
+  for (const char* v : {"45", "46"}) {
+    const std::string texto = std::string("VERSION=") + v + "\nf= " + (v[1] == '5' ? "01/02/2003" : "2003-02-01") + ";\n";
+    auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, texto, "f.txt");
+    std::unique_ptr<TFecha> f;
+    ASSERT_TRUE(a->ReadFecha("f", f)) << v;
+    EXPECT_EQ(f->dt, TFecha::CreateDesdeAnioMesDia(2003, 2, 1).dt) << v;
+  }
+}
+
+// The readers of the loader itself, on the bottom frame.
+TEST_F(ArchivoTest, LineSyntax) {
+  auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr,
+                                                "VERSION=170\n"
+                                                "  Capa= 2;\n"
+                                                "  this line has no equals sign\n"
+                                                "\n"
+                                                "  texto=\n"
+                                                "  abc;\n"
+                                                "  enteros= [3| 1, 2,\n"
+                                                "  3];\n"
+                                                "  r= 2*0.25;\n"
+                                                "  hijo= NIL;\n",
+                                                "f.txt");
+  int32_t capa = 0;
+  std::string texto, enteros;
+  NReal r = 0;
+  std::unique_ptr<TPruebaNodo> hijo = std::make_unique<TPruebaNodo>();
+  EXPECT_TRUE(a->ReadInteger("capa", capa));
+  EXPECT_TRUE(a->ReadString("texto", texto));
+  EXPECT_TRUE(a->ReadString("enteros", enteros));
+  EXPECT_TRUE(a->ReadFloat("r", r));
+  EXPECT_TRUE(a->ReadCosa("hijo", hijo));
+  EXPECT_EQ(capa, 2);
+  EXPECT_EQ(texto, " abc");
+  EXPECT_EQ(enteros, "[3| 1, 2, 3]");
+  EXPECT_EQ(r, 0.5);
+  EXPECT_EQ(hijo, nullptr);
+  EXPECT_EQ(a->nLinea, 10);
+}
+
+TEST_F(ArchivoTest, ClosingLineComparesOnlyTheStartOfTheClassName) {
+  auto ok = leer("VERSION=170\nsala= <+TPruebaNodo>\n  capa= 3;\n<-TPruebaNodoMasLargo>;\n");
+  ASSERT_NE(ok, nullptr) << error;
+  EXPECT_EQ(ok->capa, 3);
+  auto mal = leer("VERSION=170\nsala= <+TPruebaNodo>\n  capa= 3;\n<-TBar>;\n");
+  EXPECT_EQ(mal, nullptr);
+  ASSERT_FALSE(advertencias.empty());
+  EXPECT_NE(advertencias.back().find("Error, cierre de objeto : <-TBar>; Se esperaba: <-TPruebaNodo>, en línea: 4"),
+            std::string::npos);
+}
+
+TEST_F(ArchivoTest, TextEndingInSemicolonSurvivesARoundTrip) {
+  TPruebaTodo t(0, "t");
+  t.texto = "a;";
+  const std::string s = escribirSala(&t);
+  EXPECT_NE(s.find("  texto= a;;\n"), std::string::npos);
+  auto r = leer(s);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(static_cast<TPruebaTodo*>(r.get())->texto, "a;");
+}
+
+std::string basura() {
+  static const char b[] = "VERSION=170\nsala= <+\x01\xff>\n\0\0= ;\n";
+  return std::string(b, sizeof b - 1);
+}
+
+// The current text of a default TPruebaTodo up to (not including) the line
+// of clave, so that a case only writes the lines it is about.
+std::string todoHasta(const std::string& clave) {
+  TPruebaTodo t(0, "t");
+  const std::string s = escribirSala(&t);
+  return s.substr(0, s.find("\n  " + clave + "=") + 1);
+}
+std::string sinNombre(const std::string& cuerpo) {
+  return "VERSION=170\nsala= <+TPruebaSinNombre>\n  capa= 0;\n" + cuerpo + "<-TPruebaSinNombre>;\n";
+}
+
+// Malformed inputs: what the loader receives, what the warning hook gets
+// and what the console shows. None may block, crash or leak.
+TEST_F(ArchivoTest, MalformedInputs) {
+  struct Caso {
+    const char* nombre;
+    std::string texto;
+    std::string error;        // start of the loader's exception ("" none)
+    std::string advertencia;  // part of some warning ("" none expected)
+    std::string consola;      // part of the console output ("" any)
+  };
+  const std::string nilRaiz = "kLinea:(";
+  const std::string nil = "TListaDeObjetosPorLeer.FinalObjeto: xCosa=nil";
+  const Caso casos[] = {
+      {"truncado dentro del objeto", "VERSION=170\nsala= <+TPruebaSinNombre>\n  capa= 0;\n  k= 1;\n",
+       "kLinea:(4) Llegué al fin del archivo en forma inesperada.", "",
+       "No se encontró una definición para el campo: nodo tipo:  en el final del archivo."},
+      {"truncado en un objeto anidado",
+       "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 1;\n  := <+TPruebaSinNombre>\n    capa= 1;\n",
+       "kLinea:(6) " + nil, "Llegué al fin del archivo en forma inesperada.. Leyendo el actor en la linea 6", ""},
+      {"falta el punto y coma", sinNombre("  k= 5\n  nodo= <?.?>;\n"), "kLinea:(6) " + nil,
+       "Campo: k = 5 nodo= <?.?> (archivo: prueba.txt, línea: 5): ", ""},
+      {"clave desconocida", sinNombre("  desconocida= 3;\n  k= 4;\n"), "", "", ""},
+      {"clase desconocida", todoHasta("hijo") + "  hijo= <+TNoExiste>\n    x= 1;\n  <-TNoExiste>;\n<-TPruebaTodo>;\n",
+       "kLinea:(", "ucosa.getClaseOf: Clase de Actor desconocida TNoExiste. Leyendo el actor en la linea 20 del archivo prueba.txt",
+       ""},
+      {"cierre de otro objeto", sinNombre("  k= 1;\n<-TOtra>;\n"), "kLinea:(",
+       "Error, cierre de objeto : <-TOtra>; Se esperaba: <-TPruebaSinNombre>, en línea: 5", ""},
+      {"falta el > de la cabeza", todoHasta("hijo") + "  hijo= <+TPruebaNodo\n<-TPruebaTodo>;\n", "kLinea:(",
+       "Error, falta el > de cierre en fin de clase : TPruebaNodo", ""},
+      {"entero absurdo", sinNombre("  k= 99999999999;\n"), nilRaiz, "Campo: k = 99999999999", ""},
+      {"real absurdo", todoHasta("real") + "  real= 1e999999;\n<-TPruebaTodo>;\n", nilRaiz, "Campo: real = 1e999999", ""},
+      {"lista con n absurdo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2000000000;\n<-TListaDeCosas>;\n",
+       "", "", ""},
+      {"lista truncada con n absurdo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2000000000;\n",
+       "kLinea:(4) Llegué al fin del archivo en forma inesperada.", "", ""},
+      {"registros con cuenta absurda", todoHasta("nEventos") + "  nEventos= 2000000000;\n  cadena= a;\n<-TPruebaTodo>;\n",
+       "", "", ""},
+      {"lista con n negativo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= -5;\n<-TListaDeCosas>;\n", "", "",
+       ""},
+      {"objeto para una clave no pedida", sinNombre("  otro= <+TPruebaNodo>\n  <-TPruebaNodo>;\n"), nilRaiz,
+       "Aparentemente el objeto: TPruebaSinNombre no tienen definido el campo: otro", ""},
+      {"objeto en un campo de texto", sinNombre("  k= <+TPruebaNodo>\n  <-TPruebaNodo>;\n"), nilRaiz,
+       "el campo k del objeto TPruebaSinNombre no es un objeto", ""},
+      {"objeto de otra clase en el campo", todoHasta("hijo") + "  hijo= <+TPruebaSinNombre>\n  <-TPruebaSinNombre>;\n<-TPruebaTodo>;\n",
+       nilRaiz, "un objeto TPruebaSinNombre no corresponde al campo: hijo", ""},
+      {"referencia mal formada", sinNombre("  k= 1;\n  nodo= TPruebaNodo.x>;\n"), "", "",
+       "No se encontró una definición para el campo: nodo tipo:  leyendo el final del objeto en la linea 5"},
+      {"objeto que falla",
+       "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 1;\n  := <+TPruebaFalla>\n    capa= 0;\n    nb_nid= 0;\n"
+       "    nb_nid_version= 0;\n    nb_flg_nubeseable= 0;\n    nombre= f;\n    fallar= 1;\n  <-TPruebaFalla>;\n"
+       "<-TListaDeCosas>;\n",
+       "kLinea:(13) " + nil, "TPruebaFalla.AfterRead: falla pedida. Leyendo el actor en la linea 11", ""},
+      {"cierre en el nivel de la raiz", "VERSION=170\n<-TPruebaTodo>;\n", "kLinea:(2) Error, cierre de objeto : ", "",
+       ""},
+      {"vacio", "", "", "", ""},
+      {"basura binaria", basura(), "kLinea:(", "", ""},
+  };
+  for (const Caso& c : casos) {
+    advertencias.clear();
+    TCatalogoReferencias cat;
+    auto r = leer(c.texto, &cat);
+    if (c.error.empty()) {
+      EXPECT_TRUE(error.empty()) << c.nombre << ": " << error;
+    } else {
+      EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.nombre << ": " << error;
+      EXPECT_EQ(r, nullptr) << c.nombre;
+      EXPECT_EQ(cat.nPendientes(), 0) << c.nombre;
+    }
+    if (!c.advertencia.empty()) {
+      bool hay = false;
+      for (const auto& a : advertencias) hay = hay || a.find(c.advertencia) != std::string::npos;
+      EXPECT_TRUE(hay) << c.nombre << ": " << ::testing::PrintToString(advertencias);
+    }
+    if (!c.consola.empty()) {
+      EXPECT_NE(consola.find(c.consola), std::string::npos) << c.nombre << ": " << consola;
+    }
+    EXPECT_EQ(consola.find("presione ENTER"), std::string::npos) << c.nombre;
+  }
+}
+
+TEST_F(ArchivoTest, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+  std::string t = "VERSION=170\n";
+  for (int i = 0; i < 5000; ++i) t += "sala= <+TListaDeCosas>\ncapa= 0;\nn= 1;\n";
+  auto r = leer(t);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_NE(error.find("kLinea:("), std::string::npos);
+  bool hay = false;
+  for (const auto& a : advertencias) hay = hay || a.find("demasiados objetos anidados") != std::string::npos;
+  EXPECT_TRUE(hay);
+}
+
+TEST_F(ArchivoTest, UnexpectedFieldGoesToItsHookAndTheObjectStillLoads) {
+  auto r = leer(sinNombre("  desconocida= 3;\n  k= 4;\n"));
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(static_cast<TPruebaSinNombre*>(r.get())->k, 4);
+  ASSERT_EQ(noEsperados.size(), 1u);
+  EXPECT_EQ(noEsperados[0],
+            "Se leyó el campo: desconocida pero no se esperaba en el objeto: TPruebaSinNombre. Pruebe guardar y cargar "
+            "nuevamente la sala. Intentaré solucionar el problema.");
+}
+
+TEST_F(ArchivoTest, MissingFieldIsReportedAndKeepsItsValue) {
+  // Fields come in declaration order: a key met before its turn is skipped.
+  auto r = leer(todoHasta("entero") + "  texto= x;\n  entero= 1;\n<-TPruebaTodo>;\n");
+  ASSERT_NE(r, nullptr) << error;
+  auto* t = static_cast<TPruebaTodo*>(r.get());
+  EXPECT_EQ(t->entero, 1);
+  EXPECT_EQ(t->real, 0);  // valid in the file's version: not defaulted
+  EXPECT_EQ(t->texto, "");
+  EXPECT_NE(consola.find("No se encontró una definición para el campo: real tipo: String leyendo el final del objeto "
+                         "en la linea 10\n"),
+            std::string::npos)
+      << consola;
+  auto r2 = leer(todoHasta("entero") + "<-TPruebaTodo>;\n");
+  ASSERT_NE(r2, nullptr) << error;
+  EXPECT_EQ(static_cast<TPruebaTodo*>(r2.get())->entero, 555);  // as BeforeRead left it
+}
+
+TEST_F(ArchivoTest, TextsThatDoNotEvaluateAreReportedWithFileLineAndKey) {
+  auto r = leer(todoHasta("entero") + "  entero= ;\n<-TPruebaTodo>;\n");
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(static_cast<TPruebaTodo*>(r.get())->entero, -11111111);
+  ASSERT_EQ(advertencias.size(), 1u);
+  EXPECT_EQ(advertencias[0], "No se pudo evaluar el campo: entero=  (archivo: prueba.txt, línea: 8)");
+}
+
+// The recovery after a bad value consumes the next line that is not blank
+// without parsing it.
+TEST_F(ArchivoTest, BadValueIsReportedMissingAndTheNextLineIsConsumed) {
+  auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=170\nn= x;\n\nm= 4;\no= 5;\n", "f.txt");
+  int32_t n = 7, m = 0, o = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(a->ReadInteger("n", n));
+  EXPECT_TRUE(a->ReadInteger("o", o));
+  EXPECT_FALSE(a->ReadInteger("m", m));
+  a.reset();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(n, 7);
+  EXPECT_EQ(m, 0);
+  EXPECT_EQ(o, 5);
+  EXPECT_NE(out.find("No se encontró una definición para el campo: n tipo: Entero leyendo el final del objeto en la "
+                     "linea 2\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("No se encontró una definición para el campo: m tipo: Entero en el final del archivo.\n"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace
+}  // namespace zelbar::prueba
