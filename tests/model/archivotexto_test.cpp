@@ -114,6 +114,19 @@ TEST_F(ArchivoTest, WrittenFileReadsBackFromDisk) {
   EXPECT_EQ(r->capa, 3);
 }
 
+TEST_F(ArchivoTest, WritingOverAFileKeepsABackupWhenAsked) {
+  const std::string carpeta = carpetaTemporal();
+  const std::string f = carpeta + "/sala.txt";
+  TPruebaNodo n(0, "n");
+  for (NReal x : {1.0, 2.0}) {
+    n.x = x;
+    auto a = TArchiTexto::CreateForWrite(f, true, 3);
+    a->WriteCosa("sala", &n);
+  }
+  EXPECT_NE(leerArchivo(f).find("x= 2;"), std::string::npos);
+  EXPECT_NE(leerArchivo(carpeta + "/backups/sala_bk1.txt").find("x= 1;"), std::string::npos);
+}
+
 // Golden archives of older versions load with their defaults and conversions
 // and rewrite to the current layout.
 void compararConEsperado(TCosa* sala, const std::string& esperado) {
@@ -144,6 +157,8 @@ TEST_F(ArchivoTest, Version45) {
   EXPECT_EQ(t->opcional, 0);  // switched off: neither read nor defaulted
   EXPECT_EQ(t->nodo, l->BuscarPorNombre("N9"));
   EXPECT_EQ(t->eventos, (TMatOfString{{"E_Sim_FinPaso", "2"}}));
+  ASSERT_NE(t->archivo, nullptr);  // an empty file reference reads as an empty name
+  EXPECT_EQ(t->archivo->getArchivo(), "");
   EXPECT_TRUE(consola.empty()) << consola;
   compararConEsperado(sala.get(), "sala_v45_esperado.txt");
 }
