@@ -151,8 +151,10 @@ TDAofString EjecutarYCapturarSalida(const std::string& programa, const TDAofStri
   std::string datos;
   for (const std::string& l : lineas) datos += l + finDeLinea;
   size_t escritos = 0;
-  if (datos.empty()) entradaE.cerrar();
-  fcntl(entradaE.fd, F_SETFL, O_NONBLOCK);
+  if (datos.empty())
+    entradaE.cerrar();
+  else
+    fcntl(entradaE.fd, F_SETFL, O_NONBLOCK);
   fcntl(salidaL.fd, F_SETFL, O_NONBLOCK);
 
   TDAofString salida;

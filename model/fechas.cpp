@@ -231,7 +231,7 @@ std::string dateTimeToString(double dt) {
   DecodeDate(dt, y, m, d);
   DecodeTime(dt, h, mi, se, ms);
   std::string r = std::to_string(y) + "-" + dos(m) + "-" + dos(d);
-  if (h != 0 || mi != 0) r += " " + dos(h) + ":" + dos(mi);
+  if (h != 0 || mi != 0) r.append(" ").append(dos(h)).append(":").append(dos(mi));
   return r;
 }
 
@@ -268,7 +268,7 @@ std::string dateTimeToStr(double dt, const TFormatosRegionales& formatos) {
     }
     k += n;
   }
-  if (h != 0 || mi != 0 || se != 0) r += " " + dos(h) + ":" + dos(mi) + ":" + dos(se);
+  if (h != 0 || mi != 0 || se != 0) r.append(" ").append(dos(h)).append(":").append(dos(mi)).append(":").append(dos(se));
   return r;
 }
 

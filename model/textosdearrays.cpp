@@ -76,27 +76,28 @@ void StrToDAOfString(TDAofString& arr, std::string_view texto) { StrToStringList
 
 std::string DAOfNRealToStrConFormato(const TDAofNReal& arr, int precision, int digits, const std::string& sep,
                                      const std::string& sepCantidad) {
-  return "[" + std::to_string(arr.size()) + sepCantidad + " " + reales(arr, precision, digits, sep) + "]";
+  return std::string("[").append(std::to_string(arr.size())).append(sepCantidad).append(" ").append(
+      reales(arr, precision, digits, sep)).append("]");
 }
 
 std::string DAOfNRealToStr_Tab(const TDAofNReal& arr) { return DAOfNRealToStrConFormato(arr, 12, 3, "\t", ";"); }
 
 std::string DAOfNRealToStrCorchetes(const TDAofNReal& arr, int precision, int digits, const std::string& sep) {
-  return "[" + reales(arr, precision, digits, sep) + "]";
+  return std::string("[").append(reales(arr, precision, digits, sep)).append("]");
 }
 
 std::string DAOfNRealToStrConN(const TDAofNReal& arr, int precision, int digits) {
   std::string r = std::to_string(arr.size());
-  for (NReal x : arr) r += "\t" + FloatToStrF(x, TFloatFormat::ffGeneral, precision, digits);
+  for (NReal x : arr) r.append("\t").append(FloatToStrF(x, TFloatFormat::ffGeneral, precision, digits));
   return r;
 }
 
 std::string DAOfNIntToStrConFormato(const TDAofNInt& arr, const std::string& sep, const std::string& sepCantidad) {
-  return "[" + std::to_string(arr.size()) + sepCantidad + " " + enteros(arr, sep) + "]";
+  return std::string("[").append(std::to_string(arr.size())).append(sepCantidad).append(" ").append(enteros(arr, sep)).append("]");
 }
 
 std::string DAOfNIntToStrCorchetes(const TDAofNInt& arr, const std::string& sep) {
-  return "[" + enteros(arr, sep) + "]";
+  return std::string("[").append(enteros(arr, sep)).append("]");
 }
 
 std::string DAOfNIntToStrTab(const TDAofNInt& arr) { return enteros(arr, "\t"); }

@@ -1,0 +1,79 @@
+#include "model/archiref.h"
+#include "tests/model/carpetatemporal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace zelbar;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ArchiRefTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    fs::create_directories(dir / "b/datos.txt.d");
+    std::ofstream(dir / "b/datos.txt") << "x";
+    std::ofstream(dir / "local.txt") << "x";
+  }
+  void TearDown() override { carpetasDeBusqueda().carpetas.clear(); }
+  std::string en(const char* r) const { return (dir / r).string(); }
+  pruebas::CarpetaTemporal temporal;
+  const fs::path& dir = temporal.ruta;
+};
+
+}  // namespace
+
+TEST_F(ArchiRefTest, BuscarArchivo) {
+  TArchiRef existe(en("local.txt"));
+  EXPECT_TRUE(existe.buscarArchivo());
+  EXPECT_EQ(existe.getArchivo(), en("local.txt"));
+
+  TArchiRef falta("/no/existe/datos.txt");
+  EXPECT_FALSE(falta.buscarArchivo());
+  EXPECT_EQ(falta.getArchivo(), "/no/existe/datos.txt");
+
+  TArchiRef vacia;
+  EXPECT_EQ(vacia.getArchivo(), "");
+  EXPECT_FALSE(vacia.buscarArchivo());
+
+  // Search folders in order, empty entries skipped; the file's own name is
+  // looked for, also when written with backslashes.
+  carpetasDeBusqueda().Add("");
+  carpetasDeBusqueda().Add(en("a"));
+  carpetasDeBusqueda().Add(en("b"));
+  EXPECT_TRUE(falta.buscarArchivo());
+  EXPECT_EQ(falta.getArchivo(), en("b") + "/datos.txt");
+  TArchiRef windows("C:\\viejo\\datos.txt");
+  EXPECT_TRUE(windows.buscarArchivo());
+  EXPECT_EQ(windows.getArchivo(), en("b") + "/datos.txt");
+  // A folder of that name is not a file.
+  TArchiRef carpeta("datos.txt.d");
+  EXPECT_FALSE(carpeta.buscarArchivo());
+
+  carpeta.setArchivo(en("local.txt"));
+  EXPECT_TRUE(carpeta.buscarArchivo());
+}
+
+TEST_F(ArchiRefTest, Locate) {
+  TBuscaArchivos b;
+  EXPECT_EQ(b.Locate(en("local.txt")), en("local.txt"));
+  EXPECT_EQ(b.Locate("/otra/parte/datos.txt"), "");
+  b.Add(en("a"));
+  b.Add(en("b"));
+  EXPECT_EQ(b.Count(), 2);
+  EXPECT_EQ(b.Locate("/otra/parte/datos.txt"), en("b") + "/datos.txt");
+  EXPECT_EQ(b.Locate("/otra/parte/nada.txt"), "");
+}
+
+TEST(ExceptionFileNotFoundTest, Mensaje) {
+  ExceptionFileNotFound e("/datos/modelo.txt", "Creando la fuente TFuente.f1");
+  EXPECT_STREQ(e.what(), "No se encuentra el archivo: : /datos/modelo.txt. Creando la fuente TFuente.f1");
+  EXPECT_EQ(e.archivo, "/datos/modelo.txt");
+  const std::runtime_error& base = e;
+  EXPECT_NE(std::string(base.what()).find("modelo.txt"), std::string::npos);
+}

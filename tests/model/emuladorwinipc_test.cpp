@@ -1,0 +1,161 @@
+#include "model/emuladorwinipc.h"
+#include "tests/model/carpetatemporal.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace zelbar;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string eco = ZELBAR_ECO;
+
+std::string juntar(const TDAofString& trozos) {
+  std::string r;
+  for (const auto& t : trozos) r += t;
+  return r;
+}
+
+std::string registros(const TDAofString& args) {
+  std::string r;
+  for (const auto& a : args) r += std::to_string(a.size()) + ":" + a + "\n";
+  return r;
+}
+
+class LanzadorTest : public ::testing::Test {
+ protected:
+  pruebas::CarpetaTemporal temporal;
+  const fs::path& dir = temporal.ruta;
+};
+
+const TDAofString raros = {"uno dos", "$HOME", "`id`", "$(id)", "a;b|c&d>e<f", "'\"\\", "*", "", "ñ\ttab\nlínea",
+                           "--x=1"};
+
+}  // namespace
+
+TEST_F(LanzadorTest, LosArgumentosLleganSinCambios) {
+  const std::string salida = (dir / "args.txt").string();
+  TDAofString p = {"archivo", salida};
+  p.insert(p.end(), raros.begin(), raros.end());
+  testing::internal::CaptureStdout();
+  bool ok = EjecutarYEsperar(eco, p);
+  std::string consola = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(ok);
+  TDAofString esperado = {eco};
+  esperado.insert(esperado.end(), raros.begin(), raros.end());
+  EXPECT_EQ(pruebas::leerArchivo(salida), registros(esperado));
+  EXPECT_EQ(consola.rfind("DoProcesoHijo, Apl: " + eco + "\ni: 0 val: archivo\ni: 1 val: " + salida + "\n", 0), 0u)
+      << consola;
+
+  TDAofString q = {"args"};
+  q.insert(q.end(), raros.begin(), raros.end());
+  EXPECT_EQ(juntar(EjecutarYCapturarSalida(eco, q, {}, "\n")), registros(raros));
+}
+
+TEST_F(LanzadorTest, SinArgumentosSoloLaLineaDelPrograma) {
+  testing::internal::CaptureStdout();
+  bool ok = EjecutarYEsperar(eco, {});
+  std::string consola = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(consola, "DoProcesoHijo, Apl: " + eco + "\n");
+}
+
+TEST_F(LanzadorTest, UnProgramaQueNoArrancaEsUnFalloConSuMotivo) {
+  std::ofstream(dir / "no_ejecutable") << "#!/bin/sh\necho hola\n";
+  struct Caso {
+    std::string programa;
+    std::string motivo;
+  } casos[] = {
+      {(dir / "no_existe").string(), "error= 2, No such file or directory"},
+      {"ls", "error= 2, No such file or directory"},  // no PATH search
+      {(dir / "no_ejecutable").string(), "error= 13, Permission denied"},
+      {dir.string(), "error= 13, Permission denied"},
+  };
+  for (const Caso& c : casos) {
+    std::string motivo;
+    testing::internal::CaptureStdout();
+    bool ok = EjecutarYEsperar(c.programa, {"x"}, &motivo);
+    std::string consola = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ok) << c.programa;
+    EXPECT_EQ(motivo, "uEmuladorWinIPC.DoProcesoHijo: " + c.motivo) << c.programa;
+    EXPECT_NE(consola.find(motivo), std::string::npos) << consola;
+    try {
+      EjecutarYCapturarSalida(c.programa, {}, {"x"}, "\n");
+      ADD_FAILURE() << c.programa;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.programa), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(LanzadorTest, EsperarYNoEsperar) {
+  const std::string listo = (dir / "listo.txt").string();
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(EjecutarYEsperar(eco, {"dormir", "200", listo}));
+  EXPECT_EQ(pruebas::leerArchivo(listo), "listo");  // written before the call returned
+
+  const std::string otro = (dir / "otro.txt").string();
+  EXPECT_TRUE(LanzarProceso(eco, {"dormir", "0", otro}, false));
+  testing::internal::GetCapturedStdout();
+  for (int k = 0; k < 500 && pruebas::leerArchivo(otro) != "listo"; ++k) usleep(10000);
+  EXPECT_EQ(pruebas::leerArchivo(otro), "listo");
+}
+
+TEST_F(LanzadorTest, CapturaEnTrozosDeHasta1024Bytes) {
+  TDAofString trozos = EjecutarYCapturarSalida(eco, {"bytes", "3000"}, {}, "\n");
+  EXPECT_GE(trozos.size(), 3u);
+  std::string esperado;
+  for (int i = 0; i < 3000; ++i) esperado.push_back(static_cast<char>('a' + i % 26));
+  EXPECT_EQ(juntar(trozos), esperado);
+  for (const auto& t : trozos) EXPECT_LE(t.size(), 1024u);
+
+  EXPECT_EQ(juntar(EjecutarYCapturarSalida(eco, {"err"}, {}, "\n")), "errorsalida");
+  EXPECT_TRUE(EjecutarYCapturarSalida(eco, {}, {}, "\n").empty());
+}
+
+TEST_F(LanzadorTest, EntradaYSalidaGrandesNoSeTraban) {
+  // Far more than a pipe holds both ways: a child that echoes while it reads
+  // fills its output long before its input is done.
+  TDAofString lineas;
+  std::string esperado;
+  for (int i = 0; i < 40000; ++i) {
+    lineas.push_back("linea " + std::to_string(i) + " con algo de texto para llenar");
+    esperado += lineas.back() + "\r\n";
+  }
+  EXPECT_EQ(juntar(EjecutarYCapturarSalida(eco, {"cat"}, lineas, "\r\n")), esperado);
+  // A child that stops reading at once does not take the caller down.
+  EXPECT_TRUE(EjecutarYCapturarSalida(eco, {"nolee"}, lineas, "\n").empty());
+  EXPECT_EQ(juntar(EjecutarYCapturarSalida(eco, {"bytes", "200000"}, {}, "\n")).size(), 200000u);
+}
+
+TEST_F(LanzadorTest, CorreEnLaCarpetaDelPrograma) {
+  const fs::path carpeta = fs::canonical(fs::path(eco).parent_path());
+  EXPECT_EQ(fs::path(juntar(EjecutarYCapturarSalida(eco, {"pwd"}, {}, "\n"))), carpeta);
+  // A path relative to the caller's folder still names the same program.
+  std::string relativo = fs::relative(eco, fs::current_path()).string();
+  ASSERT_NE(relativo.front(), '/');
+  EXPECT_EQ(fs::path(juntar(EjecutarYCapturarSalida(relativo, {"pwd"}, {}, "\n"))), carpeta);
+}
+
+TEST_F(LanzadorTest, CapturasSimultaneasEnVariosHilos) {
+  // Each child must see the end of its input even while other threads hold
+  // pipes of their own children.
+  std::vector<std::string> resultados(4);
+  std::vector<std::thread> hilos;
+  for (size_t h = 0; h < resultados.size(); ++h)
+    hilos.emplace_back([&resultados, h] {
+      TDAofString lineas(3000, "hilo " + std::to_string(h));
+      resultados[h] = juntar(EjecutarYCapturarSalida(eco, {"cat"}, lineas, "\n"));
+    });
+  for (auto& t : hilos) t.join();
+  for (size_t h = 0; h < resultados.size(); ++h) {
+    std::string esperado;
+    for (int k = 0; k < 3000; ++k) esperado += "hilo " + std::to_string(h) + "\n";
+    EXPECT_EQ(resultados[h], esperado) << h;
+  }
+}
