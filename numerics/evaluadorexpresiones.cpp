@@ -1,5 +1,6 @@
 #include "numerics/evaluadorexpresiones.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -11,7 +12,8 @@ namespace zelbar {
 namespace {
 
 constexpr double kSinValor = -11111111;
-constexpr int kMaxAnidamiento = 1000;
+constexpr int kMaxAnidamiento = 200;
+constexpr int32_t kMaxProfundidad = 2000;
 
 bool esSeparador(char c) {
   if (static_cast<unsigned char>(c) <= 32) return true;
@@ -227,6 +229,14 @@ std::string TExprLst::textoExpresion() const {
 TOperProc::TOperProc(const TOperProcDef* def, std::unique_ptr<TExprLst> args)
     : definicion(def), argumentos(std::move(args)) {
   tipo = def->tipoResultado.empty() ? ' ' : def->tipoResultado[0];
+  for (const auto& a : argumentos->items)
+    if (const auto* op = dynamic_cast<const TOperProc*>(a.get()))
+      profundidad = std::max(profundidad, op->profundidad + 1);
+  // Evaluating and releasing a tree recurse along its depth; a long chain
+  // such as 1+1+...+1 must fail here rather than exhaust the stack later.
+  if (profundidad > kMaxProfundidad)
+    throw std::runtime_error("Expresión demasiado larga: más de " + std::to_string(kMaxProfundidad) +
+                             " operaciones encadenadas");
 }
 
 void TOperProc::evaluar() {
@@ -380,65 +390,68 @@ std::unique_ptr<TOperProc> TEvaluadorExpresionesSimples::crearLlamadaFuncion(
   return std::make_unique<TOperProc>(def, std::move(argumentos));
 }
 
+namespace {
+
+// Nesting is bounded so that a pathological text fails instead of exhausting
+// the stack (worker threads run with small stacks).
+class NivelDeAnidamiento {
+ public:
+  explicit NivelDeAnidamiento(int& n) : n_(n) {
+    if (n_ >= kMaxAnidamiento) demasiado();
+    ++n_;
+  }
+  ~NivelDeAnidamiento() { --n_; }
+
+ private:
+  [[noreturn, gnu::noinline]] static void demasiado() {
+    throw std::runtime_error("Expresión demasiado anidada (más de " + std::to_string(kMaxAnidamiento) + " niveles)");
+  }
+  int& n_;
+};
+
+[[noreturn, gnu::noinline]] void errorOperadorComoOperando(const std::string& texto) {
+  throw std::runtime_error("OJO; Token tipo OPERADOR: " + texto + ". No impelentado en CASE de GetNextExpresion ");
+}
+
+[[noreturn, gnu::noinline]] void errorTokenComoOperando(TTipoToken tipo) {
+  throw std::runtime_error("OJO; Token tipo: " + nombreTipoToken(tipo) +
+                           ". No impelentado en CASE de GetNextExpresion ");
+}
+
+// Index of the ")" that closes the group opened just before k; the "," at
+// the group's own level go to `comas` when given.
+size_t cerrarGrupo(const TTokensLst& tokens, size_t k, size_t hasta, const char* mensaje, std::vector<size_t>* comas) {
+  int nivel = 1;
+  for (size_t j = k; j < hasta; ++j) {
+    const TTipoToken tj = tokens[j].tipo;
+    if (tj == TTipoToken::Funcion || tj == TTipoToken::Apertura) {
+      ++nivel;
+    } else if (tj == TTipoToken::Cierre) {
+      if (--nivel == 0) return j;
+    } else if (comas && nivel == 1 && tj == TTipoToken::Operador && tokens[j].texto == ",") {
+      comas->push_back(j);
+    }
+  }
+  throw std::runtime_error(mensaje);
+}
+
+}  // namespace
+
 TRefExpresion TEvaluadorExpresionesSimples::getNextExpresion(const TTokensLst& tokens, size_t& k, size_t desde,
                                                              size_t hasta) {
   if (k >= hasta) faltaOperando(textoDeTokens(tokens, desde, hasta));
-  // Nesting is bounded so that a pathological text fails instead of
-  // exhausting the stack.
-  struct Nivel {
-    int& n;
-    explicit Nivel(int& m) : n(m) {
-      if (++n > kMaxAnidamiento) {
-        --n;
-        throw std::runtime_error("Expresión demasiado anidada (más de " + std::to_string(kMaxAnidamiento) +
-                                 " niveles)");
-      }
-    }
-    ~Nivel() { --n; }
-  } nivel(anidamiento_);
+  NivelDeAnidamiento nivel(anidamiento_);
   const TNodoToken& t = tokens[k++];
-  // Index just past the ")" that closes a group opened before k.
-  auto cerrarGrupo = [&](const char* mensaje, std::vector<size_t>* comas) {
-    int nivel = 1;
-    for (size_t j = k; j < hasta; ++j) {
-      const TTipoToken tj = tokens[j].tipo;
-      if (tj == TTipoToken::Funcion || tj == TTipoToken::Apertura) {
-        ++nivel;
-      } else if (tj == TTipoToken::Cierre) {
-        if (--nivel == 0) return j;
-      } else if (comas && nivel == 1 && tj == TTipoToken::Operador && tokens[j].texto == ",") {
-        comas->push_back(j);
-      }
-    }
-    throw std::runtime_error(mensaje);
-  };
   switch (t.tipo) {
     case TTipoToken::Operador: {
-      if (t.texto != "-")
-        throw std::runtime_error("OJO; Token tipo OPERADOR: " + t.texto +
-                                 ". No impelentado en CASE de GetNextExpresion ");
+      if (t.texto != "-") errorOperadorComoOperando(t.texto);
       TRefExpresion operando = getNextExpresion(tokens, k, desde, hasta);
       return TRefExpresion(crearOperacion("-", TRefExpresion(std::make_unique<TConst_I>(0)), std::move(operando)));
     }
-    case TTipoToken::Funcion: {
-      std::vector<size_t> comas;
-      const size_t cierre = cerrarGrupo("Falta cerrar paréntesis en Func:", &comas);
-      comas.push_back(cierre);
-      auto args = std::make_unique<TExprLst>();
-      size_t inicio = k;
-      for (size_t c : comas) {
-        if (c > inicio) {
-          args->items.push_back(compilarTramo(tokens, inicio, c));
-        } else if (c != cierre) {
-          faltaOperando(t.texto + "(" + textoDeTokens(tokens, k, cierre + 1));
-        }
-        inicio = c + 1;
-      }
-      k = cierre + 1;
-      return TRefExpresion(crearLlamadaFuncion(t.texto, std::move(args)));
-    }
+    case TTipoToken::Funcion:
+      return compilarLlamada(tokens, k, hasta);
     case TTipoToken::Apertura: {
-      const size_t cierre = cerrarGrupo("Falta cerrar paréntesis", nullptr);
+      const size_t cierre = cerrarGrupo(tokens, k, hasta, "Falta cerrar paréntesis", nullptr);
       TRefExpresion r = compilarTramo(tokens, k, cierre);
       k = cierre + 1;
       if (!r) faltaOperando("( )");
@@ -463,9 +476,27 @@ TRefExpresion TEvaluadorExpresionesSimples::getNextExpresion(const TTokensLst& t
     case TTipoToken::Const_D:
       return TRefExpresion(std::make_unique<TConst_D>(leerEntero(t.texto)));
     default:
-      throw std::runtime_error("OJO; Token tipo: " + nombreTipoToken(t.tipo) +
-                               ". No impelentado en CASE de GetNextExpresion ");
+      errorTokenComoOperando(t.tipo);
   }
+}
+
+TRefExpresion TEvaluadorExpresionesSimples::compilarLlamada(const TTokensLst& tokens, size_t& k, size_t hasta) {
+  const std::string& nombre = tokens[k - 1].texto;
+  std::vector<size_t> comas;
+  const size_t cierre = cerrarGrupo(tokens, k, hasta, "Falta cerrar paréntesis en Func:", &comas);
+  comas.push_back(cierre);
+  auto args = std::make_unique<TExprLst>();
+  size_t inicio = k;
+  for (size_t c : comas) {
+    if (c > inicio) {
+      args->items.push_back(compilarTramo(tokens, inicio, c));
+    } else if (c != cierre) {
+      faltaOperando(nombre + "(" + textoDeTokens(tokens, k, cierre + 1));
+    }
+    inicio = c + 1;
+  }
+  k = cierre + 1;
+  return TRefExpresion(crearLlamadaFuncion(nombre, std::move(args)));
 }
 
 TRefExpresion TEvaluadorExpresionesSimples::compilarExpresion(const TTokensLst& tokens) {
@@ -483,25 +514,33 @@ TRefExpresion TEvaluadorExpresionesSimples::compilarTramo(const TTokensLst& toke
   }
   // An operator at the end leaves no operand after it.
   operandos.resize(operadoresTxt.size() + 1);
-
-  auto pasada = [&](auto maneja) {
-    size_t j = 0;
-    while (j < operadoresTxt.size()) {
-      if (!maneja(operadoresTxt[j])) {
-        ++j;
-        continue;
-      }
-      auto op = crearOperacion(operadoresTxt[j], std::move(operandos[j]), std::move(operandos[j + 1]));
-      operandos[j] = TRefExpresion(std::move(op));
-      operandos.erase(operandos.begin() + static_cast<ptrdiff_t>(j) + 1);
-      operadoresTxt.erase(operadoresTxt.begin() + static_cast<ptrdiff_t>(j));
-    }
-  };
-  pasada([](const std::string& o) { return o == "^"; });
-  pasada([](const std::string& o) { return o == "*" || o == "/"; });
-  pasada([](const std::string& o) { return o != ":="; });
-  pasada([](const std::string&) { return true; });
+  combinar(operandos, operadoresTxt, [](const std::string& o) { return o == "^"; });
+  combinar(operandos, operadoresTxt, [](const std::string& o) { return o == "*" || o == "/"; });
+  combinar(operandos, operadoresTxt, [](const std::string& o) { return o != ":="; });
+  combinar(operandos, operadoresTxt, [](const std::string&) { return true; });
   return std::move(operandos[0]);
+}
+
+void TEvaluadorExpresionesSimples::combinar(std::vector<TRefExpresion>& operandos,
+                                            std::vector<std::string>& operadoresTxt,
+                                            bool (*maneja)(const std::string&)) const {
+  // One left-to-right sweep: an operator the pass handles joins the operand
+  // built so far with the next one, so every pass groups to the left.
+  std::vector<TRefExpresion> quedan;
+  std::vector<std::string> opsQuedan;
+  quedan.reserve(operandos.size());
+  quedan.push_back(std::move(operandos[0]));
+  for (size_t j = 0; j < operadoresTxt.size(); ++j) {
+    if (maneja(operadoresTxt[j])) {
+      auto op = crearOperacion(operadoresTxt[j], std::move(quedan.back()), std::move(operandos[j + 1]));
+      quedan.back() = TRefExpresion(std::move(op));
+    } else {
+      opsQuedan.push_back(std::move(operadoresTxt[j]));
+      quedan.push_back(std::move(operandos[j + 1]));
+    }
+  }
+  operandos = std::move(quedan);
+  operadoresTxt = std::move(opsQuedan);
 }
 
 namespace {
@@ -543,34 +582,34 @@ std::unique_ptr<TExprLst> TEvaluadorExpresionesSimples::compilarSentencias(const
   return lst;
 }
 
-bool TEvaluadorExpresionesSimples::evaluar_NReal(double& x, const std::string& texto) {
-  TRefExpresion e = evaluarSentencias(texto);
+namespace {
+
+// The last statement's value converted by `conv`, or `sinValor` and false
+// when the text holds no statement.
+template <class T, class Conv>
+bool evaluarUltima(TEvaluadorExpresionesSimples& ev, T& out, const std::string& texto, T sinValor, Conv conv) {
+  TRefExpresion e = ev.evaluarSentencias(texto);
   if (!e) {
-    x = kSinValor;
+    out = sinValor;
     return false;
   }
-  x = e->valorNReal();
+  out = conv(*e);
   return true;
+}
+
+}  // namespace
+
+bool TEvaluadorExpresionesSimples::evaluar_NReal(double& x, const std::string& texto) {
+  return evaluarUltima(*this, x, texto, kSinValor, [](const TExpresion& e) { return e.valorNReal(); });
 }
 
 bool TEvaluadorExpresionesSimples::evaluar_NInt(int32_t& n, const std::string& texto) {
-  TRefExpresion e = evaluarSentencias(texto);
-  if (!e) {
-    n = static_cast<int32_t>(kSinValor);
-    return false;
-  }
-  n = e->valorNInt();
-  return true;
+  return evaluarUltima(*this, n, texto, static_cast<int32_t>(kSinValor),
+                       [](const TExpresion& e) { return e.valorNInt(); });
 }
 
 bool TEvaluadorExpresionesSimples::evaluar_Boolean(bool& b, const std::string& texto) {
-  TRefExpresion e = evaluarSentencias(texto);
-  if (!e) {
-    b = false;
-    return false;
-  }
-  b = e->valorBoolean();
-  return true;
+  return evaluarUltima(*this, b, texto, false, [](const TExpresion& e) { return e.valorBoolean(); });
 }
 
 double TEvaluadorExpresionesSimples::valorUltimaSentencia(const std::string& texto) {
@@ -581,16 +620,16 @@ double TEvaluadorExpresionesSimples::valorUltimaSentencia(const std::string& tex
 std::string quitarComentariosYUnirLineas(const std::string& texto) {
   std::string res;
   size_t a = 0;
-  // A final line break ends the last line; it does not open an empty one.
+  // Lines end at LF, CR LF or CR; a final break does not open an empty line.
   while (a < texto.size()) {
-    size_t b = texto.find('\n', a);
+    size_t b = texto.find_first_of("\r\n", a);
     if (b == std::string::npos) b = texto.size();
     std::string linea = recortar(texto.substr(a, b - a));
     const size_t c = linea.find("//");
     if (c != std::string::npos) linea = recortar(linea.substr(0, c));
     res += linea;
     res += ' ';
-    a = b + 1;
+    a = b + (texto.compare(b, 2, "\r\n") == 0 ? 2 : 1);
   }
   return res;
 }

@@ -149,6 +149,8 @@ class TOperProc : public TExpresion {
  public:
   const TOperProcDef* definicion;  // catalogue entry, not owned
   std::unique_ptr<TExprLst> argumentos;
+  int32_t profundidad = 1;  // operations on the longest path down from here
+  // Raises when the tree would grow deeper than evaluation can safely recurse.
   TOperProc(const TOperProcDef* def, std::unique_ptr<TExprLst> args);
   void evaluar() override;
   std::string textoExpresion() const override;
@@ -161,7 +163,9 @@ class TOperProcDef {
   std::string tipoResultado;
   std::string tiposParametros;  // recorded, never checked
   TOperProcDef(std::string nombre, std::string tipoResultado, std::string tiposParametros)
-      : nombre(std::move(nombre)), tipoResultado(std::move(tipoResultado)), tiposParametros(std::move(tiposParametros)) {}
+      : nombre(std::move(nombre)),
+        tipoResultado(std::move(tipoResultado)),
+        tiposParametros(std::move(tiposParametros)) {}
   virtual ~TOperProcDef() = default;
   virtual void evaluar(TOperProc& /*nodo*/, const TExprLst& /*argumentos*/) const {}
 };
@@ -231,6 +235,10 @@ class TEvaluadorExpresionesSimples {
   // Tokens [desde, hasta) of one statement or group.
   TRefExpresion compilarTramo(const TTokensLst& tokens, size_t desde, size_t hasta);
   TRefExpresion getNextExpresion(const TTokensLst& tokens, size_t& k, size_t desde, size_t hasta);
+  TRefExpresion compilarLlamada(const TTokensLst& tokens, size_t& k, size_t hasta);
+  // One precedence pass: joins the operands around every operator it handles.
+  void combinar(std::vector<TRefExpresion>& operandos, std::vector<std::string>& operadoresTxt,
+                bool (*maneja)(const std::string&)) const;
   int anidamiento_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "numerics/fddp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -91,23 +92,9 @@ NReal Tf_ddp::sortear() { return inversa(generador->sortear()); }
 
 // ---- uniform ----------------------------------------------------------------
 
-namespace {
-
-NReal densidadUniforme(NReal x) { return (x >= 0 && x < 1) ? 1.0 : 0.0; }
-NReal distribucionUniforme(NReal x) { return x < 0 ? 0.0 : (x >= 1 ? 1.0 : x); }
-
-}  // namespace
-
 Tf_ddpUniformeRand3::Tf_ddpUniformeRand3(TMadreUniforme* generador, int32_t semilla)
-    : Tf_ddp(generador, semilla, 0, 0, 1, 1) {}
-NReal Tf_ddpUniformeRand3::densidad(NReal x) { return densidadUniforme(x); }
-NReal Tf_ddpUniformeRand3::distribucion(NReal x) { return distribucionUniforme(x); }
-NReal Tf_ddpUniformeRand3::inversa(NReal p) { return distribucionUniforme(p); }
+    : Tf_ddp_Uniforme01(generador, semilla, 0, 0, 1, 1) {}
 NReal Tf_ddpUniformeRand3::sortear() { return generador->sortear(); }
-
-NReal TMadreUniforme::densidad(NReal x) { return densidadUniforme(x); }
-NReal TMadreUniforme::distribucion(NReal x) { return distribucionUniforme(x); }
-NReal TMadreUniforme::inversa(NReal p) { return distribucionUniforme(p); }
 
 // ---- normal -----------------------------------------------------------------
 
@@ -162,7 +149,7 @@ const NReal Tf_ddp_GaussianaNormal::tablaNormal[kNTabla] = {
 };
 
 Tf_ddp_GaussianaNormal::Tf_ddp_GaussianaNormal(TMadreUniforme* generador, int32_t semilla)
-    : Tf_ddp(generador, semilla, -5, 0, 5, 1) {
+    : Tf_ddp_FCerrada(generador, semilla, -5, 0, 5, 1) {
   Fxmin = distribucion(-5);
   Fxmax = distribucion(5);
   areaAcum = Fxmin;
@@ -182,8 +169,8 @@ NReal Tf_ddp_GaussianaNormal::distribucion(NReal x) {
 
 NReal Tf_ddp_GaussianaNormal::inversa(NReal p) {
   if (p < 0.5) return -inversa(1 - p);
-  int i = 0;
-  while (i < kNTabla - 1 && p > tablaNormal[i + 1]) ++i;
+  // The first i with p <= T[i+1] (the table ascends), found by bisection.
+  const auto i = static_cast<int>(std::lower_bound(tablaNormal + 1, tablaNormal + kNTabla, p) - (tablaNormal + 1));
   if (i == kNTabla - 1) return (kNTabla - 1) * 0.01;
   return (i + (p - tablaNormal[i]) / (tablaNormal[i + 1] - tablaNormal[i])) * 0.01;
 }
@@ -193,11 +180,13 @@ NReal Tf_ddp_GaussianaNormal::sortear() { return inversa(generador->sortear()); 
 // ---- Weibull ----------------------------------------------------------------
 
 Tf_ddp_Weibull::Tf_ddp_Weibull(TMadreUniforme* generador, int32_t semilla, NReal media, NReal k)
-    : Tf_ddp(generador, semilla, 0, 0, 1000 * media, 1) {
+    : Tf_ddp_FCerrada(generador, semilla, 0, 0, 1000 * media, 1) {
   setParametros(media, k);
 }
 
 void Tf_ddp_Weibull::setParametros(NReal media, NReal k) {
+  if (!(k > 0))
+    throw std::runtime_error("Tf_ddp_Weibull.setParametros: la forma k = " + FloatToStr(k) + " no es positiva");
   forma = k;
   escala = media / funcionGamma(1 + 1 / k);
   kSobreLambda_ = k / escala;
@@ -223,7 +212,8 @@ NReal Tf_ddp_Weibull::inversa(NReal p) {
 Tf_ddp_VectDeMuestras::Tf_ddp_VectDeMuestras(std::unique_ptr<TVectR> muestras, TMadreUniforme* generador,
                                              int32_t semilla)
     : Tf_ddp(generador, semilla, 0, 0, 0, 1), muestras_(std::move(muestras)) {
-  if (!muestras_ || muestras_->n < 1) throw std::runtime_error("Tf_ddp_VectDeMuestras: el vector de muestras está vacío");
+  if (!muestras_ || muestras_->n < 1)
+    throw std::runtime_error("Tf_ddp_VectDeMuestras: el vector de muestras está vacío");
   muestras_->ordenar(true);
   xmin = (*muestras_)[1];
   xmax = (*muestras_)[muestras_->n];

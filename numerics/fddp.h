@@ -52,21 +52,34 @@ class Tf_ddp {
   std::unique_ptr<TMadreUniforme> generadorPropio_;
 };
 
-// Uniform on [0, 1], drawing the generator's value itself.
-class Tf_ddpUniformeRand3 : public Tf_ddp {
+// A distribution whose F has a closed form (or table): every cumulative
+// operation gives distribucion.
+class Tf_ddp_FCerrada : public Tf_ddp {
  public:
-  Tf_ddpUniformeRand3(TMadreUniforme* generador, int32_t semilla);
-  NReal densidad(NReal x) override;
-  NReal distribucion(NReal x) override;
+  using Tf_ddp::Tf_ddp;
   NReal distribucionPorIntegral(NReal x) override { return distribucion(x); }
   NReal distribucionIncremental(NReal x) override { return distribucion(x); }
-  NReal inversa(NReal p) override;
+};
+
+// The uniform distribution on [0, 1].
+class Tf_ddp_Uniforme01 : public Tf_ddp_FCerrada {
+ public:
+  using Tf_ddp_FCerrada::Tf_ddp_FCerrada;
+  NReal densidad(NReal x) override { return (x >= 0 && x < 1) ? 1.0 : 0.0; }
+  NReal distribucion(NReal x) override { return x < 0 ? 0.0 : (x >= 1 ? 1.0 : x); }
+  NReal inversa(NReal p) override { return distribucion(p); }
+};
+
+// Uniform on [0, 1], drawing the generator's value itself.
+class Tf_ddpUniformeRand3 : public Tf_ddp_Uniforme01 {
+ public:
+  Tf_ddpUniformeRand3(TMadreUniforme* generador, int32_t semilla);
   NReal sortear() override;
 };
 
 // The standard normal from a fixed table of Φ(i/100), i = 0..369, rounded to
 // six decimals; the inverse therefore lies in [-3.69, 3.69].
-class Tf_ddp_GaussianaNormal : public Tf_ddp {
+class Tf_ddp_GaussianaNormal : public Tf_ddp_FCerrada {
  public:
   static constexpr int kNTabla = 370;
   static const NReal tablaNormal[kNTabla];
@@ -74,24 +87,20 @@ class Tf_ddp_GaussianaNormal : public Tf_ddp {
   Tf_ddp_GaussianaNormal(TMadreUniforme* generador, int32_t semilla);
   NReal densidad(NReal x) override;
   NReal distribucion(NReal x) override;
-  NReal distribucionPorIntegral(NReal x) override { return distribucion(x); }
-  NReal distribucionIncremental(NReal x) override { return distribucion(x); }
   NReal inversa(NReal p) override;
   NReal sortear() override;
 };
 
-class Tf_ddp_Weibull : public Tf_ddp {
+class Tf_ddp_Weibull : public Tf_ddp_FCerrada {
  public:
   NReal forma = 1;   // k
   NReal escala = 1;  // λ
 
   Tf_ddp_Weibull(TMadreUniforme* generador, int32_t semilla, NReal media, NReal k);
-  // λ := media / Γ(1 + 1/k).
+  // λ := media / Γ(1 + 1/k); raises when k is not positive.
   void setParametros(NReal media, NReal k);
   NReal densidad(NReal x) override;
   NReal distribucion(NReal x) override;
-  NReal distribucionPorIntegral(NReal x) override { return distribucion(x); }
-  NReal distribucionIncremental(NReal x) override { return distribucion(x); }
   NReal inversa(NReal p) override;
 
  private:

@@ -12,7 +12,9 @@ constexpr int32_t kSemillaBase = 161803398;
 constexpr NReal kEscala = 1e-9;
 }  // namespace
 
-TMadreUniforme::TMadreUniforme(int32_t semilla) : Tf_ddp(semilla, 0, 0, 1, 1) { TMadreUniforme::setSemilla(semilla); }
+TMadreUniforme::TMadreUniforme(int32_t semilla) : Tf_ddp_Uniforme01(semilla, 0, 0, 1, 1) {
+  TMadreUniforme::setSemilla(semilla);
+}
 
 void TMadreUniforme::setSemilla(int32_t s) {
   Tf_ddp::setSemilla(s);

@@ -13,7 +13,7 @@
 
 namespace zelbar {
 
-class TMadreUniforme : public Tf_ddp {
+class TMadreUniforme : public Tf_ddp_Uniforme01 {
  public:
   int32_t inext = 0;
   int32_t inextp = 0;
@@ -28,12 +28,6 @@ class TMadreUniforme : public Tf_ddp {
   NReal sortear() override;
   // Uniform integer in [a, b].
   int32_t sortearEntero(int32_t a, int32_t b);
-
-  NReal densidad(NReal x) override;
-  NReal distribucion(NReal x) override;
-  NReal distribucionPorIntegral(NReal x) override { return distribucion(x); }
-  NReal distribucionIncremental(NReal x) override { return distribucion(x); }
-  NReal inversa(NReal p) override;
 
  private:
   void construirTabla();

@@ -204,6 +204,7 @@ TEST(EvaluadorExpresiones, CompileErrorsCarryTheirMessages) {
       {"1 < 2", "No se encuentra: \"<\" en el catálogo de operadores."},
       {"(1, 2)", "No se encuentra: \",\" en el catálogo de operadores."},
       {"\"abc", "Error ... comilla abierta pero no cerrada!( \"abc"},
+      {"\"a;b\"", "Error ... comilla abierta pero no cerrada!( \"a"},  // ";" splits even inside quotes
       {"(1 + 2", "Falta cerrar paréntesis"},
       {"2 * ((1 + 2)", "Falta cerrar paréntesis"},
       {"pow(1, 2", "Falta cerrar paréntesis en Func:"},
@@ -256,8 +257,15 @@ TEST(EvaluadorExpresiones, PathologicalNestingFailsInsteadOfCrashing) {
   double x = 0;
   EXPECT_THROW(ev.evaluar_NReal(x, std::string(5000, '(') + "1" + std::string(5000, ')')), std::runtime_error);
   EXPECT_THROW(ev.evaluar_NReal(x, std::string(100000, '-') + "1"), std::runtime_error);
-  ASSERT_TRUE(ev.evaluar_NReal(x, std::string(200, '(') + "1" + std::string(200, ')')));
+  ASSERT_TRUE(ev.evaluar_NReal(x, std::string(150, '(') + "1" + std::string(150, ')')));
   EXPECT_EQ(x, 1);
+  // A long flat chain makes a deep tree too.
+  std::string cadena = "0";
+  for (int k = 0; k < 100000; ++k) cadena += "+1";
+  EXPECT_THROW(ev.evaluar_NReal(x, cadena), std::runtime_error);
+  cadena.resize(2 * 1500 + 1);
+  ASSERT_TRUE(ev.evaluar_NReal(x, cadena));
+  EXPECT_EQ(x, 1500);
 }
 
 TEST(EvaluadorExpresiones, Tokens) {
@@ -299,6 +307,7 @@ TEST(EvaluadorExpresiones, CommentsAndLinesJoined) {
   EXPECT_EQ(quitarComentariosYUnirLineas("a := 1; // c\n  b := 2;\r\n// sola\n"), "a := 1; b := 2;  ");
   EXPECT_EQ(quitarComentariosYUnirLineas(""), "");
   EXPECT_EQ(quitarComentariosYUnirLineas("x"), "x ");
+  EXPECT_EQ(quitarComentariosYUnirLineas("a\rb\r\nc"), "a b c ");
   TEvaluadorExpresionesSimples ev;
   EXPECT_EQ(ev.valorUltimaSentencia(quitarComentariosYUnirLineas("x := 2; // dos\ny := x * 3")), 6);
 }
