@@ -282,6 +282,20 @@ void normalizarDeterminante(NReal& det, int32_t& up, int32_t& down) {
     } while (std::fabs(det) <= 0.001);
 }
 
+// Row in desde..hasta with the largest |element j| (the first on ties).
+int32_t filaDeMayorModulo(const TDAOfVectR& rows, int32_t desde, int32_t hasta, int32_t j, NReal& maxAbs) {
+  int32_t p = desde;
+  maxAbs = std::fabs(rows[desde]->pv[j]);
+  for (int32_t i = desde + 1; i <= hasta; ++i) {
+    const NReal a = std::fabs(rows[i]->pv[j]);
+    if (a > maxAbs) {
+      maxAbs = a;
+      p = i;
+    }
+  }
+  return p;
+}
+
 }  // namespace
 
 NReal TMatR::resolverGauss(TMatR& b, bool& ok, int32_t& exp10) {
@@ -296,15 +310,8 @@ NReal TMatR::resolverGauss(TMatR& b, bool& ok, int32_t& exp10) {
   }
 
   for (int32_t k = 1; k <= n - 1 && ok; ++k) {
-    int32_t p = k;
-    NReal maxAbs = std::fabs(rows[k]->pv[k]);
-    for (int32_t i = k + 1; i <= n; ++i) {
-      const NReal a = std::fabs(rows[i]->pv[k]);
-      if (a > maxAbs) {
-        maxAbs = a;
-        p = i;
-      }
-    }
+    NReal maxAbs;
+    const int32_t p = filaDeMayorModulo(rows, k, n, k, maxAbs);
     if (p != k) {
       intercambiarFilas(k, p);
       b.intercambiarFilas(k, p);
@@ -362,15 +369,8 @@ int32_t TMatR::baseNucleo(std::unique_ptr<TMatR>& nucleo) {
   int32_t k = 1;
   while (k <= nf && r < nc - descartadas) {
     const int32_t c = orden[r + 1];
-    int32_t p = k;
-    NReal maxAbs = std::fabs(rows[k]->pv[c]);
-    for (int32_t i = k + 1; i <= nf; ++i) {
-      const NReal a = std::fabs(rows[i]->pv[c]);
-      if (a > maxAbs) {
-        maxAbs = a;
-        p = i;
-      }
-    }
+    NReal maxAbs;
+    const int32_t p = filaDeMayorModulo(rows, k, nf, c, maxAbs);
     intercambiarFilas(k, p);
     if (absMenorQue(maxAbs, kTol)) {
       std::swap(orden[r + 1], orden[nc - descartadas]);

@@ -36,7 +36,7 @@ class TVectR {
   NReal operator[](int32_t k) const { return pv[k]; }
 
   void redimensionar(int32_t nuevoN);
-  void copiar(const TVectR& v);
+  void copiar(const TVectR& v);  // elements 1..min(n, v.n)
   void copiarDesdeDA(const TDAofNReal& a);
   void ceros();
   void unos();
@@ -90,7 +90,7 @@ class TMatR {
 
   TVectR& getFila(int32_t i) { return *rows[i]; }
   const TVectR& getFila(int32_t i) const { return *rows[i]; }
-  void copiar(const TMatR& a);
+  void copiar(const TMatR& a);  // values of the common rows, into the existing rows
   void intercambiarFilas(int32_t i, int32_t j) { rows[i].swap(rows[j]); }
   void columna(TVectR& v, int32_t j) const;
   void transponer();
