@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "model/auxiliares.h"
 #include "tests/model/clasesdeprueba.h"
@@ -214,6 +215,26 @@ TEST_F(ArchivoTest, DateFormOfVersion45AppliesOnlyThere) {
     ASSERT_TRUE(a->ReadFecha("f", f)) << v;
     EXPECT_EQ(f->dt, TFecha::CreateDesdeAnioMesDia(2003, 2, 1).dt) << v;
   }
+}
+
+// Worker rooms load at the same time; an old file's day-first dates must not
+// leak into another thread's read.
+TEST_F(ArchivoTest, ThreadsReadOldAndNewDatesAtOnce) {
+  const double esperado = TFecha::CreateDesdeAnioMesDia(2003, 2, 1).dt;
+  auto leerMuchas = [&](const std::string& texto, int& bien) {
+    for (int i = 0; i < 200; ++i) {
+      auto a = TArchiTexto::CreateForReadDesdeTexto(i, nullptr, texto, "f.txt");
+      std::unique_ptr<TFecha> f;
+      if (a->ReadFecha("f", f) && f->dt == esperado) ++bien;
+    }
+  };
+  int bien45 = 0, bien170 = 0;
+  std::thread t45(leerMuchas, "VERSION=45\nf= 01/02/2003;\n", std::ref(bien45));
+  std::thread t170(leerMuchas, "VERSION=170\nf= 2003-02-01;\n", std::ref(bien170));
+  t45.join();
+  t170.join();
+  EXPECT_EQ(bien45, 200);
+  EXPECT_EQ(bien170, 200);
 }
 
 // The readers of the loader itself, on the bottom frame.
