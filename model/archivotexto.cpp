@@ -105,6 +105,9 @@ struct TCampoParaLeer {
 
 struct TListCamposParaLeer {
   std::vector<TCampoParaLeer> pendientes;
+  // Requests whose reader gave up (end of file, exception): reported with
+  // the rest when the archive is freed, never matched again.
+  std::vector<TCampoParaLeer> abandonados;
   std::unique_ptr<TCosa> cosa;
   bool terminado = false;
   std::string nombreClase;
@@ -113,7 +116,10 @@ struct TListCamposParaLeer {
   std::string valorPendiente;
   size_t marcaCatalogo = 0;
 
-  ~TListCamposParaLeer() { informarYQuitarTodos(-1); }
+  ~TListCamposParaLeer() {
+    for (const auto& p : abandonados) p.informarFaltante(-1);
+    informarYQuitarTodos(-1);
+  }
 
   void informarYQuitarTodos(int32_t n) {
     for (const auto& p : pendientes) p.informarFaltante(n);
@@ -472,8 +478,14 @@ struct TGuardaPedido {
   uint64_t id;
   ~TGuardaPedido() {
     if (!pila.vivo(frame)) return;
-    for (auto& p : frame->pendientes)
-      if (p.id == id) p.encontrado = nullptr;
+    auto& v = frame->pendientes;
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i].id == id) {
+        v[i].encontrado = nullptr;
+        frame->abandonados.push_back(std::move(v[i]));
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
   }
 };
 

@@ -431,6 +431,27 @@ TEST_F(ArchivoTest, TextsThatDoNotEvaluateAreReportedWithFileLineAndKey) {
   EXPECT_EQ(advertencias[0], "No se pudo evaluar el campo: entero=  (archivo: prueba.txt, línea: 8)");
 }
 
+// A request given up after a failure is not looked for again: the next one
+// reads only as far as it needs.
+TEST_F(ArchivoTest, ReadingGoesOnAfterAFailedRoot) {
+  auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr,
+                                                "VERSION=170\nsala= <+TNoExiste>\n<-TNoExiste>;\n"
+                                                "otra= <+TPruebaSinNombre>\n  capa= 0;\n  k= 3;\n  nodo= <?.?>;\n"
+                                                "<-TPruebaSinNombre>;\nresto= 1;\n",
+                                                "f.txt");
+  std::unique_ptr<TCosa> sala;
+  EXPECT_THROW(a->ReadCosa("sala", sala), std::runtime_error);
+  std::unique_ptr<TPruebaSinNombre> otra;
+  EXPECT_TRUE(a->ReadCosa("otra", otra));
+  ASSERT_NE(otra, nullptr);
+  EXPECT_EQ(otra->k, 3);
+  EXPECT_EQ(a->nLinea, 8);
+  testing::internal::CaptureStdout();
+  a.reset();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "No se encontró una definición para el campo: sala tipo: Cosa en el final del archivo.\n");
+}
+
 // The recovery after a bad value consumes the next line that is not blank
 // without parsing it.
 TEST_F(ArchivoTest, BadValueIsReportedMissingAndTheNextLineIsConsumed) {
