@@ -412,6 +412,7 @@ std::string TArchiTexto::leerLinea() {
 void TArchiTexto::escribirLinea(const std::string& texto) {
   if (out_) {
     *out_ << sangria << texto << '\n';
+    if (!*out_) throw std::runtime_error("TArchiTexto: no pude escribir en el archivo " + archivo_);
   } else {
     salida_ += sangria;
     salida_ += texto;

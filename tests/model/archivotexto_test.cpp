@@ -128,6 +128,14 @@ TEST_F(ArchivoTest, WritingOverAFileKeepsABackupWhenAsked) {
   EXPECT_NE(leerArchivo(carpeta + "/backups/sala_bk1.txt").find("x= 1;"), std::string::npos);
 }
 
+TEST_F(ArchivoTest, AFullDiskIsAWriteFailure) {
+  auto a = TArchiTexto::CreateForWrite("/dev/full", false, 0);
+  auto escribirMucho = [&] {
+    for (int i = 0; i < 100000; ++i) a->WriteInteger("n", i);
+  };
+  EXPECT_THROW(escribirMucho(), std::runtime_error);
+}
+
 // Golden archives of older versions load with their defaults and conversions
 // and rewrite to the current layout.
 void compararConEsperado(TCosa* sala, const std::string& esperado) {
