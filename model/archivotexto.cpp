@@ -302,7 +302,7 @@ int TListCamposParaLeer::procesarLinea(TArchiTexto& a, int32_t n, const std::str
 // ---------------------------------------------------------------------------
 // Opening and closing.
 
-std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalogo* catalogo, const std::string& archivo) {
+std::unique_ptr<TArchiTexto> TArchiTexto::nuevoLector(int32_t idHilo, TCatalogo* catalogo, const std::string& archivo) {
   std::unique_ptr<TArchiTexto> a(new TArchiTexto());
   a->idHilo = idHilo;
   a->catalogo_ = catalogo;
@@ -311,34 +311,29 @@ std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalog
   a->evaluador_ = std::make_unique<TEvaluadorConCatalogo>(catalogo);
   setSeparadoresGlobales();
   a->formatosTomados_ = true;
+  return a;
+}
+
+std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalogo* catalogo, const std::string& archivo) {
+  std::unique_ptr<TArchiTexto> a = nuevoLector(idHilo, catalogo, archivo);
   std::error_code ec;
   if (!std::filesystem::exists(archivo, ec))
     throw std::runtime_error("TArchiTexto.CreateForRead: No se encuentra el archivo: " + archivo);
+  const std::string noPude = "TArchiTexto.CreateForRead: No pude abrir archivo: " + archivo;
+  if (std::filesystem::is_directory(archivo, ec)) throw std::runtime_error(noPude);
   std::ifstream f(archivo, std::ios::binary);
-  std::string texto;
-  if (f && !std::filesystem::is_directory(archivo, ec)) {
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    if (!f.bad()) texto = ss.str();
-    if (f.bad()) f.setstate(std::ios::failbit);
-  }
-  if (!f || std::filesystem::is_directory(archivo, ec))
-    throw std::runtime_error("TArchiTexto.CreateForRead: No pude abrir archivo: " + archivo);
-  a->abrirLectura(std::move(texto));
+  if (!f) throw std::runtime_error(noPude);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  if (f.bad()) throw std::runtime_error(noPude);
+  a->abrirLectura(ss.str());
   return a;
 }
 
 std::unique_ptr<TArchiTexto> TArchiTexto::CreateForReadDesdeTexto(int32_t idHilo, TCatalogo* catalogo,
                                                                    std::string texto, const std::string& archivo) {
-  std::unique_ptr<TArchiTexto> a(new TArchiTexto());
-  a->idHilo = idHilo;
-  a->catalogo_ = catalogo;
-  a->archivo_ = archivo;
-  a->paraLeer_ = true;
+  std::unique_ptr<TArchiTexto> a = nuevoLector(idHilo, catalogo, archivo);
   a->enMemoria_ = true;
-  a->evaluador_ = std::make_unique<TEvaluadorConCatalogo>(catalogo);
-  setSeparadoresGlobales();
-  a->formatosTomados_ = true;
   a->abrirLectura(std::move(texto));
   return a;
 }
