@@ -14,12 +14,7 @@ using namespace zelbar;
 using namespace zelbar::prueba;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  ucosa::registrarClases();
-  ucosaconnombre::registrarClases();
-  registrarClase<TPruebaNodo>("TPruebaNodo");
-  registrarClase<TPruebaTodo>("TPruebaTodo");
-  registrarClase<TPruebaFalla>("TPruebaFalla");
-  registrarClase<TPruebaSinNombre>("TPruebaSinNombre");
+  registrarClasesDePrueba();
   procAdvertencia = [](const std::string&) {};
   procCampoNoEsperado = [](const std::string&) {};
   // Missing-field reports go to the console; keep it quiet and never wait.

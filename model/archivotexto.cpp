@@ -105,6 +105,9 @@ struct TCampoParaLeer {
 
 struct TListCamposParaLeer {
   std::vector<TCampoParaLeer> pendientes;
+  // Requests whose reader gave up (end of file, exception): reported with
+  // the rest when the archive is freed, never matched again.
+  std::vector<TCampoParaLeer> abandonados;
   std::unique_ptr<TCosa> cosa;
   bool terminado = false;
   std::string nombreClase;
@@ -113,7 +116,10 @@ struct TListCamposParaLeer {
   std::string valorPendiente;
   size_t marcaCatalogo = 0;
 
-  ~TListCamposParaLeer() { informarYQuitarTodos(-1); }
+  ~TListCamposParaLeer() {
+    for (const auto& p : abandonados) p.informarFaltante(-1);
+    informarYQuitarTodos(-1);
+  }
 
   void informarYQuitarTodos(int32_t n) {
     for (const auto& p : pendientes) p.informarFaltante(n);
@@ -296,7 +302,7 @@ int TListCamposParaLeer::procesarLinea(TArchiTexto& a, int32_t n, const std::str
 // ---------------------------------------------------------------------------
 // Opening and closing.
 
-std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalogo* catalogo, const std::string& archivo) {
+std::unique_ptr<TArchiTexto> TArchiTexto::nuevoLector(int32_t idHilo, TCatalogo* catalogo, const std::string& archivo) {
   std::unique_ptr<TArchiTexto> a(new TArchiTexto());
   a->idHilo = idHilo;
   a->catalogo_ = catalogo;
@@ -305,34 +311,29 @@ std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalog
   a->evaluador_ = std::make_unique<TEvaluadorConCatalogo>(catalogo);
   setSeparadoresGlobales();
   a->formatosTomados_ = true;
+  return a;
+}
+
+std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalogo* catalogo, const std::string& archivo) {
+  std::unique_ptr<TArchiTexto> a = nuevoLector(idHilo, catalogo, archivo);
   std::error_code ec;
   if (!std::filesystem::exists(archivo, ec))
     throw std::runtime_error("TArchiTexto.CreateForRead: No se encuentra el archivo: " + archivo);
+  const std::string noPude = "TArchiTexto.CreateForRead: No pude abrir archivo: " + archivo;
+  if (std::filesystem::is_directory(archivo, ec)) throw std::runtime_error(noPude);
   std::ifstream f(archivo, std::ios::binary);
-  std::string texto;
-  if (f && !std::filesystem::is_directory(archivo, ec)) {
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    if (!f.bad()) texto = ss.str();
-    if (f.bad()) f.setstate(std::ios::failbit);
-  }
-  if (!f || std::filesystem::is_directory(archivo, ec))
-    throw std::runtime_error("TArchiTexto.CreateForRead: No pude abrir archivo: " + archivo);
-  a->abrirLectura(std::move(texto));
+  if (!f) throw std::runtime_error(noPude);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  if (f.bad()) throw std::runtime_error(noPude);
+  a->abrirLectura(ss.str());
   return a;
 }
 
 std::unique_ptr<TArchiTexto> TArchiTexto::CreateForReadDesdeTexto(int32_t idHilo, TCatalogo* catalogo,
                                                                    std::string texto, const std::string& archivo) {
-  std::unique_ptr<TArchiTexto> a(new TArchiTexto());
-  a->idHilo = idHilo;
-  a->catalogo_ = catalogo;
-  a->archivo_ = archivo;
-  a->paraLeer_ = true;
+  std::unique_ptr<TArchiTexto> a = nuevoLector(idHilo, catalogo, archivo);
   a->enMemoria_ = true;
-  a->evaluador_ = std::make_unique<TEvaluadorConCatalogo>(catalogo);
-  setSeparadoresGlobales();
-  a->formatosTomados_ = true;
   a->abrirLectura(std::move(texto));
   return a;
 }
@@ -406,6 +407,7 @@ std::string TArchiTexto::leerLinea() {
 void TArchiTexto::escribirLinea(const std::string& texto) {
   if (out_) {
     *out_ << sangria << texto << '\n';
+    if (!*out_) throw std::runtime_error("TArchiTexto: no pude escribir en el archivo " + archivo_);
   } else {
     salida_ += sangria;
     salida_ += texto;
@@ -472,8 +474,14 @@ struct TGuardaPedido {
   uint64_t id;
   ~TGuardaPedido() {
     if (!pila.vivo(frame)) return;
-    for (auto& p : frame->pendientes)
-      if (p.id == id) p.encontrado = nullptr;
+    auto& v = frame->pendientes;
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i].id == id) {
+        v[i].encontrado = nullptr;
+        frame->abandonados.push_back(std::move(v[i]));
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+      }
   }
 };
 

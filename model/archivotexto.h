@@ -135,6 +135,7 @@ class TArchiTexto {
   friend class TListaDeObjetosPorLeer;
   friend struct TListCamposParaLeer;
   TArchiTexto() = default;
+  static std::unique_ptr<TArchiTexto> nuevoLector(int32_t idHilo, TCatalogo* catalogo, const std::string& archivo);
   void abrirLectura(std::string texto);
   void resolverCamposPendientes();
   void cerrarSalida();

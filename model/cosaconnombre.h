@@ -83,7 +83,8 @@ class TListaDeCosasConNombre : public TListaDeCosas {
   // Only named things: anything else raises.
   int32_t Add(std::unique_ptr<TCosa> cosa) override;
 
-  TCosaConNombre* getItem(int32_t i) const { return static_cast<TCosaConNombre*>(TListaDeCosas::getItem(i)); }
+  // Null for a null item (or anything else put in by Insert).
+  TCosaConNombre* getItem(int32_t i) const { return dynamic_cast<TCosaConNombre*>(TListaDeCosas::getItem(i)); }
   // Replaces (and frees) the item at i.
   void setItem(int32_t i, std::unique_ptr<TCosaConNombre> cosa);
   TCosaConNombre* BuscarPorNombre(const std::string& nombre_) const;

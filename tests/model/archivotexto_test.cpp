@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "model/auxiliares.h"
 #include "tests/model/clasesdeprueba.h"
@@ -114,6 +115,27 @@ TEST_F(ArchivoTest, WrittenFileReadsBackFromDisk) {
   EXPECT_EQ(r->capa, 3);
 }
 
+TEST_F(ArchivoTest, WritingOverAFileKeepsABackupWhenAsked) {
+  const std::string carpeta = carpetaTemporal();
+  const std::string f = carpeta + "/sala.txt";
+  TPruebaNodo n(0, "n");
+  for (NReal x : {1.0, 2.0}) {
+    n.x = x;
+    auto a = TArchiTexto::CreateForWrite(f, true, 3);
+    a->WriteCosa("sala", &n);
+  }
+  EXPECT_NE(leerArchivo(f).find("x= 2;"), std::string::npos);
+  EXPECT_NE(leerArchivo(carpeta + "/backups/sala_bk1.txt").find("x= 1;"), std::string::npos);
+}
+
+TEST_F(ArchivoTest, AFullDiskIsAWriteFailure) {
+  auto a = TArchiTexto::CreateForWrite("/dev/full", false, 0);
+  auto escribirMucho = [&] {
+    for (int i = 0; i < 100000; ++i) a->WriteInteger("n", i);
+  };
+  EXPECT_THROW(escribirMucho(), std::runtime_error);
+}
+
 // Golden archives of older versions load with their defaults and conversions
 // and rewrite to the current layout.
 void compararConEsperado(TCosa* sala, const std::string& esperado) {
@@ -144,6 +166,8 @@ TEST_F(ArchivoTest, Version45) {
   EXPECT_EQ(t->opcional, 0);  // switched off: neither read nor defaulted
   EXPECT_EQ(t->nodo, l->BuscarPorNombre("N9"));
   EXPECT_EQ(t->eventos, (TMatOfString{{"E_Sim_FinPaso", "2"}}));
+  ASSERT_NE(t->archivo, nullptr);  // an empty file reference reads as an empty name
+  EXPECT_EQ(t->archivo->getArchivo(), "");
   EXPECT_TRUE(consola.empty()) << consola;
   compararConEsperado(sala.get(), "sala_v45_esperado.txt");
 }
@@ -199,6 +223,26 @@ TEST_F(ArchivoTest, DateFormOfVersion45AppliesOnlyThere) {
     ASSERT_TRUE(a->ReadFecha("f", f)) << v;
     EXPECT_EQ(f->dt, TFecha::CreateDesdeAnioMesDia(2003, 2, 1).dt) << v;
   }
+}
+
+// Worker rooms load at the same time; an old file's day-first dates must not
+// leak into another thread's read.
+TEST_F(ArchivoTest, ThreadsReadOldAndNewDatesAtOnce) {
+  const double esperado = TFecha::CreateDesdeAnioMesDia(2003, 2, 1).dt;
+  auto leerMuchas = [&](const std::string& texto, int& bien) {
+    for (int i = 0; i < 200; ++i) {
+      auto a = TArchiTexto::CreateForReadDesdeTexto(i, nullptr, texto, "f.txt");
+      std::unique_ptr<TFecha> f;
+      if (a->ReadFecha("f", f) && f->dt == esperado) ++bien;
+    }
+  };
+  int bien45 = 0, bien170 = 0;
+  std::thread t45(leerMuchas, "VERSION=45\nf= 01/02/2003;\n", std::ref(bien45));
+  std::thread t170(leerMuchas, "VERSION=170\nf= 2003-02-01;\n", std::ref(bien170));
+  t45.join();
+  t170.join();
+  EXPECT_EQ(bien45, 200);
+  EXPECT_EQ(bien170, 200);
 }
 
 // The readers of the loader itself, on the bottom frame.
@@ -393,6 +437,27 @@ TEST_F(ArchivoTest, TextsThatDoNotEvaluateAreReportedWithFileLineAndKey) {
   EXPECT_EQ(static_cast<TPruebaTodo*>(r.get())->entero, -11111111);
   ASSERT_EQ(advertencias.size(), 1u);
   EXPECT_EQ(advertencias[0], "No se pudo evaluar el campo: entero=  (archivo: prueba.txt, línea: 8)");
+}
+
+// A request given up after a failure is not looked for again: the next one
+// reads only as far as it needs.
+TEST_F(ArchivoTest, ReadingGoesOnAfterAFailedRoot) {
+  auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr,
+                                                "VERSION=170\nsala= <+TNoExiste>\n<-TNoExiste>;\n"
+                                                "otra= <+TPruebaSinNombre>\n  capa= 0;\n  k= 3;\n  nodo= <?.?>;\n"
+                                                "<-TPruebaSinNombre>;\nresto= 1;\n",
+                                                "f.txt");
+  std::unique_ptr<TCosa> sala;
+  EXPECT_THROW(a->ReadCosa("sala", sala), std::runtime_error);
+  std::unique_ptr<TPruebaSinNombre> otra;
+  EXPECT_TRUE(a->ReadCosa("otra", otra));
+  ASSERT_NE(otra, nullptr);
+  EXPECT_EQ(otra->k, 3);
+  EXPECT_EQ(a->nLinea, 8);
+  testing::internal::CaptureStdout();
+  a.reset();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "No se encontró una definición para el campo: sala tipo: Cosa en el final del archivo.\n");
 }
 
 // The recovery after a bad value consumes the next line that is not blank
