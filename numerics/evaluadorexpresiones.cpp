@@ -53,8 +53,9 @@ int32_t leerEntero(const std::string& s) {
 // stored into a 32-bit integer.
 int32_t redondearAEntero32(double x) {
   if (!(std::fabs(x) < 9.2e18)) throw EConvertError(FloatToStr(x) + " no se puede redondear a un entero");
-  double r = std::floor(x + 0.5);
-  if (r - x == 0.5 && std::fmod(r, 2.0) != 0) r -= 1;
+  // x + 0.5 is inexact for odd integers from 2^52 on; std::round is exact.
+  double r = std::round(x);
+  if (std::fabs(r - x) == 0.5 && std::fmod(r, 2.0) != 0) r -= std::copysign(1.0, x);
   const auto v = static_cast<int64_t>(r);
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }

@@ -125,7 +125,10 @@ TEST(EvaluadorExpresiones, IntegerAndBooleanForms) {
     const char* texto;
     int32_t n;
   } enteros[] = {{"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {"2.6", 3}, {"7", 7}, {"1", 1}, {"3 * 24", 72},
-                 {"\"12\"", 12}, {"4294967297.0", 1}};  // wraps to 32 bits
+                 {"\"12\"", 12}, {"4294967297.0", 1},  // wraps to 32 bits
+                 {"-3.5", -4}, {"0.49999999999999994", 0},
+                 // odd whole reals where x + 0.5 is no longer exact
+                 {"4503599627370497.0", 1}, {"-4503599627370497.0", -1}};
   for (const auto& c : enteros) {
     int32_t n = 0;
     ASSERT_TRUE(ev.evaluar_NInt(n, c.texto)) << c.texto;
