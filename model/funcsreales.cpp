@@ -147,7 +147,9 @@ int32_t TFf_xmult_ConSelectorYBuffer_vxy::sector(NReal vx, NReal vy) const {
   const NReal a = std::atan(vx / vy) / (2.0 * std::numbers::pi);
   auto s = static_cast<int32_t>(std::trunc(vy > 0 ? n * a + 0.49 : n * (0.5 + a) + 0.49));
   while (s < 0) s += n;
-  return s;
+  // A one-sector rose rounds south-westerly winds up to sector 1, which is
+  // sector 0 again once round the rose.
+  return s % n;
 }
 
 NReal TFf_xmult_ConSelectorYBuffer_vxy::f(NReal vx, NReal vy) {

@@ -6,6 +6,7 @@
 
 #include "model/auxiliares.h"
 #include "model/vardefs.h"
+#include "numerics/formatos.h"
 
 namespace zelbar {
 
@@ -235,14 +236,18 @@ void TGlobs::chequearPostes() const {
     throw std::runtime_error("TGlobs: NPostes = " + std::to_string(NPostes) + " pero \"durpos\" tiene " +
                              std::to_string(durpos.size()) + " valores");
   if (durpos.empty()) throw std::runtime_error("TGlobs: el paso de tiempo no tiene postes (\"durpos\" vacío)");
-  int64_t horasPostes = 0;
-  for (size_t j = 0; j < durpos.size(); ++j) {
+  for (size_t j = 0; j < durpos.size(); ++j)
     if (!(durpos[j] > 0.0) || !std::isfinite(durpos[j]))
       throw std::runtime_error("TGlobs: la duración del poste " + std::to_string(j + 1) +
                                " (\"durpos\") debe ser positiva");
-    horasPostes += nint(durpos[j]);
-  }
-  const int32_t nH = horasEnteras(sumaTDAofNReal(durpos));
+  // segundosDelPaso is an int32, and so are the hour counts below.
+  const double horas = sumaTDAofNReal(durpos);
+  if (!(horas * 3600.0 + 0.1 < 2147483648.0))
+    throw std::runtime_error("TGlobs: el paso de " + FloatToStr(horas) +
+                             " horas (\"durpos\") no cabe en segundosDelPaso");
+  int64_t horasPostes = 0;
+  for (const double d : durpos) horasPostes += nint(d);
+  const int32_t nH = horasEnteras(horas);
   if (horasPostes > nH)
     throw std::runtime_error("TGlobs: los postes (\"durpos\" redondeados a horas enteras) suman " +
                              std::to_string(horasPostes) + " horas y el paso tiene " + std::to_string(nH));

@@ -8,10 +8,21 @@
 // field otherwise, this is the name used here:
 //   EstadoSala                      -> estado
 //   ActualizadorLPD                 -> actualizadorFichas
-//   nIterDelPaso, cntIterPaso       -> cntIterPaso (LP passes of the step)
+//   nIterDelPaso, cntIterPaso,      -> cntIterPaso (LP passes of the step)
+//   cntIteracionesDelPaso
 //   CF (future-cost function)       -> adminEstados (shared_ptr; cfCompartida
 //                                      says it belongs to another room)
 //   the thread index                -> idHilo
+//   the future-cost time index      -> kPasoCF
+//   the step's whole seconds        -> segundosDelPaso
+//   the calendar of the current date -> anio, mes, dia, diaDeLaSemana,
+//                                      horaDelDia, diaDelAnio
+//   the auxiliary-cost flag         -> evaluandoCFAux
+//   the per-point auxiliary buffers -> auxRActual / auxRAnterior (reals),
+//                                      auxIActual / auxIAnterior (integers),
+//                                      buffersEstrellasPropios (own or shared)
+//   the list of uniform generators  -> madresUniformes
+//   the active scenario             -> escenarioActivo
 //   the poste of each hour          -> posteDeHora
 //   the hour drawn for each poste   -> horaSorteadaPoste
 //   the current hour of the step    -> kSubMuestra

@@ -138,6 +138,13 @@ TEST(FuncsReales, WindSectorFromTheComponents) {
   EXPECT_NEAR(g.f(-6, -1e-6), 12.0, 1e-9);  // and west
 
   EXPECT_THROW(TFf_xmult_ConSelectorYBuffer_vxy(0, rampas, {1, 2}, selector, 1, buffer, hora), std::runtime_error);
+
+  // A single curve for every direction: winds from any quarter use it.
+  TFf_xmult_ConSelectorYBuffer_vxy una(0, {&rampa}, {2}, selector, 1.0, buffer, hora);
+  for (auto [vx, vy] : {std::pair{3.0, 4.0}, {-3.0, -4.0}, {-4.0, -3.0}, {-5.0, -1e-3}, {4.0, -3.0}, {-5.0, 0.0}}) {
+    EXPECT_EQ(una.sector(vx, vy), 0) << vx << "," << vy;
+    EXPECT_NEAR(una.f(vx, vy), 10.0, 1e-6) << vx << "," << vy;
+  }
 }
 
 // A card whose values the tests set.

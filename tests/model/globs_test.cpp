@@ -442,6 +442,14 @@ TEST(Globs, PostesQueNoCabenEnElPaso) {
   }
   EXPECT_THROW(crear({}), std::runtime_error);
   EXPECT_THROW(crear({0, 24}), std::runtime_error);
+  // A step whose seconds do not fit the seconds counter.
+  try {
+    crear({24, 1e9});
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("no cabe en segundosDelPaso"), std::string::npos) << e.what();
+  }
+  EXPECT_NO_THROW(crear({596523}));  // 68 years, the longest step that fits
   // Changed after construction: refused when the postes are prepared.
   auto g = crear({24});
   g->durpos = {12.5, 11.5};
