@@ -145,6 +145,7 @@ int32_t TFf_xmult_ConSelectorYBuffer_vxy::sector(NReal vx, NReal vy) const {
     return static_cast<int32_t>(std::trunc(n * (vx > 0 ? 0.25 : 0.75) + 0.49)) % n;
   }
   const NReal a = std::atan(vx / vy) / (2.0 * std::numbers::pi);
+  if (std::isnan(a)) return 0;  // both components infinite: no direction
   auto s = static_cast<int32_t>(std::trunc(vy > 0 ? n * a + 0.49 : n * (0.5 + a) + 0.49));
   while (s < 0) s += n;
   // A one-sector rose rounds south-westerly winds up to sector 1, which is

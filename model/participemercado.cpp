@@ -27,6 +27,9 @@ void TCosaParticipeDeMercado::PublicarVariables() {
 
 void TCosaParticipeDeMercado::PrepararMemoria(TCatalogo*, TGlobs* globs_) {
   if (globs_ == nullptr) throw std::runtime_error("TCosaParticipeDeMercado.PrepararMemoria: globs = nil en " + nombre);
+  if (!globs_->madresUniformes)
+    throw std::runtime_error("TCosaParticipeDeMercado.PrepararMemoria: los ajustes globales no tienen generadores en " +
+                             nombre);
   globs = globs_;
   if (!madreUniforme) madreUniforme = globs->madresUniformes->nuevaMadre(hashNombre());
 }

@@ -121,6 +121,7 @@ TEST(FuncsReales, WindSectorFromTheComponents) {
       {0, 5, 0},  {5, 0, 4},   {-5, 0, 12}, {0, -5, 8}, {-1, 5, 0},  // n·a + 0.49 = -0.01 truncates to 0
       {5, 5, 2},  {5, -5, 6},  {-5, -5, 10}, {3, 1e-5, 4}, {-3, -1e-5, 12},
       {-5, 5, 15},  // north-west: trunc(-1.51) is -1, one sector clockwise of the nearest
+      {INFINITY, INFINITY, 0}, {-INFINITY, INFINITY, 0},  // no direction at all
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(f.sector(c.vx, c.vy), c.sector) << c.vx << "," << c.vy;

@@ -103,6 +103,11 @@ TEST(ParticipeDeMercado, GeneradorPropio) {
   EXPECT_EQ(actor->madreUniforme.get(), primera);
   EXPECT_EQ(primera->etiqueta, actor->hashNombre());
 
+  // Settings that were never prepared have no generators: a clear error, not a crash.
+  TGlobs sinPreparar;
+  TActorPrueba suelto(0, "suelto");
+  EXPECT_THROW(suelto.PrepararMemoria(nullptr, &sinPreparar), std::runtime_error);
+
   // Same class and name: same label, same stream; another name: another.
   TActorPrueba gemelo(0, "central"), otro(0, "central2");
   gemelo.PrepararMemoria(nullptr, g.get());
