@@ -6,6 +6,7 @@
 
 #include "model/actualizadorfichas.h"
 #include "model/globs.h"
+#include "numerics/formatos.h"
 
 namespace zelbar {
 
@@ -62,6 +63,8 @@ void desplazarUnidades(TFecha& f, int32_t tipo, int32_t n) {
     default: f.addDias(n); break;
   }
 }
+
+constexpr int64_t kMaxCopiasPeriodicas = 2000000;
 
 int32_t aInt32(double x, const char* que) {
   if (!(x >= std::numeric_limits<int32_t>::min() && x <= std::numeric_limits<int32_t>::max()))
@@ -121,6 +124,11 @@ void TFichaLPD::expandirseEn(TCatalogo* catalogo, int32_t idHilo, TFichasLPD& li
   const double origen = fecha.dt + p.ciclosOffset * P;
   const int32_t kIni = aInt32(std::ceil((ini - origen) / P - 0.001), "kIni");
   const int32_t kFin = aInt32(std::floor((fin - origen) / P), "kFin");
+  // A period far too short for the horizon would clone until memory runs out.
+  if (int64_t(kFin) - int64_t(kIni) + 1 > kMaxCopiasPeriodicas)
+    throw std::runtime_error("TFichaLPD.expandirseEn .. durPeriodoEnHoras = " + FloatToStr(p.durPeriodoEnHoras) +
+                             " da " + std::to_string(int64_t(kFin) - int64_t(kIni) + 1) +
+                             " copias en el horizonte; el máximo es " + std::to_string(kMaxCopiasPeriodicas));
 
   for (int64_t k = kIni; k <= kFin; ++k) {
     if (modNoNegativo(static_cast<int32_t>(k), nCiclo) >= p.ciclosOn) continue;

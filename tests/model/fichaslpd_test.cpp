@@ -154,6 +154,9 @@ TEST(FichasLPD, ErroresDeExpansion) {
             std::string::npos);
   EXPECT_EQ(mensaje(*lista(periodica(24, 7, 1, 0)), g.get()),
             "TPeriodicidad.duracionEnUnidadesCiclos: tipo de periodicidad desconocido 7");
+  // A period of a second over a year would clone some 31 million cards.
+  EXPECT_NE(mensaje(*lista(periodica(1.0 / 3600, TP_DIA, 1, 0)), g.get()).find("copias en el horizonte"),
+            std::string::npos);
   g->estado = CES_OPTIMIZACION_TERMINADA;
   EXPECT_EQ(mensaje(*lista(nullptr), g.get()), "TFichasLPD.expandirFichas en estado:2");
 }
