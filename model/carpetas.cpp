@@ -69,7 +69,10 @@ std::string NombreBaseSinExtension(const std::string& ruta) {
   // 0-based positions; npos stands for "none".
   size_t d = n < 2 ? std::string::npos : ruta.rfind('.', n - 2);
   size_t antes = d == std::string::npos ? n : d;
-  size_t s = antes == 0 ? std::string::npos : ruta.rfind('/', antes - 1);
+  // Without an extension the last character is not searched for the "/"
+  // either, so a trailing "/" stays in the name.
+  size_t limite = d == std::string::npos ? (n == 0 ? 0 : n - 1) : d;
+  size_t s = limite == 0 ? std::string::npos : ruta.rfind('/', limite - 1);
   size_t ini = s == std::string::npos ? 0 : s + 1;
   return ruta.substr(ini, antes - ini);
 }

@@ -62,6 +62,11 @@ class Descriptor {
   int fd = -1;
 };
 
+// The child keeps only its standard input, output and error: files and pipes
+// the program opened without close-on-exec (archives, results, other
+// children's pipes) must not stay open, nor be written, in it.
+void cerrarHeredados(AccionesDeArchivo& acciones) { posix_spawn_file_actions_addclosefrom_np(&acciones.a, 3); }
+
 // Blocks SIGPIPE in this thread while writing to a child that may stop
 // reading, so the write fails with EPIPE instead of killing the process; a
 // SIGPIPE raised here is consumed before the mask is restored.
@@ -101,9 +106,11 @@ bool LanzarProceso(const std::string& programa, const TDAofString& parametros, b
 
   std::vector<char*> argv = vectorDeArgumentos(programa, parametros);
   pid_t pid = 0;
+  AccionesDeArchivo acciones;
+  cerrarHeredados(acciones);
   // posix_spawn (not posix_spawnp): the path is used as given, no shell, and
   // a program that cannot be executed is reported here, not in the child.
-  int err = posix_spawn(&pid, programa.c_str(), nullptr, nullptr, argv.data(), environ);
+  int err = posix_spawn(&pid, programa.c_str(), &acciones.a, nullptr, argv.data(), environ);
   if (err != 0) {
     std::string m = "uEmuladorWinIPC.DoProcesoHijo: error= " + std::to_string(err) + ", " + textoDeError(err);
     std::cout << m << std::endl;
@@ -139,6 +146,7 @@ TDAofString EjecutarYCapturarSalida(const std::string& programa, const TDAofStri
   posix_spawn_file_actions_adddup2(&acciones.a, salidaE.fd, 1);
   posix_spawn_file_actions_adddup2(&acciones.a, salidaE.fd, 2);
   if (!carpeta.empty()) posix_spawn_file_actions_addchdir_np(&acciones.a, carpeta.c_str());
+  cerrarHeredados(acciones);
 
   std::vector<char*> argv = vectorDeArgumentos(ruta, parametros);
   pid_t pid = 0;

@@ -416,6 +416,8 @@ int TFecha::diaDelAnio() const { return static_cast<int>(std::trunc(diasDesdeIni
 int TFecha::horaDelAnio() const { return static_cast<int>(std::trunc(diasDesdeInicioDelAnio() * 24.0 + 0.1)); }
 
 int TFecha::horaDelDia() const {
+  // NaN or infinity has no time of day; converting it to int is undefined.
+  if (!std::isfinite(dt)) throw EConvertError("Número de día fuera de rango: " + FloatToStr(dt));
   double fr = std::fabs(dt - std::trunc(dt));
   return static_cast<int>(std::trunc(fr * 24.0 + 1.0 / 172800.0)) % 24;
 }

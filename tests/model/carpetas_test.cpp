@@ -76,7 +76,8 @@ TEST(Carpetas, NombreBaseSinExtension) {
     const char* base;
   } casos[] = {{"/datos/caso.ese", "caso"},  {"caso.ese", "caso"},          {"/datos/caso", "caso"},
                {"/datos/caso.", "caso."},    {"/datos.viejo/caso", "datos"}, {"a.b.c", "a.b"},
-               {"", ""},                     {".", "."},                     {"/x/.oculto", ""}};
+               {"", ""},                     {".", "."},                     {"/x/.oculto", ""},
+               {"/datos/", "datos/"},        {"caso/", "caso/"},             {"/", "/"}};
   for (auto& c : casos) EXPECT_EQ(NombreBaseSinExtension(c.ruta), c.base) << c.ruta;
 
   std::string r = "C:\\a\\b.txt";

@@ -9,6 +9,9 @@
 //   pwd                     writes its working folder
 //   dormir <ms> <ruta>      waits, then writes "listo" to <ruta>
 //   nolee                   ends at once without reading its input
+//   fds [ruta]              the numbers of its open descriptors above 2, one
+//                           a line, on standard output or in <ruta>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +52,15 @@ int main(int argc, char** argv) {
   } else if (modo == "dormir" && argc >= 4) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(argv[2])));
     std::ofstream(argv[3]) << "listo";
+  } else if (modo == "fds") {
+    // Listed before <ruta> is opened, so its own descriptor is not counted.
+    std::string abiertos;
+    for (int fd = 3; fd < 4096; ++fd)
+      if (fcntl(fd, F_GETFD) != -1) abiertos += std::to_string(fd) + "\n";
+    if (argc >= 3)
+      std::ofstream(argv[2]) << abiertos;
+    else
+      std::cout << abiertos;
   } else if (modo == "nolee") {
     return 3;
   }

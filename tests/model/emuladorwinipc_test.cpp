@@ -1,6 +1,7 @@
 #include "model/emuladorwinipc.h"
 #include "tests/model/carpetatemporal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -158,4 +159,17 @@ TEST_F(LanzadorTest, CapturasSimultaneasEnVariosHilos) {
     for (int k = 0; k < 3000; ++k) esperado += "hilo " + std::to_string(h) + "\n";
     EXPECT_EQ(resultados[h], esperado) << h;
   }
+}
+
+TEST_F(LanzadorTest, ElHijoNoHeredaDescriptoresAbiertos) {
+  // A file the caller holds open without close-on-exec, as streams do.
+  int fd = ::open((dir / "abierto.txt").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 3);
+  const std::string lista = (dir / "fds.txt").string();
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(EjecutarYEsperar(eco, {"fds", lista}));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(pruebas::leerArchivo(lista), "");
+  EXPECT_EQ(juntar(EjecutarYCapturarSalida(eco, {"fds"}, {}, "\n")), "");
+  ::close(fd);
 }

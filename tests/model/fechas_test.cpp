@@ -317,6 +317,11 @@ TEST(TFechaTest, ConsultasDelCalendario) {
   EXPECT_EQ(f.horaDelAnio(), 60 * 24 + 13);
   EXPECT_EQ(f.horaDelDia(), 13);
   EXPECT_EQ(TFecha(dia(2021, 1, 1)).horaDelAnio(), 0);
+  // A day number that is not a number has no hour, like it has no year.
+  for (double malo : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    EXPECT_THROW(TFecha(malo).horaDelDia(), EConvertError) << malo;
+    EXPECT_THROW(TFecha(malo).anio(), EConvertError) << malo;
+  }
 
   // Hours accumulated in single precision still land on their hour.
   TFecha h(dia(2021, 1, 1));
