@@ -111,9 +111,14 @@ void ubicarEnHOME(std::string& ruta) {
   size_t p = ruta.rfind('/');
   std::string carpeta = p == std::string::npos ? std::string() : ruta.substr(0, p + 1);
   std::string nombre = p == std::string::npos ? ruta : ruta.substr(p + 1);
+  std::string home = carpetaHome();
+  // A path already moved under the home folder stays: otherwise a missing
+  // file's reference would grow by one home prefix at every read and write.
+  if (!home.empty() && ruta.size() > home.size() && ruta.compare(0, home.size(), home) == 0 &&
+      (ruta[home.size()] == '/' || home.back() == '/'))
+    return;
   for (char& c : carpeta)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  std::string home = carpetaHome();
   ruta = ruta[0] == '/' ? home + carpeta + nombre : home + "/" + carpeta + nombre;
 }
 

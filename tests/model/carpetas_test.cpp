@@ -104,6 +104,10 @@ TEST(Carpetas, UbicarEnHOME) {
       {"/Datos/Viejos/X.TXT", "/casa/datos/viejos/X.TXT"},
       {"Datos\\x.txt", "/casa/datos/x.txt"},
       {"solo.txt", "/casa/solo.txt"},
+      // Already under HOME: read, written and read again, it must not grow.
+      {"/casa/datos/x.txt", "/casa/datos/x.txt"},
+      {"/casa/c:/Datos/x.txt", "/casa/c:/Datos/x.txt"},
+      {"/casados/x.txt", "/casa/casados/x.txt"},
   };
   for (auto& c : casos) {
     std::string r = c.ruta;
