@@ -60,8 +60,19 @@ std::string noFinito(double x) {
 
 std::string fijo(double x, int decimals) {
   // Exact digits well past the last decimal, then rounding half away from zero.
-  char buf[512];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::fixed, decimals + 30);
+  // Up to 309 integer digits plus the decimals must fit; the stack buffer
+  // covers the usual widths, many decimals on a huge value need the heap.
+  const int precision = decimals + 30;
+  char pila[512];
+  std::string monton;
+  char* buf = pila;
+  size_t cap = sizeof pila;
+  if (static_cast<size_t>(precision) + 320 > cap) {
+    monton.resize(static_cast<size_t>(precision) + 320);
+    buf = monton.data();
+    cap = monton.size();
+  }
+  auto res = std::to_chars(buf, buf + cap, std::fabs(x), std::chars_format::fixed, precision);
   std::string s(buf, res.ptr - buf);
   size_t dot = s.find('.');
   std::string dig = s.substr(0, dot) + s.substr(dot + 1, decimals);
@@ -163,12 +174,21 @@ std::string_view recortar(std::string_view s) {
     s.remove_suffix(1);
   return s;
 }
+
+// Drops one leading '+'; false when nothing or a second sign follows it
+// (from_chars would read "+-5" as -5).
+bool quitarMas(std::string_view& s) {
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) return false;
+  }
+  return !s.empty();
+}
 }  // namespace
 
 bool TryStrToFloat(std::string_view s, double& x) {
   s = recortar(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
+  if (!quitarMas(s)) return false;
   double v = 0;
   auto res = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range && res.ptr == s.data() + s.size()) {
@@ -186,8 +206,7 @@ bool TryStrToFloat(std::string_view s, double& x) {
 
 bool TryStrToInt(std::string_view s, int64_t& x) {
   s = recortar(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
+  if (!quitarMas(s)) return false;
   int64_t v = 0;
   auto res = std::from_chars(s.data(), s.data() + s.size(), v);
   if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return false;

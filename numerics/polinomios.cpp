@@ -14,6 +14,8 @@ namespace zelbar {
 TPoliR::TPoliR(int32_t gradoMax) : a(static_cast<size_t>(gradoMax) + 1, 0.0) {}
 
 bool TPoliR::ajustarMinimosCuadrados(int32_t gradoNuevo, const TDAofNReal& x, const TDAofNReal& y) {
+  if (gradoNuevo < 0)
+    throw std::runtime_error("TPoliR.ajustarMinimosCuadrados: grado negativo: " + std::to_string(gradoNuevo));
   if (x.size() != y.size())
     throw std::runtime_error("TPoliR.ajustarMinimosCuadrados: x tiene " + std::to_string(x.size()) +
                              " muestras e y tiene " + std::to_string(y.size()));

@@ -26,7 +26,7 @@ class TPoliR {
   // Least-squares fit of degree `grado` to the samples (x[i], y[i]) through
   // the normal equations. On a singular system grado becomes 0 and the
   // polynomial is the constant a[0] it already held; the result is false.
-  // Raises std::runtime_error when x and y differ in length.
+  // Raises std::runtime_error when x and y differ in length or grado < 0.
   bool ajustarMinimosCuadrados(int32_t grado, const TDAofNReal& x, const TDAofNReal& y);
   NReal evaluar(NReal x) const;
   // Little-endian: int32 8 (bytes per coefficient), int32 grado, then the

@@ -207,6 +207,26 @@ TEST(MatRRaiz, IdentityZeroAndNegative) {
   }
 }
 
+TEST(MatRRaiz, ColumnsFollowTheLargestRows) {
+  // Each column starts from the remaining row of largest norm (the first on
+  // ties), so the columns come out in a fixed order with positive entries.
+  struct Caso {
+    const char* nombre;
+    std::vector<std::vector<double>> a, b;
+  };
+  const std::vector<Caso> casos = {
+      {"identity", {{1, 0}, {0, 1}}, {{1, 0}, {0, 1}}},
+      {"larger second", {{1, 0}, {0, 4}}, {{0, 1}, {2, 0}}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    int32_t rango = 0;
+    auto b = RaizPotenciaIterada(*matriz(c.a), rango, true);
+    EXPECT_EQ(rango, 2);
+    esperarIgual(*b, c.b, 1e-12);
+  }
+}
+
 TEST(MatRRaiz, RankDeficientReproducesMatrix) {
   // A = M·Mᵀ with M of rank 2, so A is 3x3 positive semi-definite of rank 2.
   auto m = matriz({{1, 2}, {0, 1}, {3, -1}});

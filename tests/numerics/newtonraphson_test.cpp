@@ -284,6 +284,31 @@ TEST(NewtonRaphson, Failures) {
   }
 }
 
+TEST(NewtonRaphson, DampedStepShrinksByOnePointThree) {
+  // atan(x) from 2: the full step Δ = 5·atan(2) overshoots. Against the
+  // start's largest residual atan(2) ≈ 1.107, the trial sums of squares are
+  // 1.68 (λ = 1), 1.33 (λ = 1/1.3) and 0.82 (λ = 1/1.69), so the third trial
+  // stands; with tol = 0.7 the step may not shrink below 0.7 and the trial
+  // of λ = 1/1.3 stands instead.
+  const double delta = 5 * std::atan(2.0);
+  const struct {
+    double tol, divisor;
+  } casos[] = {{1e-30, 1.69}, {0.7, 1.3}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tol);
+    TProblema p(1, 1);
+    p.residuos[1] = [](int32_t, const TVectR& x) { return std::atan(x.pv[1]); };
+    p.derivadas[1][1] = [](int32_t, int32_t, const TVectR& x) { return 1 / (1 + x.pv[1] * x.pv[1]); };
+    p.set_Variable(1, false, 2);
+    std::ostringstream os;
+    double err;
+    int32_t nIter;
+    EXPECT_FALSE(p.resolver(0, err, nIter, c.tol, os));
+    EXPECT_NEAR(p.X.pv[1], 2 - delta / c.divisor, 1e-12);
+    EXPECT_NEAR(err, std::pow(std::atan(2 - delta / c.divisor), 2), 1e-12);
+  }
+}
+
 TEST(NewtonRaphson, ZeroToleranceDampingEnds) {
   // No real root. The first step compares trials' sums of squares (at least
   // 4) with the start's largest residual (2.09), so no trial is ever

@@ -48,6 +48,10 @@ TEST(PoliR, SingularFitFallsBackToConstant) {
   EXPECT_EQ(p.evaluar(-5), 4);
   EXPECT_EQ(p.evaluar(1e6), 4);
   EXPECT_THROW(p.ajustarMinimosCuadrados(1, {0, 1}, {1}), std::runtime_error);
+  // A negative degree would leave no coefficient for evaluar to read.
+  EXPECT_THROW(p.ajustarMinimosCuadrados(-1, {0, 1}, {1, 2}), std::runtime_error);
+  EXPECT_EQ(p.grado, 0);
+  EXPECT_EQ(p.evaluar(2), 4);
 }
 
 TEST(PoliR, EscribirLayout) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "numerics/formatos.h"
 
@@ -103,6 +104,12 @@ TEST(Formatos, FloatToStrFTable) {
   for (const auto& c : casos) EXPECT_EQ(FloatToStrF(c.x, c.f, c.p, c.d), c.esperado) << c.x;
   EXPECT_EQ(formatoAncho(3.14159, 12, 4), "      3.1416");
   EXPECT_EQ(formatoAncho(int64_t{42}, 6), "    42");
+  // Many decimals on a value of 301 integer digits: every digit is real.
+  const std::string largo = formatoAncho(1e300, 5, 200);
+  ASSERT_EQ(largo.size(), 301u + 1u + 200u);
+  EXPECT_EQ(largo.substr(0, 17), "10000000000000000");
+  EXPECT_EQ(largo[301], '.');
+  EXPECT_EQ(largo.substr(302), std::string(200, '0'));
 }
 
 TEST(Formatos, ParsesWithDotOnly) {
@@ -113,10 +120,14 @@ TEST(Formatos, ParsesWithDotOnly) {
   EXPECT_EQ(x, 2.0);
   EXPECT_TRUE(TryStrToFloat("1e-400", x));
   EXPECT_EQ(x, 0.0);
-  for (const char* malo : {"", "1,5", "abc", "1.5x", "1e999"}) EXPECT_FALSE(TryStrToFloat(malo, x)) << malo;
+  for (const char* malo : {"", "1,5", "abc", "1.5x", "1e999", "+", "+-5", "++5"})
+    EXPECT_FALSE(TryStrToFloat(malo, x)) << malo;
   int32_t i = 0;
   EXPECT_TRUE(TryStrToInt("-17", i));
   EXPECT_EQ(i, -17);
+  EXPECT_TRUE(TryStrToInt("+17", i));
+  EXPECT_EQ(i, 17);
+  for (const char* malo : {"+-5", "++5", "+"}) EXPECT_FALSE(TryStrToInt(malo, i)) << malo;
   EXPECT_FALSE(TryStrToInt("3000000000", i));
   EXPECT_FALSE(TryStrToInt("1.0", i));
   double r = 0.1;
