@@ -389,6 +389,38 @@ TEST(SimplexOutcomes, CodesAndMessages) {
   }
 }
 
+// An upper bound below the lower one leaves no feasible point, whichever way
+// the objective pushes and wherever the variable sits.
+TEST(SimplexOutcomes, UpperBoundBelowLowerBoundIsInfeasible) {
+  struct {
+    const char* nombre;
+    double costo, lo, hi;
+    bool basica;  // solved once with loose bounds first, so x sits in a row
+  } casos[] = {
+      {"cota superior negativa, x hacia abajo", -1, 0, -1, false},
+      {"cota superior negativa, x hacia arriba", 1, 0, -1, false},
+      {"cota inferior sobre la superior", 1, 3, 2, false},
+      {"cota inferior sobre la superior, x en una fila", 1, 3, 2, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    // max costo·x, 10 − x >= 0.
+    TSimplex s(2, 2);
+    s.setElem(1, 1, -1);
+    s.setElem(1, 2, 10);
+    s.setElem(2, 1, c.costo);
+    if (c.basica) {
+      ASSERT_EQ(s.resolver(), 0);
+      ASSERT_LT(s.iix[1], 0);
+    }
+    s.set_cotaSup(1, c.hi);
+    s.set_cotaInf(1, c.lo);
+    EXPECT_EQ(s.resolver(), -10) << "x = " << s.valorVariable(1);
+    EXPECT_EQ(s.mensajeDeError.rfind("PROBLEMA INFACTIBLE - Buscando factibilidad", 0), 0u) << s.mensajeDeError;
+    EXPECT_NE(s.mensajeDeError.find("Var1"), std::string::npos) << s.mensajeDeError;
+  }
+}
+
 TEST(SimplexOutcomes, RedundantZeroEqualityJoinsTheRedundantBlock) {
   int32_t rc;
   auto s = resolverLP({{{0, 0}, {-1, -1}, {-1, 0}}, {0, 4, 3}, {true, false, false}, {1, 2}}, rc);
