@@ -15,25 +15,10 @@
 #include "numerics/matreal.h"
 #include "numerics/mipsimplex.h"
 #include "numerics/simplex.h"
+#include "tests/numerics/problemalp.h"
 
 namespace zelbar {
 namespace {
-
-constexpr double kSin = std::numeric_limits<double>::quiet_NaN();
-
-// max c·x + c0 subject to A_i·x + b_i >= 0 (= 0 when eq), lo <= x <= hi
-// (NaN hi: none), fixed variables at lo.
-struct Problema {
-  std::vector<std::vector<double>> A;
-  std::vector<double> b;
-  std::vector<bool> eq;
-  std::vector<double> c;
-  double c0 = 0;
-  std::vector<double> lo, hi;
-  std::vector<bool> fija;
-  int m() const { return static_cast<int>(A.size()); }
-  int n() const { return static_cast<int>(c.size()); }
-};
 
 struct Vertices {
   bool factible = false;
@@ -45,7 +30,7 @@ class Enumerador {
  public:
   explicit Enumerador(int n) : n_(n), M_(n, n), B_(n, 1) {}
 
-  Vertices resolver(const Problema& p) {
+  Vertices resolver(const LP& p) {
     planos_.clear();
     obligatorios_ = 0;
     auto agregar = [&](std::vector<double> a, double rhs, bool obligatorio) {
@@ -78,7 +63,7 @@ class Enumerador {
     double rhs;
   };
 
-  void combinar(const Problema& p, int desde, std::vector<int>& elegidos, Vertices& v) {
+  void combinar(const LP& p, int desde, std::vector<int>& elegidos, Vertices& v) {
     if (static_cast<int>(elegidos.size()) == n_) {
       probar(p, elegidos, v);
       return;
@@ -91,7 +76,7 @@ class Enumerador {
     }
   }
 
-  void probar(const Problema& p, const std::vector<int>& elegidos, Vertices& v) {
+  void probar(const LP& p, const std::vector<int>& elegidos, Vertices& v) {
     for (int r = 0; r < n_; ++r) {
       const Plano& pl = planos_[elegidos[r]];
       for (int k = 0; k < n_; ++k) M_.rows[r + 1]->pv[k + 1] = pl.a[k];
@@ -130,13 +115,13 @@ class Enumerador {
 // Whether a feasible problem is unbounded: the best ray d of its recession
 // cone (d >= 0, d_k = 0 on bounded or fixed variables, rows homogeneous) with
 // sum d = 1 improves the objective.
-bool noAcotado(Enumerador& en, const Problema& p) {
-  Problema r = p;
+bool noAcotado(Enumerador& en, const LP& p) {
+  LP r = p;
   r.c0 = 0;
   for (int i = 0; i < r.m(); ++i) r.b[i] = 0;
   for (int k = 0; k < r.n(); ++k) {
     r.lo[k] = 0;
-    r.hi[k] = kSin;
+    r.hi[k] = kNone;
     if (p.fija[k] || !std::isnan(p.hi[k])) r.fija[k] = true;
   }
   r.A.push_back(std::vector<double>(r.n(), 1.0));
@@ -146,41 +131,20 @@ bool noAcotado(Enumerador& en, const Problema& p) {
   return v.factible && v.mejor > 1e-9;
 }
 
-// Coefficients first, then bounds, as the engine loads a step.
-void cargar(TSimplex& s, const Problema& p) {
-  const int n = p.n(), m = p.m();
-  for (int i = 0; i < m; ++i) {
-    for (int k = 0; k < n; ++k) s.acumElem(i + 1, k + 1, p.A[i][k]);
-    s.acumElem(i + 1, n + 1, p.b[i]);
-  }
-  for (int k = 0; k < n; ++k) s.acumElem(m + 1, k + 1, p.c[k]);
-  s.acumElem(m + 1, n + 1, p.c0);
-  for (int k = 0; k < n; ++k) {
-    if (p.fija[k]) {
-      s.set_variableFija(k + 1, p.lo[k]);
-      continue;
-    }
-    if (p.lo[k] != 0) s.set_cotaInf(k + 1, p.lo[k]);
-    if (!std::isnan(p.hi[k])) s.set_cotaSup(k + 1, p.hi[k]);
-  }
-  for (int i = 0; i < m; ++i)
-    if (p.eq[i]) s.set_restriccionIgualdad(i + 1);
-}
-
 // Half the problems are built around a point that satisfies every row, many
 // rows tight at it (degenerate starts); the rest have random constants and
 // are often infeasible or unbounded.
-Problema sortear(std::mt19937& g, int n, int m) {
+LP sortear(std::mt19937& g, int n, int m) {
   auto ent = [&](int a, int b) { return double(std::uniform_int_distribution<int>(a, b)(g)); };
   auto moneda = [&](double q) { return std::uniform_real_distribution<double>(0, 1)(g) < q; };
-  Problema p;
+  LP p;
   std::vector<double> x0(n);
   for (int k = 0; k < n; ++k) {
     p.c.push_back(ent(-3, 3));
     p.lo.push_back(moneda(0.3) ? ent(-2, 2) : 0.0);
-    p.hi.push_back(moneda(0.5) ? p.lo[k] + ent(0, 4) : kSin);
+    p.hi.push_back(moneda(0.5) ? p.lo[k] + ent(0, 4) : kNone);
     p.fija.push_back(moneda(0.15));
-    if (p.fija[k]) p.hi[k] = kSin;
+    if (p.fija[k]) p.hi[k] = kNone;
     const double tope = p.fija[k] ? p.lo[k] : std::isnan(p.hi[k]) ? p.lo[k] + 3 : p.hi[k];
     x0[k] = ent(int(p.lo[k]), int(tope));
     if (p.fija[k]) x0[k] = p.lo[k];
@@ -208,7 +172,7 @@ Problema sortear(std::mt19937& g, int n, int m) {
   return p;
 }
 
-std::string describir(const Problema& p) {
+std::string describir(const LP& p) {
   std::string s;
   for (int i = 0; i < p.m(); ++i) {
     for (double a : p.A[i]) s += std::to_string(int(a)) + " ";
@@ -224,54 +188,13 @@ std::string describir(const Problema& p) {
   return s;
 }
 
-// The solver's optimum is a feasible point with the brute-force value, and its
-// multipliers and reduced costs are a dual certificate of the same value.
-void verificarOptimo(const TSimplex& s, const Problema& p, double esperado) {
-  const double tol = 1e-7;
-  const int n = p.n(), m = p.m();
+// The solver's optimum has the brute-force value, and its multipliers and
+// reduced costs certify it.
+void verificarOptimo(const TSimplex& s, LP p, double esperado) {
   EXPECT_NEAR(s.valorObjetivo(), esperado, 1e-7 * (1 + std::abs(esperado)));
-  std::vector<double> x(n), mu(m);
-  double z = p.c0;
-  for (int k = 0; k < n; ++k) {
-    x[k] = s.valorVariable(k + 1);
-    z += p.c[k] * x[k];
-    EXPECT_GE(x[k], p.lo[k] - tol) << "x" << k + 1;
-    if (p.fija[k]) {
-      EXPECT_NEAR(x[k], p.lo[k], tol) << "x" << k + 1;
-    }
-    if (!std::isnan(p.hi[k])) {
-      EXPECT_LE(x[k], p.hi[k] + tol) << "x" << k + 1;
-    }
-  }
-  EXPECT_NEAR(z, esperado, 1e-7 * (1 + std::abs(esperado))) << "objective at the returned point";
-  double dual = p.c0;
-  for (int i = 0; i < m; ++i) {
-    mu[i] = s.multiplicadorRestriccion(i + 1);
-    double y = p.b[i];
-    for (int k = 0; k < n; ++k) y += p.A[i][k] * x[k];
-    if (p.eq[i]) {
-      EXPECT_NEAR(y, 0, tol) << "row " << i + 1;
-    } else {
-      EXPECT_GE(y, -tol) << "row " << i + 1;
-      EXPECT_LE(mu[i], tol) << "mu" << i + 1;
-      EXPECT_NEAR(s.valorRestriccion(i + 1), y, tol) << "y" << i + 1;
-    }
-    dual -= mu[i] * p.b[i];
-  }
-  for (int k = 0; k < n; ++k) {
-    double d = p.c[k];
-    for (int i = 0; i < m; ++i) d -= mu[i] * p.A[i][k];
-    EXPECT_NEAR(s.costoReducido(k + 1), d, 1e-6) << "d" << k + 1;
-    if (p.fija[k]) {
-      dual += d * p.lo[k];
-    } else if (d > tol) {
-      EXPECT_FALSE(std::isnan(p.hi[k])) << "d" << k + 1 << " > 0 without an upper bound";
-      if (!std::isnan(p.hi[k])) dual += d * p.hi[k];
-    } else if (d < -tol) {
-      dual += d * p.lo[k];
-    }
-  }
-  EXPECT_NEAR(dual, esperado, 1e-6 * (1 + std::abs(esperado))) << "dual objective";
+  for (int k = 0; k < p.n(); ++k)
+    if (p.fija[k]) p.hi[k] = p.lo[k];
+  verificarCertificado(s, p);
 }
 
 TEST(SimplexFuerzaBruta, LPsAgainstVertexEnumeration) {
@@ -280,7 +203,7 @@ TEST(SimplexFuerzaBruta, LPsAgainstVertexEnumeration) {
   for (int rep = 0; rep < 1500; ++rep) {
     const int n = 2 + rep % 5;
     const int m = std::uniform_int_distribution<int>(1, 5)(g);
-    const Problema p = sortear(g, n, m);
+    const LP p = sortear(g, n, m);
     SCOPED_TRACE(testing::Message() << "#" << rep << "\n" << describir(p));
     Enumerador en(n);
     const Vertices v = en.resolver(p);
@@ -296,7 +219,7 @@ TEST(SimplexFuerzaBruta, LPsAgainstVertexEnumeration) {
       ++conteo[2];
       EXPECT_EQ(rc, -21) << s.mensajeDeError;
       // Inside a large box the same problem has an optimum again.
-      Problema caja = p;
+      LP caja = p;
       for (int k = 0; k < n; ++k)
         if (!caja.fija[k] && std::isnan(caja.hi[k])) caja.hi[k] = 1000;
       const Vertices vc = en.resolver(caja);
@@ -322,7 +245,7 @@ TEST(SimplexFuerzaBruta, LPsAgainstVertexEnumeration) {
 // lo..hi; optionally each integer variable k has a continuous partner P with
 // the coupled row a·n_k − P >= 0, switched off together with P when n_k is 0.
 struct ProblemaMIP {
-  Problema p;
+  LP p;
   int nEnt = 0;
   std::vector<TFichaAcopleVEntera> acople;  // per integer variable, −1 none
 };
@@ -334,7 +257,7 @@ ProblemaMIP sortearMIP(std::mt19937& g, int nEnt, int nCont, int m, bool acoplar
   q.nEnt = nEnt;
   const int nAc = acoplar ? nEnt : 0;
   q.p = sortear(g, nEnt + nCont, m);
-  Problema& p = q.p;
+  LP& p = q.p;
   const int n = nEnt + nCont;
   for (int k = 0; k < n; ++k) {
     if (k < nEnt) {
@@ -352,7 +275,7 @@ ProblemaMIP sortearMIP(std::mt19937& g, int nEnt, int nCont, int m, bool acoplar
     for (auto& fila : p.A) fila.push_back(0.0);
     p.c.push_back(ent(1, 3));
     p.lo.push_back(0);
-    p.hi.push_back(kSin);
+    p.hi.push_back(kNone);
     p.fija.push_back(false);
     std::vector<double> fila(p.n(), 0.0);
     fila[k] = ent(1, 5);
@@ -369,11 +292,11 @@ ProblemaMIP sortearMIP(std::mt19937& g, int nEnt, int nCont, int m, bool acoplar
 // The best integral point: every integer assignment, with the continuous
 // rest solved by vertex enumeration.
 Vertices fuerzaBrutaMIP(const ProblemaMIP& q) {
-  const Problema& p = q.p;
+  const LP& p = q.p;
   const int nc = p.n() - q.nEnt;
   Enumerador en(nc);
   // The continuous part, with the integer values moved into the constants.
-  Problema r;
+  LP r;
   r.eq = p.eq;
   for (int k = q.nEnt; k < p.n(); ++k) {
     r.c.push_back(p.c[k]);
@@ -424,12 +347,12 @@ TEST(SimplexFuerzaBruta, MIPsAgainstIntegerEnumeration) {
     const int m = std::uniform_int_distribution<int>(1, 4)(g);
     const bool acoplar = rep % 2 == 1;
     const ProblemaMIP q = sortearMIP(g, nEnt, nCont, m, acoplar);
-    const Problema& p = q.p;
+    const LP& p = q.p;
     SCOPED_TRACE(testing::Message() << "#" << rep << (acoplar ? " coupled" : "") << "\n" << describir(p));
     const Vertices v = fuerzaBrutaMIP(q);
     TMIPSimplex s(p.m() + 1, p.n() + 1, nEnt);
-    Problema sinCotasEnteras = p;
-    for (int k = 0; k < nEnt; ++k) sinCotasEnteras.hi[k] = kSin;  // set_entera gives them
+    LP sinCotasEnteras = p;
+    for (int k = 0; k < nEnt; ++k) sinCotasEnteras.hi[k] = kNone;  // set_entera gives them
     cargar(s, sinCotasEnteras);
     for (int k = 0; k < nEnt; ++k) {
       const int32_t cota = int32_t(p.hi[k]);
