@@ -159,6 +159,13 @@ int32_t TMIPSimplex::resolver() {
     if (enteras[k] < 1 || enteras[k] >= nc)
       throw std::runtime_error("TMIPSimplex.resolver: la variable entera " + std::to_string(k + 1) +
                                " no es una variable del problema: " + std::to_string(enteras[k]));
+  // A coupling index outside the tableau would be read and written unchecked.
+  for (int32_t k = 0; k < NEnteras; ++k)
+    for (const TFichaAcopleVEntera& a : acoples[k])
+      if ((a.VarAcoplada != -1 && (a.VarAcoplada < 1 || a.VarAcoplada >= nc)) || a.ResAcoplada >= nf)
+        throw std::runtime_error("TMIPSimplex.resolver: el acople (" + std::to_string(a.VarAcoplada) + ", " +
+                                 std::to_string(a.ResAcoplada) + ") de la variable entera " + std::to_string(k + 1) +
+                                 " no es del problema");
   for (int32_t k = 0; k < NEnteras; ++k) {
     const int32_t ivar = enteras[k];
     const NReal U = x_inf[ivar] + x_sup[ivar];

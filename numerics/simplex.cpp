@@ -850,6 +850,17 @@ int32_t TSimplex::resolver() {
     return kCodigoLimiteIteraciones;
   };
 
+  // No phase looks at a variable resting at a bound, so an upper bound
+  // below the lower one would pass unnoticed into the answer.
+  for (int32_t k = 1; k < nc; ++k)
+    if (flg_x[k] != 0 && x_sup[k] < -kCeroTol) {
+      std::string nombre;
+      nombreVar(nombre, k);
+      mensajeDeError = std::string(kMsgInfactible) + ": la cota superior de " + nombre +
+                       " está por debajo de la inferior";
+      return -10;
+    }
+
   cnt_columnasRetiradas = 0;
   int32_t eqRetiradas = 0;
   retirarVariablesFijas(eqRetiradas);

@@ -10,7 +10,8 @@
 //
 // resolver codes:
 //    0  optimum found
-//  −10  "PROBLEMA INFACTIBLE - Buscando factibilidad"
+//  −10  "PROBLEMA INFACTIBLE - Buscando factibilidad" (an upper bound below its
+//       lower bound adds the variable's name)
 //  −11  "NO encontramos pivote bueno - Buscando Factibilidad"
 //  −21  "Error -- NO encontramos pivote bueno dando paso" (unbounded)
 //  −31  "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad."

@@ -341,6 +341,12 @@ TEST(MIPSimplexLife, ResetAndMisuse) {
   TMIPSimplex sinDeclarar(2, 3, 2);
   sinDeclarar.set_entera(1, 1, 1);
   EXPECT_THROW(sinDeclarar.resolver(), std::runtime_error);
+  // Couplings naming a variable or a constraint outside the tableau.
+  for (TFichaAcopleVEntera malo : {TFichaAcopleVEntera{3, 1}, TFichaAcopleVEntera{0, 1}, TFichaAcopleVEntera{2, 2}}) {
+    TMIPSimplex m(2, 3, 1);
+    m.set_EnteraConAcople(1, 1, 1, malo.VarAcoplada, malo.ResAcoplada);
+    EXPECT_THROW(m.resolver(), std::runtime_error) << malo.VarAcoplada << ", " << malo.ResAcoplada;
+  }
 }
 
 }  // namespace
