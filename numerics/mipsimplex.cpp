@@ -177,7 +177,12 @@ int32_t TMIPSimplex::resolver() {
     }
   }
   raiz = std::make_unique<TFichaNodoProblema>(*this, enteras, acoples);
-  return resolverNodo(*raiz) ? 0 : -1;
+  nodoSinResolver_ = false;
+  const bool hallado = resolverNodo(*raiz);
+  // A node cut short by the iteration cap may have hidden a better (or the
+  // only) integral solution: the answer is not trustworthy either way.
+  if (nodoSinResolver_) return kCodigoLimiteIteraciones;
+  return hallado ? 0 : -1;
 }
 
 bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
@@ -193,6 +198,10 @@ bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
   }
   if (nodo.resultado != 0) {
     nodo.estado = 2;
+    if (nodo.resultado == kCodigoLimiteIteraciones && !nodoSinResolver_) {
+      nodoSinResolver_ = true;
+      mensajeDeError = nodo.spx->mensajeDeError + " (en un nodo del branch and bound)";
+    }
     return false;
   }
   nodo.valor = nodo.spx->valorObjetivo();

@@ -3,7 +3,9 @@
 // variable that are switched off when a branch fixes it at 0.
 //
 // resolver returns 0 when an integral solution was found (results then come
-// from the incumbent's tableau) and −1 otherwise. The problem's own tableau
+// from the incumbent's tableau), −1 otherwise, and the iteration-cap code
+// −40 when some node's LP stopped at the cap (its answer would not be
+// trustworthy: that node might have held the optimum). The problem's own tableau
 // is loaded exactly as a TSimplex but never solved: it is copied into the
 // root node.
 #pragma once
@@ -78,6 +80,7 @@ class TMIPSimplex : public TSimplex {
   void set_EnteraConAcoples(int32_t k, int32_t ivar, int32_t cotaSup, const TListaAcoplesVEntera& acoples) override;
 
  private:
+  bool nodoSinResolver_ = false;  // some node stopped at the iteration cap
   bool resolverNodo(TFichaNodoProblema& nodo);
   const TSimplex& incumbente(const char* operacion) const;
   void validarEntera(int32_t k, const char* operacion) const;

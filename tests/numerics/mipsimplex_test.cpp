@@ -131,6 +131,24 @@ TEST(MIPSimplexKnapsack, MatchesBruteForce) {
   }
 }
 
+// A node stopped by the iteration cap could have hidden the optimum: the
+// whole solve reports the cap, never a success or a plain "no solution".
+TEST(MIPSimplexOutcomes, NodeAtTheIterationCapFailsTheSolve) {
+  std::mt19937 g(11);
+  const Mochila m = sortearMochila(g, 5, 2);
+  TMIPSimplex s(3, 6, 5);
+  cargarMochila(s, m);
+  s.maxIteraciones = 1;  // copied into every node
+  EXPECT_EQ(s.resolver(), TSimplex::kCodigoLimiteIteraciones);
+  EXPECT_NE(s.mensajeDeError.find("branch and bound"), std::string::npos) << s.mensajeDeError;
+
+  s.reiniciar();
+  cargarMochila(s, m);
+  s.maxIteraciones = 0;
+  EXPECT_EQ(s.resolver(), 0);
+  EXPECT_NEAR(s.valorObjetivo(), fuerzaBruta(m), 1e-9);
+}
+
 // One plant: on/off n (var 1), power P (var 2), deficit (var 3); demand
 // row 1: P + def − 60 = 0; row 2: 100·n − P >= 0. Cost F·n + P + 3·def.
 struct CasoArranque {
