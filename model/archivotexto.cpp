@@ -407,6 +407,9 @@ std::string TArchiTexto::leerLinea() {
 void TArchiTexto::escribirLinea(const std::string& texto) {
   if (out_) {
     *out_ << sangria << texto << '\n';
+    // Closing cannot raise, so what is still buffered then would be lost
+    // silently; a line without indentation ends a whole thing, flush there.
+    if (sangria.empty()) out_->flush();
     if (!*out_) throw std::runtime_error("TArchiTexto: no pude escribir en el archivo " + archivo_);
   } else {
     salida_ += sangria;
