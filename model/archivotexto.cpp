@@ -60,6 +60,11 @@ bool igualesSinMayusculas(const std::string& a, const std::string& b) {
   return true;
 }
 
+// A reference read by an archive opened without a catalogue.
+struct TSinCatalogo : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 std::string conPrefijoDeLinea(const std::string& msg, int32_t n) {
   if (msg.find("kLinea:") != std::string::npos) return msg;
   return "kLinea:(" + IntToStr(n) + ") " + msg;
@@ -235,7 +240,7 @@ void TListCamposParaLeer::ResolverCampoValor(TArchiTexto& a, const std::string& 
           if (clase == "?") {
             it->destino.acceso->apuntar(it->destino.pVar, nullptr);
           } else {
-            if (!a.catalogo()) throw std::runtime_error("no hay catálogo de referencias para leer " + valor);
+            if (!a.catalogo()) throw TSinCatalogo("no hay catálogo de referencias para leer " + valor);
             it->destino.acceso->apuntar(it->destino.pVar, nullptr);
             a.catalogo()->add(it->referente, clase, nombre, it->destino);
           }
@@ -243,6 +248,10 @@ void TListCamposParaLeer::ResolverCampoValor(TArchiTexto& a, const std::string& 
         }
         default: break;
       }
+    } catch (const TSinCatalogo&) {
+      // The caller's fault, not the value's: handled as a bad value, the
+      // reference would vanish and take the next line with it.
+      throw;
     } catch (const std::exception& e) {
       throw ExcepcionResolverCampoValor("ResolverCampoValor(" + clave + "," + valor + ") " + e.what());
     }
@@ -407,6 +416,9 @@ std::string TArchiTexto::leerLinea() {
 void TArchiTexto::escribirLinea(const std::string& texto) {
   if (out_) {
     *out_ << sangria << texto << '\n';
+    // Closing cannot raise, so what is still buffered then would be lost
+    // silently; a line without indentation ends a whole thing, flush there.
+    if (sangria.empty()) out_->flush();
     if (!*out_) throw std::runtime_error("TArchiTexto: no pude escribir en el archivo " + archivo_);
   } else {
     salida_ += sangria;

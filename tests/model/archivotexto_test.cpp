@@ -129,11 +129,19 @@ TEST_F(ArchivoTest, WritingOverAFileKeepsABackupWhenAsked) {
 }
 
 TEST_F(ArchivoTest, AFullDiskIsAWriteFailure) {
-  auto a = TArchiTexto::CreateForWrite("/dev/full", false, 0);
-  auto escribirMucho = [&] {
+  auto escribirMucho = [] {
+    auto a = TArchiTexto::CreateForWrite("/dev/full", false, 0);
     for (int i = 0; i < 100000; ++i) a->WriteInteger("n", i);
   };
   EXPECT_THROW(escribirMucho(), std::runtime_error);
+  // A small thing fits in the buffer: its failure must not wait for the
+  // close, which cannot raise.
+  auto escribirPoco = [] {
+    TPruebaNodo n(0, "n");
+    auto a = TArchiTexto::CreateForWrite("/dev/full", false, 0);
+    a->WriteCosa("sala", &n);
+  };
+  EXPECT_THROW(escribirPoco(), std::runtime_error);
 }
 
 // Golden archives of older versions load with their defaults and conversions

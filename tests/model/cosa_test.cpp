@@ -350,6 +350,19 @@ TEST_F(CosaTest, CloneIsDeepAndLeavesReferencesPending) {
   EXPECT_EQ(escribirSala(copia), escribirSala(t.get()));
 }
 
+// Without a catalogue nobody could resolve a reference; dropping it used to
+// drop every field written after it as well.
+TEST_F(CosaTest, CloneWithoutACatalogueFailsOnAReference) {
+  TPruebaNodo n9(0, "N9");
+  auto t = cosaCompleta(&n9, archivoExistente());
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(t->Clonar(nullptr, 0), std::runtime_error);
+  testing::internal::GetCapturedStdout();
+  t->nodo = nullptr;  // written "<?.?>", which needs no catalogue
+  auto c = t->Clonar(nullptr, 0);
+  EXPECT_EQ(escribirSala(c.get()), escribirSala(t.get()));
+}
+
 TEST_F(CosaTest, LinesRoundTrip) {
   TPruebaNodo n(4, "n", 2.5);
   const TDAofString lineas = n.toLineas(0);
