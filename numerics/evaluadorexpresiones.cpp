@@ -446,6 +446,15 @@ TRefExpresion TEvaluadorExpresionesSimples::getNextExpresion(const TTokensLst& t
   switch (t.tipo) {
     case TTipoToken::Operador: {
       if (t.texto != "-") errorOperadorComoOperando(t.texto);
+      // The archive writes the least 32-bit integer as "-2147483648", whose
+      // literal alone overflows: under a minus it reads as a real instead.
+      int32_t n = 0;
+      if (k < hasta && tokens[k].tipo == TTipoToken::Const_I && !TryStrToInt(tokens[k].texto, n) &&
+          TryStrToInt("-" + tokens[k].texto, n)) {
+        ++k;
+        return TRefExpresion(crearOperacion("-", TRefExpresion(std::make_unique<TConst_I>(0)),
+                                            TRefExpresion(std::make_unique<TConst_F>(-static_cast<double>(n)))));
+      }
       TRefExpresion operando = getNextExpresion(tokens, k, desde, hasta);
       return TRefExpresion(crearOperacion("-", TRefExpresion(std::make_unique<TConst_I>(0)), std::move(operando)));
     }

@@ -305,6 +305,16 @@ TEST_F(ArchivoTest, TextEndingInSemicolonSurvivesARoundTrip) {
   EXPECT_EQ(static_cast<TPruebaTodo*>(r.get())->texto, "a;");
 }
 
+TEST_F(ArchivoTest, ExtremeIntegersSurviveARoundTrip) {
+  for (int32_t v : {INT32_MIN, INT32_MAX}) {
+    TPruebaTodo t(0, "t");
+    t.entero = v;
+    auto r = leer(escribirSala(&t));
+    ASSERT_NE(r, nullptr) << error;
+    EXPECT_EQ(static_cast<TPruebaTodo*>(r.get())->entero, v);
+  }
+}
+
 std::string basura() {
   static const char b[] = "VERSION=170\nsala= <+\x01\xff>\n\0\0= ;\n";
   return std::string(b, sizeof b - 1);

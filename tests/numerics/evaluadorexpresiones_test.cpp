@@ -128,7 +128,9 @@ TEST(EvaluadorExpresiones, IntegerAndBooleanForms) {
                  {"\"12\"", 12}, {"4294967297.0", 1},  // wraps to 32 bits
                  {"-3.5", -4}, {"0.49999999999999994", 0},
                  // odd whole reals where x + 0.5 is no longer exact
-                 {"4503599627370497.0", 1}, {"-4503599627370497.0", -1}};
+                 {"4503599627370497.0", 1}, {"-4503599627370497.0", -1},
+                 // the least integer, whose digits alone overflow
+                 {"-2147483648", INT32_MIN}, {"- 2147483648", INT32_MIN}, {"1 + -2147483648 - 1", INT32_MIN}};
   for (const auto& c : enteros) {
     int32_t n = 0;
     ASSERT_TRUE(ev.evaluar_NInt(n, c.texto)) << c.texto;
@@ -243,7 +245,8 @@ TEST(EvaluadorExpresiones, MissingOperandFailsClearly) {
 }
 
 TEST(EvaluadorExpresiones, NumbersThatDoNotReadRaiseConversionErrors) {
-  for (const char* texto : {"1.2.3", "2x", "99999999999", "1e", "\"abc\" + 1", ".e"}) {
+  for (const char* texto : {"1.2.3", "2x", "99999999999", "1e", "\"abc\" + 1", ".e", "2147483648", "-2147483649",
+                            "2147483648 - 1"}) {
     TEvaluadorExpresionesSimples ev;
     double x = 0;
     EXPECT_THROW(ev.evaluar_NReal(x, texto), EConvertError) << texto;
