@@ -7,6 +7,7 @@
 #include <atomic>
 #include <charconv>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -168,8 +169,19 @@ void guardarEnCache(int32_t nid, int32_t version, const std::string& texto) {
       throw std::runtime_error("guardarEnCache: no pude escribir el archivo: " + nombre);
     }
   }
-  int rc = link(tmp.c_str(), nombre.c_str());
-  int err = errno;
+  publicarEnCache(tmp, nombre, link);
+}
+
+void publicarEnCache(const std::string& tmp, const std::string& nombre, int (*enlazar)(const char*, const char*)) {
+  int rc = enlazar(tmp.c_str(), nombre.c_str());
+  int err = rc == 0 ? 0 : errno;
+  // File systems without hard links (vfat, some FUSE): a rename is atomic
+  // too, and a racing writer of the same nid and version holds the same body.
+  if (rc != 0 && (err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == EXDEV || err == EMLINK)) {
+    rc = std::rename(tmp.c_str(), nombre.c_str());
+    err = rc == 0 ? 0 : errno;
+  }
+  std::error_code ec;
   fs::remove(tmp, ec);
   if (rc != 0 && err != EEXIST)
     throw std::runtime_error("guardarEnCache: no pude escribir el archivo: " + nombre + " (" +

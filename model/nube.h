@@ -71,6 +71,11 @@ void leerDelCache(int32_t nid, int32_t version, std::string& texto, int& codigo)
 // Writes texto plus a line end unless the file exists already; never
 // overwrites, also when two threads write the same body at once.
 void guardarEnCache(int32_t nid, int32_t version, const std::string& texto);
+// guardarEnCache's last step: the written file tmp becomes nombre by enlazar
+// (a hard link), or by a rename where the file system has no hard links
+// (which may replace a racing writer's file of the same body); tmp is removed
+// either way. An existing nombre is no failure.
+void publicarEnCache(const std::string& tmp, const std::string& nombre, int (*enlazar)(const char*, const char*));
 
 // Cache first, then the remote store. Codes 0, -1 (remote store not reachable
 // or its reply unusable), -4 (in neither).

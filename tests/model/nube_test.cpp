@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -289,6 +290,34 @@ TEST_F(NubeTest, GuardadoConcurrenteNoCorrompe) {
   for (auto& h : hilos) h.join();
   EXPECT_EQ(malos, 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(carpeta_), fs::directory_iterator{}), 20);
+}
+
+int errnoDelEnlace = 0;
+int enlaceQueFalla(const char*, const char*) {
+  errno = errnoDelEnlace;
+  return -1;
+}
+
+TEST_F(NubeTest, SinEnlacesDurosSePublicaRenombrando) {
+  fs::create_directories(carpeta_);
+  const std::string nombre = (carpeta_ / "3_v1.txt").string(), tmp = nombre + ".tmp";
+  struct Caso {
+    int err;
+    bool publica;
+  } casos[] = {{EPERM, true}, {EOPNOTSUPP, true}, {EXDEV, true}, {EMLINK, true}, {EACCES, false}, {ENOSPC, false}};
+  for (const auto& c : casos) {
+    fs::remove(nombre);
+    std::ofstream(tmp, std::ios::binary) << "cuerpo\n";
+    errnoDelEnlace = c.err;
+    if (c.publica) {
+      publicarEnCache(tmp, nombre, enlaceQueFalla);
+      EXPECT_EQ(leerArchivo(nombre), "cuerpo\n") << c.err;
+    } else {
+      EXPECT_THROW(publicarEnCache(tmp, nombre, enlaceQueFalla), std::runtime_error) << c.err;
+      EXPECT_FALSE(fs::exists(nombre)) << c.err;
+    }
+    EXPECT_FALSE(fs::exists(tmp)) << c.err;
+  }
 }
 
 // ---- HTTP ------------------------------------------------------------------------
