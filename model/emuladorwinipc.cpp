@@ -40,13 +40,35 @@ void esperarHijo(pid_t pid) {
   }
 }
 
+// Keeps the first failure of setting up the actions: a child started without
+// all of them could run on the parent's standard streams, so the launch must
+// fail instead.
 class AccionesDeArchivo {
  public:
-  AccionesDeArchivo() { posix_spawn_file_actions_init(&a); }
-  ~AccionesDeArchivo() { posix_spawn_file_actions_destroy(&a); }
+  AccionesDeArchivo() : error(posix_spawn_file_actions_init(&a)), iniciadas_(error == 0) {}
+  ~AccionesDeArchivo() {
+    if (iniciadas_) posix_spawn_file_actions_destroy(&a);
+  }
   AccionesDeArchivo(const AccionesDeArchivo&) = delete;
   AccionesDeArchivo& operator=(const AccionesDeArchivo&) = delete;
+  void duplicar(int fd, int destino) {
+    if (error == 0) error = posix_spawn_file_actions_adddup2(&a, fd, destino);
+  }
+  void cambiarCarpeta(const char* carpeta) {
+    if (error == 0) error = posix_spawn_file_actions_addchdir_np(&a, carpeta);
+  }
+  void cerrarDesde(int desde) {
+    if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&a, desde);
+  }
+  // posix_spawn, or the setup's failure without starting anything.
+  int lanzar(pid_t* pid, const char* ruta, char* const argv[]) {
+    return error != 0 ? error : posix_spawn(pid, ruta, &a, nullptr, argv, environ);
+  }
+
+ private:
   posix_spawn_file_actions_t a;
+  int error;
+  bool iniciadas_;
 };
 
 class Descriptor {
@@ -65,7 +87,7 @@ class Descriptor {
 // The child keeps only its standard input, output and error: files and pipes
 // the program opened without close-on-exec (archives, results, other
 // children's pipes) must not stay open, nor be written, in it.
-void cerrarHeredados(AccionesDeArchivo& acciones) { posix_spawn_file_actions_addclosefrom_np(&acciones.a, 3); }
+void cerrarHeredados(AccionesDeArchivo& acciones) { acciones.cerrarDesde(3); }
 
 // Blocks SIGPIPE in this thread while writing to a child that may stop
 // reading, so the write fails with EPIPE instead of killing the process; a
@@ -110,7 +132,7 @@ bool LanzarProceso(const std::string& programa, const TDAofString& parametros, b
   cerrarHeredados(acciones);
   // posix_spawn (not posix_spawnp): the path is used as given, no shell, and
   // a program that cannot be executed is reported here, not in the child.
-  int err = posix_spawn(&pid, programa.c_str(), &acciones.a, nullptr, argv.data(), environ);
+  int err = acciones.lanzar(&pid, programa.c_str(), argv.data());
   if (err != 0) {
     std::string m = "uEmuladorWinIPC.DoProcesoHijo: error= " + std::to_string(err) + ", " + textoDeError(err);
     std::cout << m << std::endl;
@@ -142,15 +164,15 @@ TDAofString EjecutarYCapturarSalida(const std::string& programa, const TDAofStri
   salidaE.fd = p[1];
 
   AccionesDeArchivo acciones;
-  posix_spawn_file_actions_adddup2(&acciones.a, entradaL.fd, 0);
-  posix_spawn_file_actions_adddup2(&acciones.a, salidaE.fd, 1);
-  posix_spawn_file_actions_adddup2(&acciones.a, salidaE.fd, 2);
-  if (!carpeta.empty()) posix_spawn_file_actions_addchdir_np(&acciones.a, carpeta.c_str());
+  acciones.duplicar(entradaL.fd, 0);
+  acciones.duplicar(salidaE.fd, 1);
+  acciones.duplicar(salidaE.fd, 2);
+  if (!carpeta.empty()) acciones.cambiarCarpeta(carpeta.c_str());
   cerrarHeredados(acciones);
 
   std::vector<char*> argv = vectorDeArgumentos(ruta, parametros);
   pid_t pid = 0;
-  int err = posix_spawn(&pid, ruta.c_str(), &acciones.a, nullptr, argv.data(), environ);
+  int err = acciones.lanzar(&pid, ruta.c_str(), argv.data());
   if (err != 0)
     throw std::runtime_error("EjecutarYCapturarSalida: no se pudo iniciar " + programa + ": " + textoDeError(err));
   entradaL.cerrar();
