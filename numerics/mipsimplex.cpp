@@ -26,6 +26,16 @@ std::string carpetaTemporal() {
   return s;
 }
 
+// Leaves the tableau a failure came from where it can be examined; the
+// failure itself is what the caller rethrows.
+void volcarFalla(const TSimplex& spx, const std::string& carpeta, const std::exception& e) {
+  try {
+    spx.dumpAArchivo(carpeta + "problema_.XLT", e.what());
+  } catch (const std::exception&) {
+    // The solver's own failure is the one worth reporting.
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- nodes
@@ -189,11 +199,7 @@ bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
   try {
     nodo.resultado = nodo.spx->resolver();
   } catch (const std::exception& e) {
-    try {
-      nodo.spx->dumpAArchivo(carpetaDiagnostico + "problema_.XLT", e.what());
-    } catch (const std::exception&) {
-      // The solver's own failure is the one worth reporting.
-    }
+    volcarFalla(*nodo.spx, carpetaDiagnostico, e);
     throw;
   }
   if (nodo.resultado != 0) {
@@ -241,13 +247,23 @@ bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
   nodo.estado = 4;
   nodo.ivarRama = enteras[iRama];
   const NReal v = nodo.x[enteras[iRama]];
+  // Setting up a child changes its tableau (switching coupled rows off) and
+  // may fail like a solve: the parent's tableau is the one to examine.
+  auto crearHijo = [&](int32_t sentido) {
+    try {
+      return std::make_unique<TFichaNodoProblema>(nodo, iRama, v, sentido);
+    } catch (const std::exception& e) {
+      volcarFalla(*nodo.spx, carpetaDiagnostico, e);
+      throw;
+    }
+  };
   bool alguno = false;
-  nodo.hijoSup = std::make_unique<TFichaNodoProblema>(nodo, iRama, v, +1);
+  nodo.hijoSup = crearHijo(+1);
   if (resolverNodo(*nodo.hijoSup))
     alguno = true;
   else
     nodo.hijoSup.reset();
-  nodo.hijoInf = std::make_unique<TFichaNodoProblema>(nodo, iRama, v, -1);
+  nodo.hijoInf = crearHijo(-1);
   if (resolverNodo(*nodo.hijoInf))
     alguno = true;
   else

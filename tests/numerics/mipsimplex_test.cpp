@@ -312,13 +312,35 @@ TEST(MIPSimplexDump, LayoutAndIncumbent) {
   EXPECT_EQ(b.str().substr(k + 32), inc.str());
 }
 
+// Solves s with its diagnostic folder in a fresh temporary one: the
+// failure's text and the first two lines of the dump left there.
+struct Volcado {
+  std::string mensaje, info, cabecera;
+  bool hay = false;
+};
+Volcado resolverConVolcado(TMIPSimplex& s, const std::string& nombreCarpeta) {
+  const auto carpeta = std::filesystem::temp_directory_path() / nombreCarpeta;
+  std::filesystem::remove_all(carpeta);
+  std::filesystem::create_directories(carpeta);
+  s.carpetaDiagnostico = carpeta.string() + "/";
+  Volcado d;
+  try {
+    s.resolver();
+  } catch (const std::runtime_error& e) {
+    d.mensaje = e.what();
+  }
+  std::ifstream f(carpeta / "problema_.XLT");
+  d.hay = f.good();
+  std::getline(f, d.info);
+  std::getline(f, d.cabecera);
+  f.close();
+  std::filesystem::remove_all(carpeta);
+  return d;
+}
+
 TEST(MIPSimplexDump, FailingNodeIsDumpedToTheDiagnosticFolder) {
   TMIPSimplex s(2, 3, 1);
   EXPECT_EQ(s.carpetaDiagnostico.back(), '/');
-  const auto carpeta = std::filesystem::temp_directory_path() / "zelbar_mip_diag";
-  std::filesystem::create_directories(carpeta);
-  std::filesystem::remove(carpeta / "problema_.XLT");
-  s.carpetaDiagnostico = carpeta.string() + "/";
   // y = −x1 − 5 >= 0 cannot hold; the allowed violation names x1, still at 0
   // in its column, which the relaxation refuses with an exception.
   s.setElem(1, 1, -1);
@@ -328,21 +350,32 @@ TEST(MIPSimplexDump, FailingNodeIsDumpedToTheDiagnosticFolder) {
   v->ires = 1;
   v->ivars = {1};
   s.violacionesPermitidas->items.push_back(std::move(v));
-  std::string mensaje;
-  try {
-    s.resolver();
-  } catch (const std::runtime_error& e) {
-    mensaje = e.what();
-  }
-  ASSERT_NE(mensaje.find("aun no ha sido utilizada"), std::string::npos);
-  std::ifstream f(carpeta / "problema_.XLT");
-  ASSERT_TRUE(f.good());
-  std::string linea;
-  std::getline(f, linea);
-  EXPECT_EQ(linea, "InfoAdicional: " + mensaje);
-  std::getline(f, linea);
-  EXPECT_EQ(linea, "NVariables:\t2");
-  std::filesystem::remove_all(carpeta);
+  const Volcado d = resolverConVolcado(s, "zelbar_mip_diag");
+  ASSERT_NE(d.mensaje.find("aun no ha sido utilizada"), std::string::npos);
+  ASSERT_TRUE(d.hay);
+  EXPECT_EQ(d.info, "InfoAdicional: " + d.mensaje);
+  EXPECT_EQ(d.cabecera, "NVariables:\t2");
+}
+
+TEST(MIPSimplexDump, FailingChildSetupIsDumpedToTheDiagnosticFolder) {
+  TMIPSimplex s(3, 4, 1);
+  // max x1 + x3 − x2 with x1 <= 0.5 and 1e30·x3 <= 1: the root binds row 2,
+  // whose slack column is then of order 1e-30, too small to pivot. The
+  // branch x1 = 0 switches row 2 off through the coupling, which raises.
+  s.setElem(1, 1, -1);
+  s.setElem(1, 4, 0.5);
+  s.setElem(2, 3, -1e30);
+  s.setElem(2, 4, 1);
+  s.setElem(3, 1, 1);
+  s.setElem(3, 2, -1);
+  s.setElem(3, 3, 1);
+  s.set_cotaSup(2, 10);
+  s.set_EnteraConAcople(1, 1, 1, 2, 2);
+  const Volcado d = resolverConVolcado(s, "zelbar_mip_diag_hijo");
+  ASSERT_NE(d.mensaje.find("TSimplex.desactivarRestriccion"), std::string::npos) << d.mensaje;
+  ASSERT_TRUE(d.hay);
+  EXPECT_EQ(d.info, "InfoAdicional: " + d.mensaje);
+  EXPECT_EQ(d.cabecera, "NVariables:\t3");
 }
 
 TEST(MIPSimplexLife, ResetAndMisuse) {
