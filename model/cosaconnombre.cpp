@@ -11,11 +11,15 @@ namespace zelbar {
 // ---------------------------------------------------------------------------
 // TCosaNubeseable.
 
+void TCosaNubeseable::declararCamposNube(TCosa_RecLnk& r, int32_t& nid, int32_t& version, bool& flg) {
+  r.addCampoDef("nb_nid", nid, 169, 0, "0");
+  r.addCampoDef("nb_nid_version", version, 169, 0, "0");
+  r.addCampoDef("nb_flg_nubeseable", flg, 169, 0, "F");
+}
+
 void TCosaNubeseable::Rec(TCosa_RecLnk& r) {
   TCosa::Rec(r);
-  r.addCampoDef("nb_nid", nb_nid, 169, 0, "0");
-  r.addCampoDef("nb_nid_version", nb_nid_version, 169, 0, "0");
-  r.addCampoDef("nb_flg_nubeseable", nb_flg_nubeseable, 169, 0, "F");
+  declararCamposNube(r, nb_nid, nb_nid_version, nb_flg_nubeseable);
 }
 
 // A thing that came from the store is written as its reference record, in

@@ -34,6 +34,10 @@ class TCosaNubeseable : public TCosa {
   void WriteToText(TArchiTexto& archivo) override;
   void WriteHeadToText(TArchiTexto& archivo, const std::string& nombre) override;
   void WriteTailToText(TArchiTexto& archivo) override;
+
+  // The store's three keys, declared alike by a cloud-able thing and by its
+  // reference record, which must read each other's lines.
+  static void declararCamposNube(TCosa_RecLnk& r, int32_t& nid, int32_t& version, bool& flg);
 };
 
 // The published variables of a named thing. The variables are defined and

@@ -14,9 +14,7 @@ namespace zelbar {
 
 void TRec_nubeseable::Rec(TCosa_RecLnk& r) {
   TCosa::Rec(r);
-  r.addCampoDef("nb_nid", nb_nid, 169, 0, "0");
-  r.addCampoDef("nb_nid_version", nb_nid_version, 169, 0, "0");
-  r.addCampoDef("nb_flg_nubeseable", nb_flg_nubeseable, 169, 0, "F");
+  TCosaNubeseable::declararCamposNube(r, nb_nid, nb_nid_version, nb_flg_nubeseable);
 }
 
 namespace {
