@@ -132,7 +132,8 @@ std::unique_ptr<TCosa> cargar(Abrir abrir) {
   a->ReadCosa("sala", sala);
   a.reset();
   auto* l = static_cast<TListaDeCosas*>(sala.get());
-  for (int32_t i = 0; i < l->Count(); ++i) cat.resolverReferencias(*static_cast<TListaDeCosasConNombre*>(l->getItem(i)));
+  for (int32_t i = 0; i < l->Count(); ++i)
+    cat.resolverReferencias(*static_cast<TListaDeCosasConNombre*>(l->getItem(i)));
   if (cat.nPendientes() != 0) throw std::runtime_error("referencias sin resolver");
   return sala;
 }

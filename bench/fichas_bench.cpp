@@ -54,9 +54,8 @@ void BM_ActualizarAFechaAnioHorario(benchmark::State& st) {
 BENCHMARK(BM_ActualizarAFechaAnioHorario)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_PostizacionSemanal(benchmark::State& st) {
-  TGlobs g("globs", 0, TFecha(EncodeDate(2021, 1, 1)), TFecha(EncodeDate(2022, 1, 1)),
-           TFecha(EncodeDate(2021, 1, 1)), TFecha(EncodeDate(2021, 1, 1)), TFecha(EncodeDate(2022, 1, 1)),
-           TDAofNReal{5, 30, 133});
+  TGlobs g("globs", 0, TFecha(EncodeDate(2021, 1, 1)), TFecha(EncodeDate(2022, 1, 1)), TFecha(EncodeDate(2021, 1, 1)),
+           TFecha(EncodeDate(2021, 1, 1)), TFecha(EncodeDate(2022, 1, 1)), TDAofNReal{5, 30, 133});
   g.PostesMonotonos = true;
   g.prepararPostizacion();
   std::mt19937 rng(2);

@@ -39,13 +39,20 @@ enum : uint8_t {
 
 std::string nombreTipo(uint8_t t) {
   switch (t) {
-    case kFloat: return "NReal";
-    case kString: return "String";
-    case kArchRef: return "Ref. Archivo Externo";
-    case kInteger: return "Entero";
-    case kFecha: return "Fecha";
-    case kCosa: return "Cosa";
-    default: return "";
+    case kFloat:
+      return "NReal";
+    case kString:
+      return "String";
+    case kArchRef:
+      return "Ref. Archivo Externo";
+    case kInteger:
+      return "Entero";
+    case kFecha:
+      return "Fecha";
+    case kCosa:
+      return "Cosa";
+    default:
+      return "";
   }
 }
 
@@ -97,7 +104,8 @@ struct TCampoParaLeer {
 
   void informarFaltante(int32_t n) const {
     std::string msg = "No se encontró una definición para el campo: " + clave + " tipo: " + nombreTipo(tipoCampo);
-    msg += n == -1 ? std::string(" en el final del archivo.") : " leyendo el final del objeto en la linea " + IntToStr(n);
+    msg +=
+        n == -1 ? std::string(" en el final del archivo.") : " leyendo el final del objeto en la linea " + IntToStr(n);
     std::cout << msg << std::endl;
     // Only a person at a terminal can answer; a batch run must not block.
     if (isatty(STDIN_FILENO)) {
@@ -217,17 +225,24 @@ void TListCamposParaLeer::ResolverCampoValor(TArchiTexto& a, const std::string& 
   if (it->encontrado) {
     try {
       switch (it->tipoCampo) {
-        case kFloat: *static_cast<NReal*>(it->pDestino) = StrToNRealConEvaluador(valor); break;
-        case kString: *static_cast<std::string*>(it->pDestino) = valor; break;
+        case kFloat:
+          *static_cast<NReal*>(it->pDestino) = StrToNRealConEvaluador(valor);
+          break;
+        case kString:
+          *static_cast<std::string*>(it->pDestino) = valor;
+          break;
         case kArchRef: {
           std::string s = valor;
           ubicarEnHOME(s);
           *static_cast<std::unique_ptr<TArchiRef>*>(it->pDestino) = std::make_unique<TArchiRef>(s);
           break;
         }
-        case kInteger: *static_cast<int32_t*>(it->pDestino) = StrToInt(valor); break;
+        case kInteger:
+          *static_cast<int32_t*>(it->pDestino) = StrToInt(valor);
+          break;
         case kFecha:
-          *static_cast<std::unique_ptr<TFecha>*>(it->pDestino) = std::make_unique<TFecha>(TFecha::CreateDesdeString(valor));
+          *static_cast<std::unique_ptr<TFecha>*>(it->pDestino) =
+              std::make_unique<TFecha>(TFecha::CreateDesdeString(valor));
           break;
         case kCosa: {
           std::unique_ptr<TCosa> nada;
@@ -246,7 +261,8 @@ void TListCamposParaLeer::ResolverCampoValor(TArchiTexto& a, const std::string& 
           }
           break;
         }
-        default: break;
+        default:
+          break;
       }
     } catch (const TSinCatalogo&) {
       // The caller's fault, not the value's: handled as a bad value, the
@@ -323,7 +339,8 @@ std::unique_ptr<TArchiTexto> TArchiTexto::nuevoLector(int32_t idHilo, TCatalogo*
   return a;
 }
 
-std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalogo* catalogo, const std::string& archivo) {
+std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalogo* catalogo,
+                                                        const std::string& archivo) {
   std::unique_ptr<TArchiTexto> a = nuevoLector(idHilo, catalogo, archivo);
   std::error_code ec;
   if (!std::filesystem::exists(archivo, ec))
@@ -340,7 +357,7 @@ std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalog
 }
 
 std::unique_ptr<TArchiTexto> TArchiTexto::CreateForReadDesdeTexto(int32_t idHilo, TCatalogo* catalogo,
-                                                                   std::string texto, const std::string& archivo) {
+                                                                  std::string texto, const std::string& archivo) {
   std::unique_ptr<TArchiTexto> a = nuevoLector(idHilo, catalogo, archivo);
   a->enMemoria_ = true;
   a->abrirLectura(std::move(texto));
@@ -443,13 +460,17 @@ void TArchiTexto::informarNoEvaluado(const std::string& clave, const std::string
 // ---------------------------------------------------------------------------
 // Writers.
 
-void TArchiTexto::WriteInteger(const std::string& nombre, int32_t v) { escribirLinea(nombre + "= " + IntToStr(v) + ";"); }
+void TArchiTexto::WriteInteger(const std::string& nombre, int32_t v) {
+  escribirLinea(nombre + "= " + IntToStr(v) + ";");
+}
 
 void TArchiTexto::WriteFloatConFormato(const std::string& nombre, NReal v, int precision, int digitos) {
   escribirLinea(nombre + "= " + FloatToStrF(v, TFloatFormat::ffGeneral, precision, digitos) + ";");
 }
 
-void TArchiTexto::WriteString(const std::string& nombre, const std::string& v) { escribirLinea(nombre + "= " + v + ";"); }
+void TArchiTexto::WriteString(const std::string& nombre, const std::string& v) {
+  escribirLinea(nombre + "= " + v + ";");
+}
 
 void TArchiTexto::WriteFecha(const std::string& nombre, const TFecha* v) {
   escribirLinea(nombre + "= " + (v && v->dt != 0.0 ? v->AsStr() : std::string("0")) + ";");
@@ -499,20 +520,20 @@ struct TGuardaPedido {
 
 }  // namespace
 
-#define ZELBAR_PEDIR(tipo, p, d, ref)                                                    \
-  do {                                                                                   \
+#define ZELBAR_PEDIR(tipo, p, d, ref)                                                                        \
+  do {                                                                                                       \
     if (!pilaDeLectura_) throw std::runtime_error("TArchiTexto: no está abierto para lectura: " + archivo_); \
-    TListCamposParaLeer* f_ = pilaDeLectura_->top();                                    \
-    bool encontrado_ = false;                                                            \
-    TCampoParaLeer req_{nombre, tipo, p, d, ref, &encontrado_, pilaDeLectura_->proximoId++}; \
-    if (f_->terminado) {                                                                 \
-      req_.informarFaltante(nLinea);                                                     \
-      return false;                                                                      \
-    }                                                                                    \
-    f_->pendientes.push_back(std::move(req_));                                           \
-    TGuardaPedido guarda_{*pilaDeLectura_, f_, pilaDeLectura_->proximoId - 1};           \
-    resolverCamposPendientes();                                                          \
-    return encontrado_;                                                                  \
+    TListCamposParaLeer* f_ = pilaDeLectura_->top();                                                         \
+    bool encontrado_ = false;                                                                                \
+    TCampoParaLeer req_{nombre, tipo, p, d, ref, &encontrado_, pilaDeLectura_->proximoId++};                 \
+    if (f_->terminado) {                                                                                     \
+      req_.informarFaltante(nLinea);                                                                         \
+      return false;                                                                                          \
+    }                                                                                                        \
+    f_->pendientes.push_back(std::move(req_));                                                               \
+    TGuardaPedido guarda_{*pilaDeLectura_, f_, pilaDeLectura_->proximoId - 1};                               \
+    resolverCamposPendientes();                                                                              \
+    return encontrado_;                                                                                      \
   } while (0)
 
 bool TArchiTexto::ReadFloat(const std::string& nombre, NReal& v) { ZELBAR_PEDIR(kFloat, &v, {}, nullptr); }

@@ -65,8 +65,8 @@ class TArchiTexto {
   static std::unique_ptr<TArchiTexto> CreateForRead(int32_t idHilo, TCatalogo* catalogo, const std::string& archivo);
   // Reads a whole archive text held in memory; archivo only names it in
   // messages.
-  static std::unique_ptr<TArchiTexto> CreateForReadDesdeTexto(int32_t idHilo, TCatalogo* catalogo,
-                                                               std::string texto, const std::string& archivo);
+  static std::unique_ptr<TArchiTexto> CreateForReadDesdeTexto(int32_t idHilo, TCatalogo* catalogo, std::string texto,
+                                                              const std::string& archivo);
   static std::unique_ptr<TArchiTexto> CreateForWrite(const std::string& archivo, bool conBackup, int32_t nBackups);
   // Writes into memory; textoEscrito() gives the text.
   static std::unique_ptr<TArchiTexto> CreateForWriteEnMemoria();

@@ -20,8 +20,8 @@ struct EstadoFormatos {
   std::mutex cerrojo;
   int contadorGlobales = 0;
   int contadorFechasAntiguas = 0;
-  TFormatosRegionales locales;   // restored by the outermost release
-  TFormatosRegionales enVigor;   // process-wide formats in force
+  TFormatosRegionales locales;  // restored by the outermost release
+  TFormatosRegionales enVigor;  // process-wide formats in force
 };
 
 EstadoFormatos& estado() {

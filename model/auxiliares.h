@@ -137,7 +137,7 @@ void qsort(std::vector<T>& a, Antes antes, Intercambio intercambio) {
 }  // namespace detalle
 
 template <class T>
-  requires std::is_integral_v<T>
+requires std::is_integral_v<T>
 void QSort_Int_Creciente(std::vector<T>& a) {
   detalle::qsort(
       a, [](T x, T y) { return x < y; }, [&a](size_t i, size_t j) { std::swap(a[i], a[j]); });

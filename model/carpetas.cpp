@@ -59,7 +59,8 @@ TDAofString CrearCarpetasDeTrabajo() {
     std::error_code ec;
     if (fs::is_directory(c, ec)) continue;
     if (!fs::create_directory(c, ec) && !fs::is_directory(c))
-      errores.push_back("No se pudo crear la carpeta " + c + ": " + (ec ? ec.message() : "ya existe un archivo con ese nombre"));
+      errores.push_back("No se pudo crear la carpeta " + c + ": " +
+                        (ec ? ec.message() : "ya existe un archivo con ese nombre"));
   }
   return errores;
 }
@@ -165,8 +166,8 @@ void hacerBackup(const std::string& archivo, int nMax) {
     std::error_code ecCopia;
     fs::copy_file(archivo, destino, fs::copy_options::overwrite_existing, ecCopia);
     if (ecCopia)
-      throw std::runtime_error("hacerBackup: no se pudo respaldar " + archivo + " en " + destino + ": " +
-                               ec.message() + "; " + ecCopia.message());
+      throw std::runtime_error("hacerBackup: no se pudo respaldar " + archivo + " en " + destino + ": " + ec.message() +
+                               "; " + ecCopia.message());
   }
   fs::last_write_time(destino, fs::file_time_type::clock::now(), ec);
 }

@@ -65,8 +65,7 @@ std::string nombreCpp(const std::type_info& t) {
 
 }  // namespace
 
-void registrarClase(const std::string& nombre, std::type_index clase, TFabricaCosa crearPrototipo,
-                    TLectorCosa lector) {
+void registrarClase(const std::string& nombre, std::type_index clase, TFabricaCosa crearPrototipo, TLectorCosa lector) {
   TRegistro& reg = registro();
   auto ficha = std::make_unique<TFichaClase>(TFichaClase{nombre, clase, crearPrototipo, std::move(lector), nullptr});
   if (!ficha->crearDesdeTexto) {
@@ -170,21 +169,36 @@ std::string realDeArray(NReal x) { return FloatToStrF(x, TFloatFormat::ffFixed, 
 std::unique_ptr<TCosa_CampoDef_BASE> crearDef(TTipoCampo tipo, const std::string& n, int32_t desde, int32_t hasta,
                                               const std::string& d, const TDAofString* subClaves) {
   switch (tipo) {
-    case TTipoCampo::Integer: return std::make_unique<TCosa_CampoDef_Integer>(tipo, n, desde, hasta, d);
-    case TTipoCampo::Float: return std::make_unique<TCosa_CampoDef_Float>(tipo, n, desde, hasta, d);
-    case TTipoCampo::String: return std::make_unique<TCosa_CampoDef_String>(tipo, n, desde, hasta, d);
-    case TTipoCampo::Boolean: return std::make_unique<TCosa_CampoDef_Boolean>(tipo, n, desde, hasta, d);
-    case TTipoCampo::Fecha: return std::make_unique<TCosa_CampoDef_Fecha>(tipo, n, desde, hasta, d);
-    case TTipoCampo::FechaValor: return std::make_unique<TCosa_CampoDef_FechaValor>(tipo, n, desde, hasta, d);
-    case TTipoCampo::DAOfNInt: return std::make_unique<TCosa_CampoDef_DAOfNInt>(tipo, n, desde, hasta, d);
-    case TTipoCampo::DAOfNReal: return std::make_unique<TCosa_CampoDef_DAOfNReal>(tipo, n, desde, hasta, d);
-    case TTipoCampo::TVectR: return std::make_unique<TCosa_CampoDef_TVectR>(tipo, n, desde, hasta, d);
-    case TTipoCampo::DAOfBoolean: return std::make_unique<TCosa_CampoDef_DAOfBoolean>(tipo, n, desde, hasta, d);
-    case TTipoCampo::DAOfString: return std::make_unique<TCosa_CampoDef_DAOfString>(tipo, n, desde, hasta, d);
-    case TTipoCampo::StringList: return std::make_unique<TCosa_CampoDef_StringList>(tipo, n, desde, hasta, d);
-    case TTipoCampo::Cosa: return std::make_unique<TCosa_CampoDef_Cosa>(tipo, n, desde, hasta, d);
-    case TTipoCampo::CosaRef: return std::make_unique<TCosa_CampoDef_CosaRef>(tipo, n, desde, hasta, d);
-    case TTipoCampo::ArchRef: return std::make_unique<TCosa_CampoDef_ArchRef>(tipo, n, desde, hasta, d);
+    case TTipoCampo::Integer:
+      return std::make_unique<TCosa_CampoDef_Integer>(tipo, n, desde, hasta, d);
+    case TTipoCampo::Float:
+      return std::make_unique<TCosa_CampoDef_Float>(tipo, n, desde, hasta, d);
+    case TTipoCampo::String:
+      return std::make_unique<TCosa_CampoDef_String>(tipo, n, desde, hasta, d);
+    case TTipoCampo::Boolean:
+      return std::make_unique<TCosa_CampoDef_Boolean>(tipo, n, desde, hasta, d);
+    case TTipoCampo::Fecha:
+      return std::make_unique<TCosa_CampoDef_Fecha>(tipo, n, desde, hasta, d);
+    case TTipoCampo::FechaValor:
+      return std::make_unique<TCosa_CampoDef_FechaValor>(tipo, n, desde, hasta, d);
+    case TTipoCampo::DAOfNInt:
+      return std::make_unique<TCosa_CampoDef_DAOfNInt>(tipo, n, desde, hasta, d);
+    case TTipoCampo::DAOfNReal:
+      return std::make_unique<TCosa_CampoDef_DAOfNReal>(tipo, n, desde, hasta, d);
+    case TTipoCampo::TVectR:
+      return std::make_unique<TCosa_CampoDef_TVectR>(tipo, n, desde, hasta, d);
+    case TTipoCampo::DAOfBoolean:
+      return std::make_unique<TCosa_CampoDef_DAOfBoolean>(tipo, n, desde, hasta, d);
+    case TTipoCampo::DAOfString:
+      return std::make_unique<TCosa_CampoDef_DAOfString>(tipo, n, desde, hasta, d);
+    case TTipoCampo::StringList:
+      return std::make_unique<TCosa_CampoDef_StringList>(tipo, n, desde, hasta, d);
+    case TTipoCampo::Cosa:
+      return std::make_unique<TCosa_CampoDef_Cosa>(tipo, n, desde, hasta, d);
+    case TTipoCampo::CosaRef:
+      return std::make_unique<TCosa_CampoDef_CosaRef>(tipo, n, desde, hasta, d);
+    case TTipoCampo::ArchRef:
+      return std::make_unique<TCosa_CampoDef_ArchRef>(tipo, n, desde, hasta, d);
     case TTipoCampo::ArrayDeRegistros:
       return std::make_unique<TCosa_CampoDef_ArrayDeRegistros>(n, desde, hasta, subClaves ? *subClaves : TDAofString{});
   }
@@ -247,7 +261,9 @@ bool TCosa_CampoDef_FechaValor::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::st
     return false;
   }
 }
-std::string TCosa_CampoDef_FechaValor::formatear(const TCosa_CampoLnk& l) const { return textoDeFecha(&var<TFecha>(l)); }
+std::string TCosa_CampoDef_FechaValor::formatear(const TCosa_CampoLnk& l) const {
+  return textoDeFecha(&var<TFecha>(l));
+}
 
 bool TCosa_CampoDef_DAOfNInt::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo&) const {
   try {
@@ -294,7 +310,8 @@ std::string TCosa_CampoDef_TVectR::formatear(const TCosa_CampoLnk& l) const {
   return textoDeArray(a, realDeArray);
 }
 
-bool TCosa_CampoDef_DAOfBoolean::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo&) const {
+bool TCosa_CampoDef_DAOfBoolean::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t,
+                                         TEvaluadorConCatalogo&) const {
   StrToDAOfBoolean(var<TDAOfBoolean>(l), t);
   return true;
 }
@@ -352,7 +369,7 @@ std::string TCosa_CampoDef_ArchRef::formatear(const TCosa_CampoLnk& l) const {
 
 // Only the default reaches here: the rows themselves are read key by key.
 bool TCosa_CampoDef_ArrayDeRegistros::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string&,
-                                               TEvaluadorConCatalogo&) const {
+                                              TEvaluadorConCatalogo&) const {
   var<TMatOfString>(l).clear();
   return true;
 }
@@ -370,7 +387,8 @@ int32_t TCosa_CampoLnk::validez(int32_t version) const {
   return r;
 }
 
-TCosa_RecLnk::TCosa_RecLnk(TCosa& cosa_, std::shared_ptr<TCosa_RecDef> recDef_) : cosa(cosa_), recDef(std::move(recDef_)) {
+TCosa_RecLnk::TCosa_RecLnk(TCosa& cosa_, std::shared_ptr<TCosa_RecDef> recDef_)
+    : cosa(cosa_), recDef(std::move(recDef_)) {
   if (!recDef) {
     definiendo = true;
     recDef = std::make_shared<TCosa_RecDef>();
@@ -398,10 +416,10 @@ void TCosa_RecLnk::agregar(TTipoCampo tipo, const std::string& nombre, void* pVa
   ++iCampo;
 }
 
-#define ZELBAR_ADD(Tipo, Kind)                                                                              \
-  void TCosa_RecLnk::addCampoDef(const std::string& nombre, Tipo& v, int32_t desde, int32_t hasta,          \
-                                 const std::string& porDefecto, bool* pFlag) {                              \
-    agregar(TTipoCampo::Kind, nombre, &v, desde, hasta, porDefecto, pFlag, nullptr, nullptr);               \
+#define ZELBAR_ADD(Tipo, Kind)                                                                     \
+  void TCosa_RecLnk::addCampoDef(const std::string& nombre, Tipo& v, int32_t desde, int32_t hasta, \
+                                 const std::string& porDefecto, bool* pFlag) {                     \
+    agregar(TTipoCampo::Kind, nombre, &v, desde, hasta, porDefecto, pFlag, nullptr, nullptr);      \
   }
 ZELBAR_ADD(int32_t, Integer)
 ZELBAR_ADD(NReal, Float)
@@ -520,10 +538,18 @@ void TCosa::leerCampos(TArchiTexto& a, int32_t k1, int32_t k2) {
     const TTipoCampo tipo = l.def->tipo;
     if (v == 0) {
       switch (tipo) {
-        case TTipoCampo::Cosa: a.ReadCosa(l.def->nombre, l.destino()); break;
-        case TTipoCampo::CosaRef: a.ReadCosaRef(l.def->nombre, l.destino(), this); break;
-        case TTipoCampo::ArchRef: a.ReadArchRef(l.def->nombre, var<std::unique_ptr<TArchiRef>>(l)); break;
-        case TTipoCampo::ArrayDeRegistros: leerRegistros(a, l); break;
+        case TTipoCampo::Cosa:
+          a.ReadCosa(l.def->nombre, l.destino());
+          break;
+        case TTipoCampo::CosaRef:
+          a.ReadCosaRef(l.def->nombre, l.destino(), this);
+          break;
+        case TTipoCampo::ArchRef:
+          a.ReadArchRef(l.def->nombre, var<std::unique_ptr<TArchiRef>>(l));
+          break;
+        case TTipoCampo::ArrayDeRegistros:
+          leerRegistros(a, l);
+          break;
         default: {
           // A key the file lacks leaves the variable as BeforeRead set it.
           if (!a.ReadString(l.def->nombre, l.texto)) break;
@@ -556,10 +582,18 @@ void TCosa::escribirCampos(TArchiTexto& a, int32_t k1, int32_t k2) {
   for (int32_t k = std::max(k1, 0); k <= k2; ++k) {
     TCosa_CampoLnk& l = r->campos[static_cast<size_t>(k)];
     switch (l.def->tipo) {
-      case TTipoCampo::Cosa: a.WriteCosa(l.def->nombre, l.acceso->leer(l.pVar)); break;
-      case TTipoCampo::CosaRef: a.WriteCosaRef(l.def->nombre, l.acceso->leer(l.pVar)); break;
-      case TTipoCampo::ArchRef: a.WriteArchRef(l.def->nombre, var<std::unique_ptr<TArchiRef>>(l).get()); break;
-      case TTipoCampo::ArrayDeRegistros: escribirRegistros(a, l); break;
+      case TTipoCampo::Cosa:
+        a.WriteCosa(l.def->nombre, l.acceso->leer(l.pVar));
+        break;
+      case TTipoCampo::CosaRef:
+        a.WriteCosaRef(l.def->nombre, l.acceso->leer(l.pVar));
+        break;
+      case TTipoCampo::ArchRef:
+        a.WriteArchRef(l.def->nombre, var<std::unique_ptr<TArchiRef>>(l).get());
+        break;
+      case TTipoCampo::ArrayDeRegistros:
+        escribirRegistros(a, l);
+        break;
       default:
         l.textoDesdeVariable();
         a.WriteString(l.def->nombre, l.texto);

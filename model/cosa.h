@@ -77,40 +77,37 @@ struct TAccesoCosa {
 
 template <class T>
 const TAccesoCosa* accesoCosaPropia() {
-  static const TAccesoCosa a{
-      [](const void* p) -> TCosa* { return static_cast<const std::unique_ptr<T>*>(p)->get(); },
-      [](void* p, std::unique_ptr<TCosa>& c) -> bool {
-        auto& v = *static_cast<std::unique_ptr<T>*>(p);
-        if (!c) {
-          v.reset();
-          return true;
-        }
-        T* t = dynamic_cast<T*>(c.get());
-        if (!t) return false;
-        c.release();
-        v.reset(t);
-        return true;
-      },
-      nullptr};
+  static const TAccesoCosa a{[](const void* p) -> TCosa* { return static_cast<const std::unique_ptr<T>*>(p)->get(); },
+                             [](void* p, std::unique_ptr<TCosa>& c) -> bool {
+                               auto& v = *static_cast<std::unique_ptr<T>*>(p);
+                               if (!c) {
+                                 v.reset();
+                                 return true;
+                               }
+                               T* t = dynamic_cast<T*>(c.get());
+                               if (!t) return false;
+                               c.release();
+                               v.reset(t);
+                               return true;
+                             },
+                             nullptr};
   return &a;
 }
 
 template <class T>
 const TAccesoCosa* accesoCosaRef() {
-  static const TAccesoCosa a{
-      [](const void* p) -> TCosa* { return *static_cast<T* const*>(p); },
-      nullptr,
-      [](void* p, TCosa* c) -> bool {
-        auto& v = *static_cast<T**>(p);
-        if (!c) {
-          v = nullptr;
-          return true;
-        }
-        T* t = dynamic_cast<T*>(c);
-        if (!t) return false;
-        v = t;
-        return true;
-      }};
+  static const TAccesoCosa a{[](const void* p) -> TCosa* { return *static_cast<T* const*>(p); }, nullptr,
+                             [](void* p, TCosa* c) -> bool {
+                               auto& v = *static_cast<T**>(p);
+                               if (!c) {
+                                 v = nullptr;
+                                 return true;
+                               }
+                               T* t = dynamic_cast<T*>(c);
+                               if (!t) return false;
+                               v = t;
+                               return true;
+                             }};
   return &a;
 }
 
@@ -185,8 +182,7 @@ class TCosa_CampoDef_BASE {
   virtual ~TCosa_CampoDef_BASE() = default;
 
   // True when texto was converted into the link's variable.
-  virtual bool Evaluar(TCosa_CampoLnk& lnk, TCosa& cosa, const std::string& texto,
-                       TEvaluadorConCatalogo& ev) const;
+  virtual bool Evaluar(TCosa_CampoLnk& lnk, TCosa& cosa, const std::string& texto, TEvaluadorConCatalogo& ev) const;
   virtual std::string formatear(const TCosa_CampoLnk& lnk) const = 0;
 
   const TTipoCampo tipo;
@@ -202,13 +198,13 @@ class TCosa_CampoDef_Stringeable : public TCosa_CampoDef_BASE {
 };
 
 // The kinds; each pairs one variable type with its text form.
-#define ZELBAR_CAMPODEF(Clase)                                                                    \
-  class Clase : public TCosa_CampoDef_Stringeable {                                               \
-   public:                                                                                        \
-    using TCosa_CampoDef_Stringeable::TCosa_CampoDef_Stringeable;                                 \
-    bool Evaluar(TCosa_CampoLnk& lnk, TCosa& cosa, const std::string& texto,                      \
-                 TEvaluadorConCatalogo& ev) const override;                                       \
-    std::string formatear(const TCosa_CampoLnk& lnk) const override;                              \
+#define ZELBAR_CAMPODEF(Clase)                                               \
+  class Clase : public TCosa_CampoDef_Stringeable {                          \
+   public:                                                                   \
+    using TCosa_CampoDef_Stringeable::TCosa_CampoDef_Stringeable;            \
+    bool Evaluar(TCosa_CampoLnk& lnk, TCosa& cosa, const std::string& texto, \
+                 TEvaluadorConCatalogo& ev) const override;                  \
+    std::string formatear(const TCosa_CampoLnk& lnk) const override;         \
   };
 ZELBAR_CAMPODEF(TCosa_CampoDef_Integer)
 ZELBAR_CAMPODEF(TCosa_CampoDef_Float)
@@ -229,8 +225,7 @@ ZELBAR_CAMPODEF(TCosa_CampoDef_ArchRef)
 class TCosa_CampoDef_Cosa : public TCosa_CampoDef_BASE {
  public:
   using TCosa_CampoDef_BASE::TCosa_CampoDef_BASE;
-  bool Evaluar(TCosa_CampoLnk& lnk, TCosa& cosa, const std::string& texto,
-               TEvaluadorConCatalogo& ev) const override;
+  bool Evaluar(TCosa_CampoLnk& lnk, TCosa& cosa, const std::string& texto, TEvaluadorConCatalogo& ev) const override;
   std::string formatear(const TCosa_CampoLnk& lnk) const override;
 };
 
@@ -245,8 +240,7 @@ class TCosa_CampoDef_ArrayDeRegistros : public TCosa_CampoDef_Stringeable {
   TCosa_CampoDef_ArrayDeRegistros(std::string nombre_, int32_t desde_, int32_t hasta_, TDAofString subClaves_)
       : TCosa_CampoDef_Stringeable(TTipoCampo::ArrayDeRegistros, std::move(nombre_), desde_, hasta_, "0"),
         subClaves(std::move(subClaves_)) {}
-  bool Evaluar(TCosa_CampoLnk& lnk, TCosa& cosa, const std::string& texto,
-               TEvaluadorConCatalogo& ev) const override;
+  bool Evaluar(TCosa_CampoLnk& lnk, TCosa& cosa, const std::string& texto, TEvaluadorConCatalogo& ev) const override;
   std::string formatear(const TCosa_CampoLnk& lnk) const override;
   TDAofString subClaves;
 };
@@ -259,10 +253,10 @@ class TCosa_RecDef {
 
 struct TCosa_CampoLnk {
   const TCosa_CampoDef_BASE* def = nullptr;
-  void* pVar = nullptr;                   // the thing's member, of the def's kind
-  bool* pFlag = nullptr;                  // enables the field when not null
-  const TAccesoCosa* acceso = nullptr;    // Cosa and CosaRef kinds
-  std::string texto;                      // scratch: last text read, defaulted or formatted
+  void* pVar = nullptr;                 // the thing's member, of the def's kind
+  bool* pFlag = nullptr;                // enables the field when not null
+  const TAccesoCosa* acceso = nullptr;  // Cosa and CosaRef kinds
+  std::string texto;                    // scratch: last text read, defaulted or formatted
 
   // 0 read, 1 defaulted, -1 not in that version, -2 switched off by its flag.
   int32_t validez(int32_t version) const;
@@ -280,20 +274,20 @@ class TCosa_RecLnk {
   // null) builds them.
   TCosa_RecLnk(TCosa& cosa_, std::shared_ptr<TCosa_RecDef> recDef_);
 
-  void addCampoDef(const std::string& nombre, int32_t& v, int32_t desde, int32_t hasta,
-                   const std::string& porDefecto, bool* pFlag = nullptr);
-  void addCampoDef(const std::string& nombre, NReal& v, int32_t desde, int32_t hasta,
-                   const std::string& porDefecto, bool* pFlag = nullptr);
+  void addCampoDef(const std::string& nombre, int32_t& v, int32_t desde, int32_t hasta, const std::string& porDefecto,
+                   bool* pFlag = nullptr);
+  void addCampoDef(const std::string& nombre, NReal& v, int32_t desde, int32_t hasta, const std::string& porDefecto,
+                   bool* pFlag = nullptr);
   void addCampoDef(const std::string& nombre, std::string& v, int32_t desde, int32_t hasta,
                    const std::string& porDefecto, bool* pFlag = nullptr);
-  void addCampoDef(const std::string& nombre, bool& v, int32_t desde, int32_t hasta,
-                   const std::string& porDefecto, bool* pFlag = nullptr);
+  void addCampoDef(const std::string& nombre, bool& v, int32_t desde, int32_t hasta, const std::string& porDefecto,
+                   bool* pFlag = nullptr);
   void addCampoDef(const std::string& nombre, std::unique_ptr<TFecha>& v, int32_t desde, int32_t hasta,
                    const std::string& porDefecto, bool* pFlag = nullptr);
-  void addCampoDef(const std::string& nombre, TFecha& v, int32_t desde, int32_t hasta,
-                   const std::string& porDefecto, bool* pFlag = nullptr);
-  void addCampoDef(const std::string& nombre, TDAofNInt& v, int32_t desde, int32_t hasta,
-                   const std::string& porDefecto, bool* pFlag = nullptr);
+  void addCampoDef(const std::string& nombre, TFecha& v, int32_t desde, int32_t hasta, const std::string& porDefecto,
+                   bool* pFlag = nullptr);
+  void addCampoDef(const std::string& nombre, TDAofNInt& v, int32_t desde, int32_t hasta, const std::string& porDefecto,
+                   bool* pFlag = nullptr);
   void addCampoDef(const std::string& nombre, TDAofNReal& v, int32_t desde, int32_t hasta,
                    const std::string& porDefecto, bool* pFlag = nullptr);
   void addCampoDef(const std::string& nombre, std::unique_ptr<TVectR>& v, int32_t desde, int32_t hasta,
@@ -309,16 +303,16 @@ class TCosa_RecLnk {
                    const std::string& porDefecto, bool* pFlag = nullptr);
   // An owned nested thing, written as a block or "NIL".
   template <class T>
-    requires std::derived_from<T, TCosa>
+  requires std::derived_from<T, TCosa>
   void addCampoDef(const std::string& nombre, std::unique_ptr<T>& v, int32_t desde, int32_t hasta,
                    const std::string& porDefecto, bool* pFlag = nullptr) {
     agregar(TTipoCampo::Cosa, nombre, &v, desde, hasta, porDefecto, pFlag, accesoCosaPropia<T>(), nullptr);
   }
   // A reference to a named thing, resolved after the whole file is read.
   template <class T>
-    requires std::derived_from<T, TCosa>
-  void addCampoDef(const std::string& nombre, T*& v, int32_t desde, int32_t hasta,
-                   const std::string& porDefecto, bool* pFlag = nullptr) {
+  requires std::derived_from<T, TCosa>
+  void addCampoDef(const std::string& nombre, T*& v, int32_t desde, int32_t hasta, const std::string& porDefecto,
+                   bool* pFlag = nullptr) {
     agregar(TTipoCampo::CosaRef, nombre, &v, desde, hasta, porDefecto, pFlag, accesoCosaRef<T>(), nullptr);
   }
   void addCampoDef_ArrayDeRegistros(const std::string& nombre, TMatOfString& v, const TDAofString& subClaves,
@@ -341,8 +335,7 @@ class TCosa_RecLnk {
 
  private:
   void agregar(TTipoCampo tipo, const std::string& nombre, void* pVar, int32_t desde, int32_t hasta,
-               const std::string& porDefecto, bool* pFlag, const TAccesoCosa* acceso,
-               const TDAofString* subClaves);
+               const std::string& porDefecto, bool* pFlag, const TAccesoCosa* acceso, const TDAofString* subClaves);
 };
 
 // ---------------------------------------------------------------------------
@@ -451,9 +444,10 @@ struct TFichaClase {
 void registrarClase(const std::string& nombre, std::type_index clase, TFabricaCosa crearPrototipo,
                     TLectorCosa lector = {});
 template <class T>
-  requires std::derived_from<T, TCosa>
+requires std::derived_from<T, TCosa>
 void registrarClase(const std::string& nombre, TLectorCosa lector = {}) {
-  registrarClase(nombre, typeid(T), [] { return std::unique_ptr<TCosa>(new T()); }, std::move(lector));
+  registrarClase(
+      nombre, typeid(T), [] { return std::unique_ptr<TCosa>(new T()); }, std::move(lector));
 }
 // The first entry with that name, ignoring case; null when none.
 const TFichaClase* buscarFichaClase(const std::string& nombre);

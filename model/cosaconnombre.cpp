@@ -74,7 +74,8 @@ TDAofString TCosaConNombre::EjecutarSentencia(const std::string& orden, const TD
   const std::string cabeza = "+ERROR en " + nombre + " EjecutarSentencia ";
   if (orden != "SELECT") return {cabeza, "La orden " + orden + " no es conocida."};
   if (parametros.size() != 1)
-    return {cabeza, "Número inválido de parámetros. Se esperaba 1 y hay " + IntToStr(static_cast<int64_t>(parametros.size()))};
+    return {cabeza,
+            "Número inválido de parámetros. Se esperaba 1 y hay " + IntToStr(static_cast<int64_t>(parametros.size()))};
   return {};
 }
 

@@ -19,9 +19,7 @@ void TRec_nubeseable::Rec(TCosa_RecLnk& r) {
 
 namespace {
 
-std::string idCosa(int32_t nid, int32_t version) {
-  return IntToStr(nid) + "_v" + IntToStr(version);
-}
+std::string idCosa(int32_t nid, int32_t version) { return IntToStr(nid) + "_v" + IntToStr(version); }
 
 // The things whose bodies this thread is building: a body that names itself,
 // directly or through others, would otherwise recurse without end.
@@ -31,8 +29,7 @@ struct MarcaEnConstruccion {
   MarcaEnConstruccion(int32_t nid, int32_t version) {
     auto id = std::make_pair(nid, version);
     if (std::find(enConstruccion.begin(), enConstruccion.end(), id) != enConstruccion.end())
-      throw std::runtime_error("TRec_nubeseable: la cosa " + idCosa(nid, version) +
-                               " se contiene a sí misma");
+      throw std::runtime_error("TRec_nubeseable: la cosa " + idCosa(nid, version) + " se contiene a sí misma");
     enConstruccion.push_back(id);
   }
   ~MarcaEnConstruccion() { enConstruccion.pop_back(); }
@@ -58,14 +55,13 @@ std::unique_ptr<TCosa> TRec_nubeseable::leerYTraer(TArchiTexto& archivo) {
     cosa = TCosa::CreateFromLineas(archivo.catalogo(), archivo.idHilo, lineas);
   }
   if (!cosa)
-    throw std::runtime_error("TRec_nubeseable: el texto de la cosa " +
-                             idCosa(rec.nb_nid, rec.nb_nid_version) + " no contiene ninguna cosa");
+    throw std::runtime_error("TRec_nubeseable: el texto de la cosa " + idCosa(rec.nb_nid, rec.nb_nid_version) +
+                             " no contiene ninguna cosa");
   // Only a cloud-able thing can be written back as its record.
   auto* nube = dynamic_cast<TCosaNubeseable*>(cosa.get());
   if (!nube)
-    throw std::runtime_error("TRec_nubeseable: la cosa " + idCosa(rec.nb_nid, rec.nb_nid_version) +
-                             " es de la clase " + cosa->ClassName() +
-                             ", que no se guarda en la nube");
+    throw std::runtime_error("TRec_nubeseable: la cosa " + idCosa(rec.nb_nid, rec.nb_nid_version) + " es de la clase " +
+                             cosa->ClassName() + ", que no se guarda en la nube");
 
   std::string cuerpo;
   for (const auto& l : lineas) {
@@ -82,9 +78,7 @@ std::unique_ptr<TCosa> TRec_nubeseable::leerYTraer(TArchiTexto& archivo) {
 
 namespace ucosanubeseable {
 
-void registrarClases() {
-  registrarClase<TRec_nubeseable>("TRec_nubeseable", &TRec_nubeseable::leerYTraer);
-}
+void registrarClases() { registrarClase<TRec_nubeseable>("TRec_nubeseable", &TRec_nubeseable::leerYTraer); }
 
 void finalizarClases() {}
 

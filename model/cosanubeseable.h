@@ -24,10 +24,7 @@ class TRec_nubeseable : public TCosa {
 
   TRec_nubeseable() = default;
   TRec_nubeseable(int32_t capa_, int32_t nb_nid_, int32_t nb_nid_version_, bool nb_flg_nubeseable_)
-      : TCosa(capa_),
-        nb_nid(nb_nid_),
-        nb_nid_version(nb_nid_version_),
-        nb_flg_nubeseable(nb_flg_nubeseable_) {}
+      : TCosa(capa_), nb_nid(nb_nid_), nb_nid_version(nb_nid_version_), nb_flg_nubeseable(nb_flg_nubeseable_) {}
 
   void Rec(TCosa_RecLnk& r) override;
 

@@ -75,7 +75,9 @@ bool leerEntero(std::string_view s, int& v) {
   return true;
 }
 
-bool fechaValida(int y, int m, int d) { return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= diasDelMes(y, m); }
+bool fechaValida(int y, int m, int d) {
+  return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= diasDelMes(y, m);
+}
 
 // Order of day, month and year in a short date format, e.g. "dmy".
 std::string ordenDelFormato(const std::string& formato) {
@@ -268,7 +270,8 @@ std::string dateTimeToStr(double dt, const TFormatosRegionales& formatos) {
     }
     k += n;
   }
-  if (h != 0 || mi != 0 || se != 0) r.append(" ").append(dos(h)).append(":").append(dos(mi)).append(":").append(dos(se));
+  if (h != 0 || mi != 0 || se != 0)
+    r.append(" ").append(dos(h)).append(":").append(dos(mi)).append(":").append(dos(se));
   return r;
 }
 
@@ -340,9 +343,7 @@ TFecha TFecha::CreateDesdeString(std::string_view s) {
   }
 }
 
-std::unique_ptr<TFecha> TFecha::CreateClone(const TFecha* f) {
-  return f ? std::make_unique<TFecha>(f->dt) : nullptr;
-}
+std::unique_ptr<TFecha> TFecha::CreateClone(const TFecha* f) { return f ? std::make_unique<TFecha>(f->dt) : nullptr; }
 
 TFecha TFecha::CreateDesdeFechaMasHoras(const TFecha& f, double horas) { return TFecha(f.dt + horas * (1.0 / 24.0)); }
 

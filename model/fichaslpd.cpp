@@ -45,9 +45,7 @@ TFichaLPD::TFichaLPD(int32_t capa_, const TFecha& fecha_, std::unique_ptr<TPerio
 
 TFichaLPD::~TFichaLPD() = default;
 
-std::string TFichaLPD::InfoAdicional() {
-  return TCosa::InfoAdicional() + fecha.AsStr() + (periodicidad ? "*," : ",");
-}
+std::string TFichaLPD::InfoAdicional() { return TCosa::InfoAdicional() + fecha.AsStr() + (periodicidad ? "*," : ","); }
 
 std::string TFichaLPD::InfoConFecha() { return fecha.AsStr() + ": " + InfoAdicional(); }
 
@@ -57,10 +55,18 @@ namespace {
 
 void desplazarUnidades(TFecha& f, int32_t tipo, int32_t n) {
   switch (tipo) {
-    case TP_ANIO: f.addAnios(n); break;
-    case TP_MES: f.addMeses(n); break;
-    case TP_SEMANA: f.addDias(7 * n); break;
-    default: f.addDias(n); break;
+    case TP_ANIO:
+      f.addAnios(n);
+      break;
+    case TP_MES:
+      f.addMeses(n);
+      break;
+    case TP_SEMANA:
+      f.addDias(7 * n);
+      break;
+    default:
+      f.addDias(n);
+      break;
   }
 }
 
@@ -98,8 +104,9 @@ void TFichaLPD::expandirseEn(TCatalogo* catalogo, int32_t idHilo, TFichasLPD& li
     throw std::runtime_error(
         "TFichaLPD.expandirseEn .. durPeriodoEnHoras = 0. No puede especifiar fichas periódicas con período CERO");
   if (p.durPeriodoEnHoras < 0.0)
-    throw std::runtime_error("TFichaLPD.expandirseEn .. durPeriodoEnHoras < 0. El período de una ficha periódica "
-                             "debe ser positivo");
+    throw std::runtime_error(
+        "TFichaLPD.expandirseEn .. durPeriodoEnHoras < 0. El período de una ficha periódica "
+        "debe ser positivo");
   const int32_t nCiclo = p.ciclosOn + p.ciclosOff;
   if (p.ciclosOn < 0 || p.ciclosOff < 0 || nCiclo <= 0)
     throw std::runtime_error("TFichaLPD.expandirseEn .. ciclosOn = " + std::to_string(p.ciclosOn) +
@@ -182,8 +189,8 @@ void TFichasLPD::expandirFichas(TCatalogo* catalogo, TGlobs* globs) {
   ordenar();
 }
 
-void TFichasLPD::Preparar(TCosaConNombre* propietario_, TActualizadorFichasLPD& actualizador,
-                          TSetFicha fichaActiva, TSetFicha fichaSiguiente) {
+void TFichasLPD::Preparar(TCosaConNombre* propietario_, TActualizadorFichasLPD& actualizador, TSetFicha fichaActiva,
+                          TSetFicha fichaSiguiente) {
   setFichaActiva = std::move(fichaActiva);
   setFichaSiguiente = std::move(fichaSiguiente);
   if (propietario_ != nullptr) propietario = propietario_;
@@ -199,8 +206,8 @@ void TFichasLPD::PrepararConProcCambio(TCosaConNombre* propietario_, TActualizad
   procCambioFicha = std::move(proc);
 }
 
-int TFichasLPD::buscarFichas(int32_t& kActual, int32_t& kSiguiente, TFichaLPD*& fichaActual,
-                             TFichaLPD*& fichaSiguiente, int32_t kInicio, double t) const {
+int TFichasLPD::buscarFichas(int32_t& kActual, int32_t& kSiguiente, TFichaLPD*& fichaActual, TFichaLPD*& fichaSiguiente,
+                             int32_t kInicio, double t) const {
   const int32_t n = Count();
   if (n == 0) {
     kActual = kSiguiente = 0;
@@ -270,8 +277,7 @@ void TFichasLPD::activarFicha(int32_t i) {
 bool TFichasLPD::chequeoFechas(const TFecha& fechaIni, const TFecha& fechaFin) const {
   if (propietario == nullptr) throw std::runtime_error("Error!! Propietario=NIL en TFichasLPD.chequeoFechas ");
   if (Count() == 0) throw std::runtime_error("El actor " + propietario->ClaseNombre() + " no tiene fichas.");
-  if (!setFichaActiva)
-    throw std::runtime_error("La ficha inicial es vacia en el actor " + propietario->nombre);
+  if (!setFichaActiva) throw std::runtime_error("La ficha inicial es vacia en el actor " + propietario->nombre);
   if (fechaIni.comparar(getItem(0)->fecha) < 0)
     throw std::runtime_error("No hay una ficha con fecha anterior a la fecha de inicio en el actor " +
                              propietario->nombre);
@@ -365,8 +371,8 @@ void TFichaLPD::AfterRead(int32_t version, int32_t idHilo) {
   TCosa::AfterRead(version, idHilo);
   if (version < 147) {
     if (aux.esPeriodica)
-      periodicidad = std::make_unique<TPeriodicidad>(aux.iniHorizonte, aux.finHorizonte, aux.ciclosOn,
-                                                     aux.ciclosOff, aux.durPeriodoEnHoras, aux.offset, aux.tipo);
+      periodicidad = std::make_unique<TPeriodicidad>(aux.iniHorizonte, aux.finHorizonte, aux.ciclosOn, aux.ciclosOff,
+                                                     aux.durPeriodoEnHoras, aux.offset, aux.tipo);
     else
       periodicidad.reset();
   }

@@ -3,8 +3,8 @@
 // in force, and the binding of the owner's card variables.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -125,9 +125,8 @@ class TFichasLPD : public TListaDeCosas {
   // An unset fichaSiguiente means the owner keeps no next card.
   void Preparar(TCosaConNombre* propietario, TActualizadorFichasLPD& actualizador, TSetFicha fichaActiva,
                 TSetFicha fichaSiguiente = {});
-  void PrepararConProcCambio(TCosaConNombre* propietario, TActualizadorFichasLPD& actualizador,
-                             TSetFicha fichaActiva, TSetFicha fichaSiguiente,
-                             std::function<void(TCosaConNombre&)> procCambioFicha);
+  void PrepararConProcCambio(TCosaConNombre* propietario, TActualizadorFichasLPD& actualizador, TSetFicha fichaActiva,
+                             TSetFicha fichaSiguiente, std::function<void(TCosaConNombre&)> procCambioFicha);
 
   // Typed variables of the owner: F is the owner's card class.
   template <class F>
@@ -148,8 +147,8 @@ class TFichasLPD : public TListaDeCosas {
   // dated at or after t) or 1 (t after the last card).
   int buscarFichas(int32_t& kActual, int32_t& kSiguiente, TFichaLPD*& fichaActual, TFichaLPD*& fichaSiguiente,
                    int32_t kInicio, double t) const;
-  int buscarFichasEnFecha(int32_t& kActual, int32_t& kSiguiente, TFichaLPD*& fichaActual,
-                          TFichaLPD*& fichaSiguiente, const TFecha& fecha, int32_t kInicio) const {
+  int buscarFichasEnFecha(int32_t& kActual, int32_t& kSiguiente, TFichaLPD*& fichaActual, TFichaLPD*& fichaSiguiente,
+                          const TFecha& fecha, int32_t kInicio) const {
     return buscarFichas(kActual, kSiguiente, fichaActual, fichaSiguiente, kInicio, fecha.dt);
   }
   void fijarFichaActivaEnFecha(const TFecha& fecha);

@@ -171,8 +171,7 @@ NReal ecuacionDelTiempoSpencer(int32_t diaDelAnio) {
   return static_cast<NReal>(ecuacionDelTiempoDe(anguloDiarioDe(diaDelAnio)));
 }
 
-TFRenR_GranjaSolar::TFRenR_GranjaSolar(int32_t capa_, TFichaEnVigor ficha_, std::string nombre_,
-                                       const TGlobs* globs_)
+TFRenR_GranjaSolar::TFRenR_GranjaSolar(int32_t capa_, TFichaEnVigor ficha_, std::string nombre_, const TGlobs* globs_)
     : TFRenR(capa_), nombre(std::move(nombre_)), ficha(std::move(ficha_)), globs(globs_) {}
 
 NReal TFRenR_GranjaSolar::f(NReal kt_) {
@@ -215,10 +214,11 @@ NReal TFRenR_GranjaSolar::calcular(NReal kt_, int32_t horaDelDia, int32_t diaDel
   const LD id = fdif * ih;
   const LD ib = ih - id;
 
-  const LD cosTh = std::sin(beta) * ((std::sin(delta) * std::cos(phi) - std::cos(delta) * std::sin(phi) * std::cos(omega)) *
-                                         std::cos(gamma) +
-                                     std::cos(delta) * std::sin(omega) * std::sin(gamma)) +
-                   std::cos(beta) * cosThz;
+  const LD cosTh =
+      std::sin(beta) *
+          ((std::sin(delta) * std::cos(phi) - std::cos(delta) * std::sin(phi) * std::cos(omega)) * std::cos(gamma) +
+           std::cos(delta) * std::sin(omega) * std::sin(gamma)) +
+      std::cos(beta) * cosThz;
   const LD rb = cosTh / cosThz;
 
   const LD ai = (1.0L - fdif) * kt;

@@ -127,9 +127,8 @@ class TFf_xmult_ConSelectorYBuffer_vxy : public TFR2enR {
  public:
   // One function and one multiplier per sector; the functions stay the
   // owner's.
-  TFf_xmult_ConSelectorYBuffer_vxy(int32_t capa_, std::vector<TFVectR*> funciones_,
-                                   const TDAofNReal& multiplicadores_, TRefEntero selector_, NReal factor_,
-                                   TDAofNReal& buffer_, TRefEntero indice_);
+  TFf_xmult_ConSelectorYBuffer_vxy(int32_t capa_, std::vector<TFVectR*> funciones_, const TDAofNReal& multiplicadores_,
+                                   TRefEntero selector_, NReal factor_, TDAofNReal& buffer_, TRefEntero indice_);
   NReal f(NReal vx, NReal vy) override;
   int32_t sector(NReal vx, NReal vy) const;
 
@@ -174,8 +173,7 @@ class TFRenR_GranjaSolar : public TFRenR {
   NReal f(NReal kt) override;
   // The model for a given hour of the day (0..23), day of the year (1 for 1
   // January) and time zone (hours from UTC); f takes them from the settings.
-  NReal calcular(NReal kt, int32_t horaDelDia, int32_t diaDelAnio, NReal husoHorario_UTC,
-                 TInterfazFichaSolarPV& ficha);
+  NReal calcular(NReal kt, int32_t horaDelDia, int32_t diaDelAnio, NReal husoHorario_UTC, TInterfazFichaSolarPV& ficha);
 
   std::string nombre;
 

@@ -30,14 +30,22 @@ bool esNula(const TFecha& f) { return std::isnan(f.dt); }
 
 std::string estadoSalaToString(int32_t estado) {
   switch (estado) {
-    case CES_SIN_PREPARAR: return "CES_SIN_PREPARAR";
-    case CES_OPTIMIZANDO: return "CES_OPTIMIZANDO";
-    case CES_OPTIMIZACION_TERMINADA: return "CES_OPTIMIZACION_TERMINADA";
-    case CES_OPTIMIZACION_ABORTADA: return "CES_OPTIMIZACION_ABORTADA";
-    case CES_SIMULANDO: return "CES_SIMULANDO";
-    case CES_SIMULACION_TERMINADA: return "CES_SIMULACION_TERMINADA";
-    case CES_SIMULACION_ABORTADA: return "CES_SIMULACION_ABORTADA";
-    default: throw std::runtime_error("uglobs.estadoSalaToString, estado desconocido");
+    case CES_SIN_PREPARAR:
+      return "CES_SIN_PREPARAR";
+    case CES_OPTIMIZANDO:
+      return "CES_OPTIMIZANDO";
+    case CES_OPTIMIZACION_TERMINADA:
+      return "CES_OPTIMIZACION_TERMINADA";
+    case CES_OPTIMIZACION_ABORTADA:
+      return "CES_OPTIMIZACION_ABORTADA";
+    case CES_SIMULANDO:
+      return "CES_SIMULANDO";
+    case CES_SIMULACION_TERMINADA:
+      return "CES_SIMULACION_TERMINADA";
+    case CES_SIMULACION_ABORTADA:
+      return "CES_SIMULACION_ABORTADA";
+    default:
+      throw std::runtime_error("uglobs.estadoSalaToString, estado desconocido");
   }
 }
 
@@ -263,7 +271,6 @@ void TGlobs::calcularDerivados() {
   invSegundosDelPaso = segundosDelPaso > 0 ? 1.0 / segundosDelPaso : 0.0;
   posteDeHora.assign(static_cast<size_t>(std::ceil(horasDelPaso)), 0);
   horaSorteadaPoste.assign(static_cast<size_t>(NPostes), 0);
-
 }
 
 void TGlobs::calcularDesplazamientoSimOpt() {
@@ -301,10 +308,9 @@ void TGlobs::alertar(const std::string& texto) {
 }
 
 void TGlobs::limpiarProcs() {
-  for (TProcGlobs* p : {&procSimInicio, &procSimInicioCronica, &procSimInicioPaso, &procSimFinPaso,
-                        &procSimFinCronica, &procSimFin, &procOptInicio, &procOptInicioCronicaSorteos,
-                        &procOptPrepararPaso_ps, &procOptInicioCalculosEtapa, &procOptFinCalculosEtapa,
-                        &procOptFinCronicaSorteos, &procOptFin})
+  for (TProcGlobs* p : {&procSimInicio, &procSimInicioCronica, &procSimInicioPaso, &procSimFinPaso, &procSimFinCronica,
+                        &procSimFin, &procOptInicio, &procOptInicioCronicaSorteos, &procOptPrepararPaso_ps,
+                        &procOptInicioCalculosEtapa, &procOptFinCalculosEtapa, &procOptFinCronicaSorteos, &procOptFin})
     *p = nullptr;
   procAlerta = nullptr;
   alertasActivas = false;

@@ -49,8 +49,8 @@
 
 namespace zelbar {
 
-class TAdminEstados;    // state space and future-cost function
-class TEscenario_rec;   // the room's active scenario
+class TAdminEstados;   // state space and future-cost function
+class TEscenario_rec;  // the room's active scenario
 
 // Run states.
 inline constexpr int32_t CES_SIN_PREPARAR = 0;
@@ -71,8 +71,7 @@ class TGlobs : public TCosaConNombre {
  public:
   TGlobs();  // for the archive reader
   TGlobs(const std::string& nombre, int32_t idHilo, const TFecha& fechaIniSim, const TFecha& fechaFinSim,
-         const TFecha& fechaGuardaSim, const TFecha& fechaIniOpt, const TFecha& fechaFinOpt,
-         const TDAofNReal& durpos);
+         const TFecha& fechaGuardaSim, const TFecha& fechaIniOpt, const TFecha& fechaFinOpt, const TDAofNReal& durpos);
   ~TGlobs() override;
 
   void Rec(TCosa_RecLnk& r) override;
@@ -170,8 +169,7 @@ class TGlobs : public TCosaConNombre {
   TFecha FechaInicioDelPaso, FechaFinDelPaso;
   int32_t kPaso = 0, kPasoCF = 0, kCronica = 0;
   int32_t cntIterPaso = 0;
-  int32_t anio = 0, semana = 0, horaDelDia = 0, mes = 0, dia = 0, diaDeLaSemana = 0, diaDelAnio = 0,
-          horaDelAnio = 0;
+  int32_t anio = 0, semana = 0, horaDelDia = 0, mes = 0, dia = 0, diaDeLaSemana = 0, diaDelAnio = 0, horaDelAnio = 0;
   double inicioDelAnio = 0.0;
   int32_t tipoDeDiaSemana = 0;  // 0 weekday, 1 Saturday, 2 Sunday
   int32_t semillaAleatoria = 0;
@@ -204,8 +202,8 @@ class TGlobs : public TCosaConNombre {
   TEscenario_rec* escenarioActivo = nullptr;
   int32_t estado = CES_SIN_PREPARAR;
 
-  TProcGlobs procSimInicio, procSimInicioCronica, procSimInicioPaso, procSimFinPaso, procSimFinCronica,
-      procSimFin, procOptInicio, procOptInicioCronicaSorteos, procOptPrepararPaso_ps, procOptInicioCalculosEtapa,
+  TProcGlobs procSimInicio, procSimInicioCronica, procSimInicioPaso, procSimFinPaso, procSimFinCronica, procSimFin,
+      procOptInicio, procOptInicioCronicaSorteos, procOptPrepararPaso_ps, procOptInicioCalculosEtapa,
       procOptFinCalculosEtapa, procOptFinCronicaSorteos, procOptFin;
   TProcAlerta procAlerta;
   bool alertasActivas = false;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,14 +42,22 @@ TConexionRemota& conexionRemota() {
 
 std::string errCodToStr(int codigo) {
   switch (codigo) {
-    case 0: return "";
-    case -1: return "Falló conexión a la url_nube";
-    case -2: return "Cosa no encontrada en la nube";
-    case -3: return "Cosa no encontrada en el cache";
-    case -4: return "Cosa no encontrada ni en la nube, ni en cache";
-    case -5: return "Usuario no autenticado";
-    case -6: return "Usuario o clave no validos";
-    default: return "ErrCod: " + IntToStr(codigo) + " DESCONOCIDO!.";
+    case 0:
+      return "";
+    case -1:
+      return "Falló conexión a la url_nube";
+    case -2:
+      return "Cosa no encontrada en la nube";
+    case -3:
+      return "Cosa no encontrada en el cache";
+    case -4:
+      return "Cosa no encontrada ni en la nube, ni en cache";
+    case -5:
+      return "Usuario no autenticado";
+    case -6:
+      return "Usuario o clave no validos";
+    default:
+      return "ErrCod: " + IntToStr(codigo) + " DESCONOCIDO!.";
   }
 }
 
@@ -67,8 +75,7 @@ std::string carpetaPersonal() {
   std::vector<char> buf(n > 0 ? static_cast<size_t>(n) : 16384);
   passwd pw{};
   passwd* res = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir)
-    return res->pw_dir;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir) return res->pw_dir;
   return "";
 }
 
@@ -106,8 +113,7 @@ void asegurarCarpeta(const std::string& carpeta) {
   // The default folder sits two levels below the user's cache home, which
   // itself may not exist yet, so every missing level is created.
   fs::create_directories(carpeta, ec);
-  if (!fs::is_directory(carpeta, ec))
-    throw std::runtime_error("Error al intentar crear la carpeta: " + carpeta);
+  if (!fs::is_directory(carpeta, ec)) throw std::runtime_error("Error al intentar crear la carpeta: " + carpeta);
 }
 
 std::string archivoCache(int32_t nid, int32_t version) {
@@ -156,10 +162,10 @@ void guardarEnCache(int32_t nid, int32_t version, const std::string& texto) {
   // Another thread may be reading this very file: the body is written aside
   // and published by a hard link, which fails instead of overwriting.
   static std::atomic<unsigned> serie{0};
-  std::string tmp = nombre + ".tmp" + IntToStr(getpid()) + "_" +
-                    IntToStr(static_cast<int64_t>(
-                        std::hash<std::thread::id>{}(std::this_thread::get_id()) & 0xffffff)) +
-                    "_" + IntToStr(serie++);
+  std::string tmp =
+      nombre + ".tmp" + IntToStr(getpid()) + "_" +
+      IntToStr(static_cast<int64_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()) & 0xffffff)) + "_" +
+      IntToStr(serie++);
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     f << texto << '\n';
@@ -184,8 +190,8 @@ void publicarEnCache(const std::string& tmp, const std::string& nombre, int (*en
   std::error_code ec;
   fs::remove(tmp, ec);
   if (rc != 0 && err != EEXIST)
-    throw std::runtime_error("guardarEnCache: no pude escribir el archivo: " + nombre + " (" +
-                             std::strerror(err) + ")");
+    throw std::runtime_error("guardarEnCache: no pude escribir el archivo: " + nombre + " (" + std::strerror(err) +
+                             ")");
 }
 
 void leerCosa(int32_t nid, int32_t version, std::string& texto, int& codigo) {
@@ -198,8 +204,7 @@ void leerCosa(int32_t nid, int32_t version, std::string& texto, int& codigo) {
 void leerDeLaNube(int32_t nid, int32_t version, std::string& texto, int& codigo) {
   texto.clear();
   // Only integers enter the statement.
-  std::string sql = "SELECT * FROM nube_zelbar WHERE nid=" + IntToStr(nid) +
-                    " AND nid_version=" + IntToStr(version);
+  std::string sql = "SELECT * FROM nube_zelbar WHERE nid=" + IntToStr(nid) + " AND nid_version=" + IntToStr(version);
   auto r = ejecutarConsulta(conexionRemota(), sql);
   if (!r) {
     codigo = -1;
@@ -226,8 +231,7 @@ std::string minusculas(std::string s) {
 
 }  // namespace
 
-TDataRecord::TDataRecord(TDataSetGenerico* ds, int nColumnas)
-    : dataSet(ds), valores(static_cast<size_t>(nColumnas)) {}
+TDataRecord::TDataRecord(TDataSetGenerico* ds, int nColumnas) : dataSet(ds), valores(static_cast<size_t>(nColumnas)) {}
 
 const std::string& TDataRecord::getValor(int i) const {
   if (i < 0 || static_cast<size_t>(i) >= valores.size())
@@ -292,8 +296,7 @@ void TResultadoQuery::llenar(const std::vector<std::string>& lineas) {
   auto entero = [&](size_t k) {
     int32_t v = 0;
     if (k >= lineas.size() || !TryStrToInt(lineas[k], v) || v < 0)
-      throw ConsultaSQLException("TResultadoQuery.Create: \"" +
-                                 (k < lineas.size() ? lineas[k] : std::string()) +
+      throw ConsultaSQLException("TResultadoQuery.Create: \"" + (k < lineas.size() ? lineas[k] : std::string()) +
                                  "\" no es un entero válido");
     return v;
   };
@@ -302,9 +305,8 @@ void TResultadoQuery::llenar(const std::vector<std::string>& lineas) {
   // A reply cut short would otherwise yield rows with missing or partial values.
   int64_t necesarias = 2 + 2 * int64_t{nc} + int64_t{nf} * nc;
   if (static_cast<int64_t>(lineas.size()) < necesarias)
-    throw ConsultaSQLException("TResultadoQuery.Create: respuesta incompleta: se esperaban " +
-                               IntToStr(necesarias) + " líneas y llegaron " +
-                               IntToStr(static_cast<int64_t>(lineas.size())));
+    throw ConsultaSQLException("TResultadoQuery.Create: respuesta incompleta: se esperaban " + IntToStr(necesarias) +
+                               " líneas y llegaron " + IntToStr(static_cast<int64_t>(lineas.size())));
   nFilas = nf;
   nColumnas = nc;
   size_t k = 2;
@@ -319,8 +321,7 @@ void TResultadoQuery::llenar(const std::vector<std::string>& lineas) {
   }
 }
 
-std::unique_ptr<TResultadoQuery> ejecutarConsulta(TConexionRemota& conexion,
-                                                  const std::string& sql) {
+std::unique_ptr<TResultadoQuery> ejecutarConsulta(TConexionRemota& conexion, const std::string& sql) {
   try {
     return std::make_unique<TResultadoQuery>(conexion, sql);
   } catch (const std::exception& e) {
@@ -331,8 +332,7 @@ std::unique_ptr<TResultadoQuery> ejecutarConsulta(TConexionRemota& conexion,
 
 // ---- request and reply -----------------------------------------------------
 
-bool extraerLineasRespuesta(const std::string& respuesta, const std::string& xo,
-                            std::vector<std::string>& lineas) {
+bool extraerLineasRespuesta(const std::string& respuesta, const std::string& xo, std::vector<std::string>& lineas) {
   const std::string inicio = "+inicio_" + xo;
   const std::string fin = "+fin_" + xo;
   lineas.clear();
@@ -362,8 +362,8 @@ bool extraerLineasRespuesta(const std::string& respuesta, const std::string& xo,
   throw cortada;
 }
 
-std::vector<std::string> ros(TConexionRemota& conexion, const std::string& xo,
-                             const std::string& parametros, int maxIntentos) {
+std::vector<std::string> ros(TConexionRemota& conexion, const std::string& xo, const std::string& parametros,
+                             int maxIntentos) {
   if (!conexion.autenticado) throw ConsultaSQLException("Fallo de autenticación!!");
   const std::string& host = conexion.host.empty() ? conexion.host2 : conexion.host;
   std::string url = "http://" + host + conexion.path;
@@ -373,8 +373,7 @@ std::vector<std::string> ros(TConexionRemota& conexion, const std::string& xo,
     std::string respuesta;
     postear(conexion, url, cuerpo, respuesta);
     if (extraerLineasRespuesta(respuesta, xo, lineas)) return lineas;
-    if (i >= maxIntentos)
-      throw ConsultaSQLException("TResultadoQuery.ros: error, no se recibió +inicio_" + xo);
+    if (i >= maxIntentos) throw ConsultaSQLException("TResultadoQuery.ros: error, no se recibió +inicio_" + xo);
     std::cout << "reintentando: " << (i + 1) << std::endl;
   }
 }
@@ -438,13 +437,11 @@ void postear(const TConexionRemota& conexion, const std::string& url, const std:
 
   CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK)
-    throw ConsultaSQLException("postear: " + url + ": " +
-                               (error[0] ? std::string(error) : curl_easy_strerror(rc)));
+    throw ConsultaSQLException("postear: " + url + ": " + (error[0] ? std::string(error) : curl_easy_strerror(rc)));
   long estado = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &estado);
   if (estado < 200 || estado > 299)
-    throw ConsultaSQLException("postear: " + url + ": la respuesta fue el código HTTP " +
-                               IntToStr(estado));
+    throw ConsultaSQLException("postear: " + url + ": la respuesta fue el código HTTP " + IntToStr(estado));
   respuesta = std::move(cuerpoRespuesta);
 }
 
@@ -455,8 +452,8 @@ std::string codificarURL(const std::string& texto) {
   std::string r;
   r.reserve(texto.size() * 3);
   for (unsigned char b : texto) {
-    bool queda = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-                 b == '-' || b == '.' || b == '_';
+    bool queda =
+        (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '-' || b == '.' || b == '_';
     if (queda) {
       r += static_cast<char>(b);
     } else {

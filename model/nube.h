@@ -24,9 +24,9 @@ class ConsultaSQLException : public std::runtime_error {
 // written to any message, console line or error text.
 class TConexionRemota {
  public:
-  std::string host;    // primary host, "name" or "name:port"
-  std::string host2;   // used when host is empty
-  std::string path;    // path of the service on the host, e.g. "/nube/ros.php"
+  std::string host;   // primary host, "name" or "name:port"
+  std::string host2;  // used when host is empty
+  std::string path;   // path of the service on the host, e.g. "/nube/ros.php"
   std::string proxyHost;
   std::string proxyPort;
   std::string proxyUser;
@@ -146,22 +146,20 @@ class TResultadoQuery : public TDataSetGenerico {
 };
 
 // Null on failure, with the message in conexion's last error text.
-std::unique_ptr<TResultadoQuery> ejecutarConsulta(TConexionRemota& conexion,
-                                                  const std::string& sql);
+std::unique_ptr<TResultadoQuery> ejecutarConsulta(TConexionRemota& conexion, const std::string& sql);
 
 // ---- request and reply -----------------------------------------------------
 
 // One request of operation xo: the data lines of the reply.
-std::vector<std::string> ros(TConexionRemota& conexion, const std::string& xo,
-                             const std::string& parametros, int maxIntentos);
+std::vector<std::string> ros(TConexionRemota& conexion, const std::string& xo, const std::string& parametros,
+                             int maxIntentos);
 // The data lines of one reply text; false when the start marker is missing.
 // Throws ConsultaSQLException on "+error" or a reply cut before its end marker.
-bool extraerLineasRespuesta(const std::string& respuesta, const std::string& xo,
-                            std::vector<std::string>& lineas);
+bool extraerLineasRespuesta(const std::string& respuesta, const std::string& xo, std::vector<std::string>& lineas);
 // One HTTP POST. A transport failure or a status other than 2xx throws
 // ConsultaSQLException; only a successful reply body lands in respuesta.
-void postear(const TConexionRemota& conexion, const std::string& url,
-             const std::string& cuerpo, std::string& respuesta);
+void postear(const TConexionRemota& conexion, const std::string& url, const std::string& cuerpo,
+             std::string& respuesta);
 
 std::string codificarURL(const std::string& texto);
 std::string decodificarURL(const std::string& texto);

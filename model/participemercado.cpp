@@ -63,10 +63,18 @@ void TCosaParticipeDeMercado::EscribirEncabezadoVariables(std::ostream& f, int32
   for (const auto& v : varDefsPublicadas->items) {
     f << '\t';
     switch (kLinea) {
-      case 0: f << v->encabezadoPropietario(); break;
-      case 1: f << v->encabezadoUnidades(); break;
-      case 2: f << v->encabezadoNombre(); break;
-      default: f << v->encabezadoPoste(); break;
+      case 0:
+        f << v->encabezadoPropietario();
+        break;
+      case 1:
+        f << v->encabezadoUnidades();
+        break;
+      case 2:
+        f << v->encabezadoNombre();
+        break;
+      default:
+        f << v->encabezadoPoste();
+        break;
     }
   }
 }
@@ -96,8 +104,8 @@ void TCosaParticipeDeMercado::PublicarVariableNI(const std::string& nombre_, con
   if (pub) publicar(nombre_, "PublicarVariableNI");
 }
 
-void TCosaParticipeDeMercado::PublicarVariableB(const std::string& nombre_, const std::string& unidades,
-                                                bool& valor, bool pub) {
+void TCosaParticipeDeMercado::PublicarVariableB(const std::string& nombre_, const std::string& unidades, bool& valor,
+                                                bool pub) {
   zelbar::PublicarVariableB(*this, nombre_, unidades, valor);
   if (pub) publicar(nombre_, "PublicarVariableB");
 }

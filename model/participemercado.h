@@ -56,16 +56,16 @@ class TCosaParticipeDeMercado : public TCosaConNombre {
   virtual void PrepararseParaOptimizar();
 
   // Define the variable and, with publicar, publish its first definition.
-  void PublicarVariableNR(const std::string& nombre, const std::string& unidades, int32_t precision,
-                          int32_t decimales, NReal& valor, bool publicar);
+  void PublicarVariableNR(const std::string& nombre, const std::string& unidades, int32_t precision, int32_t decimales,
+                          NReal& valor, bool publicar);
   void PublicarVariableNI(const std::string& nombre, const std::string& unidades, int32_t& valor, bool publicar);
   void PublicarVariableB(const std::string& nombre, const std::string& unidades, bool& valor, bool publicar);
   // The whole vector is published; its elements stay defined only. An
   // empty array defines and publishes nothing.
-  void PublicarVariableVNR(const std::string& nombre, const std::string& unidades, int32_t precision,
-                           int32_t decimales, TDAofNReal& arreglo, bool porPoste, bool publicar);
-  void PublicarVariableVNI(const std::string& nombre, const std::string& unidades, TDAofNInt& arreglo,
-                           bool porPoste, bool publicar);
+  void PublicarVariableVNR(const std::string& nombre, const std::string& unidades, int32_t precision, int32_t decimales,
+                           TDAofNReal& arreglo, bool porPoste, bool publicar);
+  void PublicarVariableVNI(const std::string& nombre, const std::string& unidades, TDAofNInt& arreglo, bool porPoste,
+                           bool publicar);
 
  private:
   void publicar(const std::string& nombre, const char* operacion);

@@ -76,8 +76,12 @@ void StrToDAOfString(TDAofString& arr, std::string_view texto) { StrToStringList
 
 std::string DAOfNRealToStrConFormato(const TDAofNReal& arr, int precision, int digits, const std::string& sep,
                                      const std::string& sepCantidad) {
-  return std::string("[").append(std::to_string(arr.size())).append(sepCantidad).append(" ").append(
-      reales(arr, precision, digits, sep)).append("]");
+  return std::string("[")
+      .append(std::to_string(arr.size()))
+      .append(sepCantidad)
+      .append(" ")
+      .append(reales(arr, precision, digits, sep))
+      .append("]");
 }
 
 std::string DAOfNRealToStr_Tab(const TDAofNReal& arr) { return DAOfNRealToStrConFormato(arr, 12, 3, "\t", ";"); }
@@ -93,7 +97,12 @@ std::string DAOfNRealToStrConN(const TDAofNReal& arr, int precision, int digits)
 }
 
 std::string DAOfNIntToStrConFormato(const TDAofNInt& arr, const std::string& sep, const std::string& sepCantidad) {
-  return std::string("[").append(std::to_string(arr.size())).append(sepCantidad).append(" ").append(enteros(arr, sep)).append("]");
+  return std::string("[")
+      .append(std::to_string(arr.size()))
+      .append(sepCantidad)
+      .append(" ")
+      .append(enteros(arr, sep))
+      .append("]");
 }
 
 std::string DAOfNIntToStrCorchetes(const TDAofNInt& arr, const std::string& sep) {

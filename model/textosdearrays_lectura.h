@@ -55,8 +55,7 @@ inline int32_t leerCantidad(std::string& s, Tipo tipo) {
   }
   int32_t n = 0;
   if (!TryStrToInt(pieza, n)) {
-    if (tipo == Tipo::real)
-      fallar(msg.noEsEntero + pieza + "] (" + "Caractéres entre paréntesis rectos" + ")");
+    if (tipo == Tipo::real) fallar(msg.noEsEntero + pieza + "] (" + "Caractéres entre paréntesis rectos" + ")");
     fallar(msg.noEsEntero + pieza + "] (lo que está entre paréntesis rectos)");
   }
   return n;

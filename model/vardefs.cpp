@@ -18,8 +18,7 @@ const std::string kTab = "\t";
 // conversion error rather than undefined behaviour.
 int32_t nint(NReal x) {
   const NReal r = std::nearbyint(x);
-  if (!(r >= -2147483648.0 && r <= 2147483647.0))
-    throw EConvertError(FloatToStr(x) + " no es un entero válido");
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw EConvertError(FloatToStr(x) + " no es un entero válido");
   return static_cast<int32_t>(r);
 }
 
@@ -94,14 +93,12 @@ std::string TVarDef::nombreDelVector(std::string_view s) {
 // ---------------------------------------------------------------------------
 // Reals
 
-TVarDef_NR::TVarDef_NR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_,
-                       int32_t precision_, int32_t decimales_)
-    : TVarDef(propietario_, std::move(nombre_), std::move(unidades_)),
-      precision(precision_),
-      decimales(decimales_) {}
+TVarDef_NR::TVarDef_NR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t precision_,
+                       int32_t decimales_)
+    : TVarDef(propietario_, std::move(nombre_), std::move(unidades_)), precision(precision_), decimales(decimales_) {}
 
-TVarDef_NR::TVarDef_NR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_,
-                       int32_t precision_, int32_t decimales_, NReal& valor_)
+TVarDef_NR::TVarDef_NR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t precision_,
+                       int32_t decimales_, NReal& valor_)
     : TVarDef_NR(propietario_, std::move(nombre_), std::move(unidades_), precision_, decimales_) {
   pValor = &valor_;
 }
@@ -117,8 +114,8 @@ TDAOfBoolean TVarDef_NR::AsVB() const { return {static_cast<uint8_t>(AsB())}; }
 TFecha TVarDef_NR::AsFecha() const { return TFecha(valor()); }
 void TVarDef_NR::setValorStr(const std::string& texto) { valor() = StrToNRealConEvaluador(texto); }
 
-TVarDef_PNR::TVarDef_PNR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_,
-                         int32_t precision_, int32_t decimales_, TDAofNReal& arreglo_, int32_t indice_)
+TVarDef_PNR::TVarDef_PNR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t precision_,
+                         int32_t decimales_, TDAofNReal& arreglo_, int32_t indice_)
     : TVarDef_NR(propietario_, std::move(nombre_), std::move(unidades_), precision_, decimales_),
       arreglo(&arreglo_),
       indice(indice_) {}
@@ -152,9 +149,7 @@ void TVarDef_NI::setValorStr(const std::string& texto) { valor() = StrToInt(text
 
 TVarDef_PNI::TVarDef_PNI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_,
                          TGetterDAOfNInt getter, int32_t indice_)
-    : TVarDef_NI(propietario_, std::move(nombre_), std::move(unidades_)),
-      getter_(std::move(getter)),
-      indice(indice_) {}
+    : TVarDef_NI(propietario_, std::move(nombre_), std::move(unidades_)), getter_(std::move(getter)), indice(indice_) {}
 
 int32_t& TVarDef_PNI::valor() const {
   TDAofNInt* a = getter_();
@@ -251,8 +246,8 @@ void TVarDef_V::encabezados(std::string& propietario_, std::string& unidades_, s
   poste_ = numerados(nElementos());
 }
 
-TVarDef_VNR::TVarDef_VNR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_,
-                         int32_t precision_, int32_t decimales_, TDAofNReal& arreglo_, bool porPoste_)
+TVarDef_VNR::TVarDef_VNR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t precision_,
+                         int32_t decimales_, TDAofNReal& arreglo_, bool porPoste_)
     : TVarDef_V(propietario_, std::move(nombre_), std::move(unidades_), porPoste_),
       precision(precision_),
       decimales(decimales_),
@@ -311,10 +306,11 @@ int32_t TVarDef_VNR::elementoAsNI(int32_t i) const { return nint(elementoAsNR(i)
 TDAofNInt TVarDef_VNR::elementoAsVNI(int32_t i) const { return {elementoAsNI(i)}; }
 TFecha TVarDef_VNR::elementoAsFecha(int32_t) const { throw EConvertError("VNR to Fecha indefinido"); }
 
-TVarDef_VNI::TVarDef_VNI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_,
-                         TDAofNInt& arreglo_, bool porPoste_)
-    : TVarDef_VNI(propietario_, std::move(nombre_), std::move(unidades_),
-                  [p = &arreglo_]() -> TDAofNInt* { return p; }, porPoste_) {}
+TVarDef_VNI::TVarDef_VNI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, TDAofNInt& arreglo_,
+                         bool porPoste_)
+    : TVarDef_VNI(
+          propietario_, std::move(nombre_), std::move(unidades_), [p = &arreglo_]() -> TDAofNInt* { return p; },
+          porPoste_) {}
 
 TVarDef_VNI::TVarDef_VNI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_,
                          TGetterDAOfNInt getter, bool porPoste_)
@@ -408,8 +404,7 @@ namespace {
 
 template <class V, class... A>
 V* definir(TCosaConNombre& cosa, A&&... args) {
-  if (!cosa.varDefs)
-    throw std::logic_error(cosa.ClaseNombre() + ": se definen variables antes de PublicarVariables");
+  if (!cosa.varDefs) throw std::logic_error(cosa.ClaseNombre() + ": se definen variables antes de PublicarVariables");
   auto v = std::make_shared<V>(&cosa, std::forward<A>(args)...);
   V* r = v.get();
   cosa.varDefs->items.push_back(std::move(v));
@@ -437,8 +432,7 @@ TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre& cosa, const std::string& no
   return definir<TVarDef_Fecha>(cosa, nombre, valor);
 }
 
-TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre& cosa, const std::string& nombre,
-                                     std::unique_ptr<TFecha>& valor) {
+TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre& cosa, const std::string& nombre, std::unique_ptr<TFecha>& valor) {
   return definir<TVarDef_Fecha>(cosa, nombre, valor);
 }
 
@@ -459,8 +453,7 @@ namespace {
 void definirElementosVNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
                          const TGetterDAOfNInt& getter, int32_t n, bool porPoste) {
   for (int32_t k = 1; k <= n; ++k) {
-    TVarDef* e =
-        definir<TVarDef_PNI>(cosa, TVarDef_V::nombreElemento(nombre, k, porPoste), unidades, getter, k - 1);
+    TVarDef* e = definir<TVarDef_PNI>(cosa, TVarDef_V::nombreElemento(nombre, k, porPoste), unidades, getter, k - 1);
     if (porPoste) e->setPoste(k);
   }
 }
@@ -471,8 +464,9 @@ void PublicarVariableVNI(TCosaConNombre& cosa, const std::string& nombre, const 
                          TDAofNInt& arreglo, bool porPoste) {
   if (arreglo.empty()) return;
   definir<TVarDef_VNI>(cosa, nombre, unidades, arreglo, porPoste);
-  definirElementosVNI(cosa, nombre, unidades, [p = &arreglo]() -> TDAofNInt* { return p; },
-                      static_cast<int32_t>(arreglo.size()), porPoste);
+  definirElementosVNI(
+      cosa, nombre, unidades, [p = &arreglo]() -> TDAofNInt* { return p; }, static_cast<int32_t>(arreglo.size()),
+      porPoste);
 }
 
 void PublicarVariablePVNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,

@@ -78,25 +78,25 @@ class TVarDef {
 };
 
 // The value operations of every concrete kind.
-#define ZELBAR_VARDEF_VALOR                                          \
-  std::string valorStr() const override;                             \
-  NReal AsNR() const override;                                       \
-  int32_t AsNI() const override;                                     \
-  TDAofNReal AsVNR() const override;                                 \
-  TDAofNInt AsVNI() const override;                                  \
-  bool AsB() const override;                                         \
-  TDAOfBoolean AsVB() const override;                                \
-  TFecha AsFecha() const override;                                   \
-  void setValorStr(const std::string& texto) override;               \
+#define ZELBAR_VARDEF_VALOR                            \
+  std::string valorStr() const override;               \
+  NReal AsNR() const override;                         \
+  int32_t AsNI() const override;                       \
+  TDAofNReal AsVNR() const override;                   \
+  TDAofNInt AsVNI() const override;                    \
+  bool AsB() const override;                           \
+  TDAOfBoolean AsVB() const override;                  \
+  TFecha AsFecha() const override;                     \
+  void setValorStr(const std::string& texto) override; \
   std::string valorStrArchi() const override;
 
 // The element operations of the vector kinds.
-#define ZELBAR_VARDEF_ELEMENTOS                                      \
-  std::string elementoStr(int32_t i) const override;                 \
-  NReal elementoAsNR(int32_t i) const override;                      \
-  int32_t elementoAsNI(int32_t i) const override;                    \
-  TDAofNInt elementoAsVNI(int32_t i) const override;                 \
-  TFecha elementoAsFecha(int32_t i) const override;                  \
+#define ZELBAR_VARDEF_ELEMENTOS                      \
+  std::string elementoStr(int32_t i) const override; \
+  NReal elementoAsNR(int32_t i) const override;      \
+  int32_t elementoAsNI(int32_t i) const override;    \
+  TDAofNInt elementoAsVNI(int32_t i) const override; \
+  TFecha elementoAsFecha(int32_t i) const override;  \
   int32_t nElementos() const override;
 
 // Values are written in scientific form with `precision` significant digits
@@ -298,11 +298,9 @@ TVarDef_NR* PublicarVariableNR(TCosaConNombre& cosa, const std::string& nombre, 
                                int32_t precision, int32_t decimales, NReal& valor);
 TVarDef_NI* PublicarVariableNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
                                int32_t& valor);
-TVarDef_B* PublicarVariableB(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
-                             bool& valor);
+TVarDef_B* PublicarVariableB(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades, bool& valor);
 TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre& cosa, const std::string& nombre, TFecha& valor);
-TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre& cosa, const std::string& nombre,
-                                     std::unique_ptr<TFecha>& valor);
+TVarDef_Fecha* PublicarVariableFecha(TCosaConNombre& cosa, const std::string& nombre, std::unique_ptr<TFecha>& valor);
 void PublicarVariableVNR(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,
                          int32_t precision, int32_t decimales, TDAofNReal& arreglo, bool porPoste);
 void PublicarVariableVNI(TCosaConNombre& cosa, const std::string& nombre, const std::string& unidades,

@@ -18,8 +18,22 @@ constexpr int32_t kMaxProfundidad = 2000;
 bool esSeparador(char c) {
   if (static_cast<unsigned char>(c) <= 32) return true;
   switch (c) {
-    case '%': case '(': case ')': case '*': case '+': case ',': case '-': case '/':
-    case ':': case ';': case '<': case '=': case '>': case '[': case ']': case '^':
+    case '%':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '^':
       return true;
     default:
       return false;
@@ -133,9 +147,9 @@ std::string textoDeTokens(const TTokensLst& tokens, size_t desde, size_t hasta) 
 }  // namespace
 
 std::string nombreTipoToken(int tipo) {
-  static const char* const kNombres[13] = {"Ninguno",  "Operador", "Función", "Apertura_(", ")_Cierre",
-                                           "Array_[",  "]_Array",  "Var",     "Const_S",    "Const_F",
-                                           "Const_I",  "Const_B",  "Const_D"};
+  static const char* const kNombres[13] = {"Ninguno", "Operador", "Función", "Apertura_(", ")_Cierre",
+                                           "Array_[", "]_Array",  "Var",     "Const_S",    "Const_F",
+                                           "Const_I", "Const_B",  "Const_D"};
   if (tipo < 0 || tipo > 12) throw std::runtime_error("Tipo Token desconocido: " + std::to_string(tipo));
   return kNombres[tipo];
 }
@@ -172,32 +186,43 @@ void TExpresion::copiarValor(const TExpresion& o) {
 
 NReal TExpresion::valorNReal() const {
   switch (tipo) {
-    case 'B': return valB ? 1.0 : 0.0;
-    case 'I': return valI;
-    case 'S': return leerReal(valS);
-    default: return valF;
+    case 'B':
+      return valB ? 1.0 : 0.0;
+    case 'I':
+      return valI;
+    case 'S':
+      return leerReal(valS);
+    default:
+      return valF;
   }
 }
 
 int32_t TExpresion::valorNInt() const {
   switch (tipo) {
-    case 'B': return valB ? 1 : 0;
-    case 'I': return valI;
-    case 'S': return leerEntero(valS);
-    default: return redondearAEntero32(valF);
+    case 'B':
+      return valB ? 1 : 0;
+    case 'I':
+      return valI;
+    case 'S':
+      return leerEntero(valS);
+    default:
+      return redondearAEntero32(valF);
   }
 }
 
 bool TExpresion::valorBoolean() const {
   switch (tipo) {
-    case 'B': return valB != 0;
-    case 'I': return valI != 0;
+    case 'B':
+      return valB != 0;
+    case 'I':
+      return valI != 0;
     case 'S': {
       if (valS.empty()) return false;
       const char c = mayuscula(valS[0]);
       return c == '1' || c == 'T' || c == 'V';
     }
-    default: return valF != 0.0;  // NaN counts as true
+    default:
+      return valF != 0.0;  // NaN counts as true
   }
 }
 
@@ -245,9 +270,7 @@ void TOperProc::evaluar() {
   definicion->evaluar(*this, *argumentos);
 }
 
-std::string TOperProc::textoExpresion() const {
-  return definicion->nombre + "(" + argumentos->textoExpresion() + ")";
-}
+std::string TOperProc::textoExpresion() const { return definicion->nombre + "(" + argumentos->textoExpresion() + ")"; }
 
 void TFunc_F_F_OfObject::evaluar(TOperProc& nodo, const TExprLst& a) const {
   nodo.setValorNReal(metodo(a.item(0).valorNReal()));
@@ -275,7 +298,7 @@ TTokensLst tokenizar(const std::string& sentencia) {
         p += 2;
         continue;
       }
-      TTipoToken t = c == '(' ? TTipoToken::Apertura
+      TTipoToken t = c == '('   ? TTipoToken::Apertura
                      : c == ')' ? TTipoToken::Cierre
                      : c == ']' ? TTipoToken::ArrayCierre
                                 : TTipoToken::Operador;

@@ -66,10 +66,22 @@ class TExpresion {
   bool valorBoolean() const;
 
   // Writers that keep the type and the value in agreement.
-  void setValorNReal(double x) { tipo = 'F'; valF = x; }
-  void setValorNInt(int32_t n) { tipo = 'I'; valI = n; }
-  void setValorBoolean(bool b) { tipo = 'B'; valB = b ? 1 : 0; }
-  void setValorStr(std::string s) { tipo = 'S'; valS = std::move(s); }
+  void setValorNReal(double x) {
+    tipo = 'F';
+    valF = x;
+  }
+  void setValorNInt(int32_t n) {
+    tipo = 'I';
+    valI = n;
+  }
+  void setValorBoolean(bool b) {
+    tipo = 'B';
+    valB = b ? 1 : 0;
+  }
+  void setValorStr(std::string s) {
+    tipo = 'S';
+    valS = std::move(s);
+  }
   void copiarValor(const TExpresion& o);
 };
 

@@ -16,13 +16,13 @@ struct Produccion {
   int largo;
 };
 constexpr Produccion kProducciones[15] = {
-    {ntE, 0},                          // unused
-    {ntE, 3}, {ntE, 3}, {ntE, 1},      // E -> E+T | E-T | T
-    {ntT, 3}, {ntT, 3}, {ntT, 1},      // T -> T*F | T/F | F
-    {ntF, 3}, {ntF, 1},                // F -> G^F | G
-    {ntG, 2}, {ntG, 1},                // G -> -H | H
-    {ntH, 1},                          // H -> I
-    {ntI, 3}, {ntI, 1}, {ntI, 4},      // I -> (E) | number | function(E)
+    {ntE, 0},                      // unused
+    {ntE, 3}, {ntE, 3}, {ntE, 1},  // E -> E+T | E-T | T
+    {ntT, 3}, {ntT, 3}, {ntT, 1},  // T -> T*F | T/F | F
+    {ntF, 3}, {ntF, 1},            // F -> G^F | G
+    {ntG, 2}, {ntG, 1},            // G -> -H | H
+    {ntH, 1},                      // H -> I
+    {ntI, 3}, {ntI, 1}, {ntI, 4},  // I -> (E) | number | function(E)
 };
 
 uint8_t gotoState(NoTerminal izq, uint8_t s) {
@@ -147,14 +147,30 @@ void TMathParser::leerToken() {
   }
   posicion = p + 2;
   switch (c) {
-    case '(': tok_.tipo = tAbre; break;
-    case ')': tok_.tipo = tCierra; break;
-    case '*': tok_.tipo = tPor; break;
-    case '+': tok_.tipo = tMas; break;
-    case '-': tok_.tipo = tMenos; break;
-    case '/': tok_.tipo = tDiv; break;
-    case '^': tok_.tipo = tPot; break;
-    default: tok_.tipo = tMalo; break;
+    case '(':
+      tok_.tipo = tAbre;
+      break;
+    case ')':
+      tok_.tipo = tCierra;
+      break;
+    case '*':
+      tok_.tipo = tPor;
+      break;
+    case '+':
+      tok_.tipo = tMas;
+      break;
+    case '-':
+      tok_.tipo = tMenos;
+      break;
+    case '/':
+      tok_.tipo = tDiv;
+      break;
+    case '^':
+      tok_.tipo = tPot;
+      break;
+    default:
+      tok_.tipo = tMalo;
+      break;
   }
 }
 
@@ -195,9 +211,15 @@ void TMathParser::reducir(int prod) {
   const Entrada* rhs = &pila_[tope_ - largo];
   long double v = 0;
   switch (prod) {
-    case 1: v = rhs[0].valor + rhs[2].valor; break;
-    case 2: v = rhs[0].valor - rhs[2].valor; break;
-    case 4: v = rhs[0].valor * rhs[2].valor; break;
+    case 1:
+      v = rhs[0].valor + rhs[2].valor;
+      break;
+    case 2:
+      v = rhs[0].valor - rhs[2].valor;
+      break;
+    case 4:
+      v = rhs[0].valor * rhs[2].valor;
+      break;
     case 5:
       if (rhs[2].valor == 0)
         errorMatematico = true;
@@ -217,10 +239,18 @@ void TMathParser::reducir(int prod) {
         v = std::exp(e);
       break;
     }
-    case 9: v = -rhs[1].valor; break;
-    case 12: v = rhs[1].valor; break;
-    case 14: v = aplicarFuncion(rhs[0].func, rhs[2].valor); break;
-    default: v = rhs[0].valor; break;  // single-symbol productions
+    case 9:
+      v = -rhs[1].valor;
+      break;
+    case 12:
+      v = rhs[1].valor;
+      break;
+    case 14:
+      v = aplicarFuncion(rhs[0].func, rhs[2].valor);
+      break;
+    default:
+      v = rhs[0].valor;
+      break;  // single-symbol productions
   }
   tope_ -= largo;
   Entrada& e = pila_[tope_++];
@@ -248,65 +278,121 @@ void TMathParser::analizar() {
     const uint8_t estado = pila_[tope_ - 1].estado;
     const Tipo t = tok_.tipo;
     switch (estado) {
-      case 0: case 9: case 12: case 13: case 14: case 15: case 16: case 20:
-        if (t == tNum) shift(10);
-        else if (t == tFunc) shift(11);
-        else if (t == tMenos) shift(5);
-        else if (t == tAbre) shift(9);
+      case 0:
+      case 9:
+      case 12:
+      case 13:
+      case 14:
+      case 15:
+      case 16:
+      case 20:
+        if (t == tNum)
+          shift(10);
+        else if (t == tFunc)
+          shift(11);
+        else if (t == tMenos)
+          shift(5);
+        else if (t == tAbre)
+          shift(9);
         else if (t == tErr) {
           errorMatematico = true;
           detenido = true;
-        } else errorToken = kErrFaltaOperando;
+        } else
+          errorToken = kErrFaltaOperando;
         break;
       case 1:
-        if (t == tFin) aceptado = true;
-        else if (t == tMas) shift(12);
-        else if (t == tMenos) shift(13);
-        else errorToken = kErrFaltaOperador;
+        if (t == tFin)
+          aceptado = true;
+        else if (t == tMas)
+          shift(12);
+        else if (t == tMenos)
+          shift(13);
+        else
+          errorToken = kErrFaltaOperador;
         break;
       case 2:
-        if (t == tPor) shift(14);
-        else if (t == tDiv) shift(15);
-        else reducir(3);
+        if (t == tPor)
+          shift(14);
+        else if (t == tDiv)
+          shift(15);
+        else
+          reducir(3);
         break;
-      case 3: reducir(6); break;
+      case 3:
+        reducir(6);
+        break;
       case 4:
-        if (t == tPot) shift(16);
-        else reducir(8);
+        if (t == tPot)
+          shift(16);
+        else
+          reducir(8);
         break;
       case 5:
-        if (t == tNum) shift(10);
-        else if (t == tFunc) shift(11);
-        else if (t == tAbre) shift(9);
-        else errorToken = kErrFaltaOperando;
+        if (t == tNum)
+          shift(10);
+        else if (t == tFunc)
+          shift(11);
+        else if (t == tAbre)
+          shift(9);
+        else
+          errorToken = kErrFaltaOperando;
         break;
-      case 6: reducir(10); break;
-      case 8: reducir(11); break;
-      case 10: reducir(13); break;
+      case 6:
+        reducir(10);
+        break;
+      case 8:
+        reducir(11);
+        break;
+      case 10:
+        reducir(13);
+        break;
       case 11:
-        if (t == tAbre) shift(20);
-        else errorToken = kErrFaltaApertura;
+        if (t == tAbre)
+          shift(20);
+        else
+          errorToken = kErrFaltaApertura;
         break;
-      case 17: reducir(9); break;
+      case 17:
+        reducir(9);
+        break;
       case 19:
       case 28:
-        if (t == tMas) shift(12);
-        else if (t == tMenos) shift(13);
-        else if (t == tCierra) shift(estado == 19 ? 27 : 29);
-        else errorToken = kErrFaltaCierreUOperador;
+        if (t == tMas)
+          shift(12);
+        else if (t == tMenos)
+          shift(13);
+        else if (t == tCierra)
+          shift(estado == 19 ? 27 : 29);
+        else
+          errorToken = kErrFaltaCierreUOperador;
         break;
       case 21:
       case 22:
-        if (t == tPor) shift(14);
-        else if (t == tDiv) shift(15);
-        else reducir(estado == 21 ? 1 : 2);
+        if (t == tPor)
+          shift(14);
+        else if (t == tDiv)
+          shift(15);
+        else
+          reducir(estado == 21 ? 1 : 2);
         break;
-      case 23: reducir(4); break;
-      case 24: reducir(5); break;
-      case 25: reducir(7); break;
-      case 27: reducir(12); break;
-      case 29: reducir(14); break;
-      default: errorToken = kErrFaltaOperando; break;  // unreachable by the tables
+      case 23:
+        reducir(4);
+        break;
+      case 24:
+        reducir(5);
+        break;
+      case 25:
+        reducir(7);
+        break;
+      case 27:
+        reducir(12);
+        break;
+      case 29:
+        reducir(14);
+        break;
+      default:
+        errorToken = kErrFaltaOperando;
+        break;  // unreachable by the tables
     }
   }
   errorDeParseo = errorMatematico || errorToken != 0;

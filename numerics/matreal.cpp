@@ -154,7 +154,8 @@ std::unique_ptr<TMatR> TVectR::reshape(int32_t nf, int32_t nc) const {
 
 void TVectR::print(std::ostream& os) const {
   os << " TVectR.print.inicio\n";
-  for (int32_t k = 1; k <= n; ++k) os << " N: " << formatoAncho(int64_t{k}, 6) << " : " << formatoAncho(pv[k], 12, 4) << '\n';
+  for (int32_t k = 1; k <= n; ++k)
+    os << " N: " << formatoAncho(int64_t{k}, 6) << " : " << formatoAncho(pv[k], 12, 4) << '\n';
   os << " TVectR.print.fin\n";
 }
 
@@ -247,7 +248,8 @@ std::unique_ptr<TMatR> TMatR::productoKronecker(const TMatR& a, const TMatR& b) 
     for (int32_t j = 1; j <= a.nc; ++j) {
       const NReal aij = a.rows[i]->pv[j];
       for (int32_t k = 1; k <= b.nf; ++k)
-        for (int32_t l = 1; l <= b.nc; ++l) m->rows[(i - 1) * b.nf + k]->pv[(j - 1) * b.nc + l] = aij * b.rows[k]->pv[l];
+        for (int32_t l = 1; l <= b.nc; ++l)
+          m->rows[(i - 1) * b.nf + k]->pv[(j - 1) * b.nc + l] = aij * b.rows[k]->pv[l];
     }
   return m;
 }
@@ -395,7 +397,8 @@ int32_t TMatR::baseNucleo(std::unique_ptr<TMatR>& nucleo) {
   }
   for (int32_t kk = r; kk >= 2; --kk) {
     const TVectR& rk = *rows[kk];
-    for (int32_t i = kk - 1; i >= 1; --i) rows[i]->sumarMultiploIndirecto(rk, r + 1, nc, orden, -rows[i]->pv[orden[kk]]);
+    for (int32_t i = kk - 1; i >= 1; --i)
+      rows[i]->sumarMultiploIndirecto(rk, r + 1, nc, orden, -rows[i]->pv[orden[kk]]);
   }
   for (int32_t t = 1; t <= nulidad; ++t) {
     const int32_t f = orden[r + t];

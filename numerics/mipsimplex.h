@@ -34,7 +34,7 @@ class TFichaNodoProblema {
   std::unique_ptr<TSimplex> spx;
   int32_t resultado = -1010;
   bool terminado = false;
-  const TDAofNInt* enteras = nullptr;           // shared with the TMIPSimplex
+  const TDAofNInt* enteras = nullptr;          // shared with the TMIPSimplex
   const TDAOfAcoplesVEnts* acoples = nullptr;  // shared with the TMIPSimplex
   int32_t ivarEntera = -1;
   NReal valorRama = 0.5;

@@ -129,8 +129,9 @@ bool TProblema::resolver(int32_t maxIter, NReal& err, int32_t& nIter, NReal tol,
     int32_t kMin, kMax;
     NReal vMin, vMax;
     f.minMax(kMin, kMax, vMin, vMax);
-    os << nIter << " err: " << formatoAncho(err, 5, 5) << "  Min en: " << kMin << " valmin: " << formatoAncho(vMin, 5, 2)
-       << " Max en: " << kMax << " valmax " << formatoAncho(vMax, 5, 2) << '\n';
+    os << nIter << " err: " << formatoAncho(err, 5, 5) << "  Min en: " << kMin
+       << " valmin: " << formatoAncho(vMin, 5, 2) << " Max en: " << kMax << " valmax " << formatoAncho(vMax, 5, 2)
+       << '\n';
     ++nIter;
   }
 }
@@ -150,7 +151,8 @@ void TProblema_EsclavoReal::prepararVariablesLibres() {
   }
   for (int32_t i = 1; i <= m.nEc; ++i) {
     if (!m.residuos[i])
-      throw std::runtime_error("TProblemaCPX.resolver: falta la función de residuo de la ecuación " + std::to_string(i));
+      throw std::runtime_error("TProblemaCPX.resolver: falta la función de residuo de la ecuación " +
+                               std::to_string(i));
     for (int32_t c = 0; c < nEc; ++c) {
       const TIndVarLib& p = m.partesLibres[c];
       if (!m.getFuncionDerivada(i, p.k, p.h))

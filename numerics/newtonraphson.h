@@ -31,7 +31,7 @@ class TProblema {
  public:
   int32_t nEc;
   int32_t nInc;
-  std::vector<TFunc_iRNenR> residuos;                // [1..nEc]
+  std::vector<TFunc_iRNenR> residuos;                 // [1..nEc]
   std::vector<std::vector<TFunc_ikRNenR>> derivadas;  // [1..nEc][1..nInc]
   TDAOfBoolean fijo;                                  // [1..nInc]
   TVectR X, X0;
@@ -95,7 +95,7 @@ class TProblemaCPX {
  public:
   int32_t nEc;
   int32_t nInc;
-  std::vector<TFunc_iCNenC> residuos;  // [1..nEc]
+  std::vector<TFunc_iCNenC> residuos;        // [1..nEc]
   std::vector<TDescriptorCPX> descriptores;  // [1..nInc]
   TVectComplex x, x0;
   std::vector<TIndVarLib> partesLibres;  // every free part, in order (k, then h)
@@ -105,7 +105,9 @@ class TProblemaCPX {
 
   void set_FuncionResiduo(TFunc_iCNenC fn, int32_t i) { residuos[i] = std::move(fn); }
   void set_FuncionDerivada(TFunc_ikhCNenC fn, int32_t i, int32_t k, int32_t h) { derivada(i, k, h) = std::move(fn); }
-  const TFunc_ikhCNenC& getFuncionDerivada(int32_t i, int32_t k, int32_t h) const { return derivadas_[indiceDerivada(i, k, h)]; }
+  const TFunc_ikhCNenC& getFuncionDerivada(int32_t i, int32_t k, int32_t h) const {
+    return derivadas_[indiceDerivada(i, k, h)];
+  }
 
   void set_Incognita(int32_t k, uint8_t tipo, bool fijo1, bool fijo2, NReal valor1, NReal valor2);
   void set_IncognitaAcotada(int32_t k, uint8_t tipo, bool fijo1, bool fijo2, NReal min1, NReal max1, NReal valor1,

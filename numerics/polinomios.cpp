@@ -74,8 +74,7 @@ void TPoliR::escribir(std::ostream& os) const {
   for (int32_t i = 0; i <= grado; ++i) escribirLE<double>(os, a[i]);
 }
 
-bool T_ProblemaFx_Cero::biseccion(NReal a, NReal b, NReal tol, uint16_t maxIter, NReal& x, NReal& fX,
-                                  uint16_t& iter) {
+bool T_ProblemaFx_Cero::biseccion(NReal a, NReal b, NReal tol, uint16_t maxIter, NReal& x, NReal& fX, uint16_t& iter) {
   if (b < a) std::swap(a, b);
   NReal fa = fx(a);
   const NReal fb = fx(b);
@@ -105,8 +104,8 @@ bool T_ProblemaFx_Cero::biseccion(NReal a, NReal b, NReal tol, uint16_t maxIter,
   return convergio;
 }
 
-void BiseccionFuncion(const TFuncNRealDeNReal& funcion, uint16_t maxIter, NReal& x, NReal& fx, uint16_t& iter,
-                      bool& ok, NReal a, NReal b, NReal tol) {
+void BiseccionFuncion(const TFuncNRealDeNReal& funcion, uint16_t maxIter, NReal& x, NReal& fx, uint16_t& iter, bool& ok,
+                      NReal a, NReal b, NReal tol) {
   T_ProblemaFx_Cero_externa p(funcion);
   ok = p.biseccion(a, b, tol, maxIter, x, fx, iter);
 }

@@ -54,8 +54,8 @@ class T_ProblemaFx_Cero_externa : public T_ProblemaFx_Cero {
   NReal fx(NReal x) override { return funcion(x); }
 };
 
-void BiseccionFuncion(const TFuncNRealDeNReal& funcion, uint16_t maxIter, NReal& x, NReal& fx, uint16_t& iter,
-                      bool& ok, NReal a, NReal b, NReal tol);
+void BiseccionFuncion(const TFuncNRealDeNReal& funcion, uint16_t maxIter, NReal& x, NReal& fx, uint16_t& iter, bool& ok,
+                      NReal a, NReal b, NReal tol);
 
 // Romberg's method up to 10 levels (at most 1025 evaluations of f). On
 // convergence ok is true and res the integral; otherwise res is untouched.

@@ -856,8 +856,8 @@ int32_t TSimplex::resolver() {
     if (flg_x[k] != 0 && x_sup[k] < -kCeroTol) {
       std::string nombre;
       nombreVar(nombre, k);
-      mensajeDeError = std::string(kMsgInfactible) + ": la cota superior de " + nombre +
-                       " está por debajo de la inferior";
+      mensajeDeError =
+          std::string(kMsgInfactible) + ": la cota superior de " + nombre + " está por debajo de la inferior";
       return -10;
     }
 

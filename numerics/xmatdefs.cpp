@@ -52,8 +52,7 @@ void copiarTramoTDAofNReal(TDAofNReal& dst, const TDAofNReal& src, int32_t k0, i
   for (int32_t i = 0; i < n; ++i) dst[k0 + i] = src[k0 + i];
 }
 
-void copiarTramoTDAofNRealDesplazado(TDAofNReal& dst, int32_t kDst, const TDAofNReal& src, int32_t kSrc,
-                                     int32_t n) {
+void copiarTramoTDAofNRealDesplazado(TDAofNReal& dst, int32_t kDst, const TDAofNReal& src, int32_t kSrc, int32_t n) {
   for (int32_t i = 0; i < n; ++i) dst[kDst + i] = src[kSrc + i];
 }
 

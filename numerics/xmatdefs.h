@@ -53,8 +53,7 @@ std::string TDAofNIntToStr(const TDAofNInt& a, char sep);
 
 void copiarTDAofNReal(TDAofNReal& dst, const TDAofNReal& src);
 void copiarTramoTDAofNReal(TDAofNReal& dst, const TDAofNReal& src, int32_t k0, int32_t n);
-void copiarTramoTDAofNRealDesplazado(TDAofNReal& dst, int32_t kDst, const TDAofNReal& src, int32_t kSrc,
-                                     int32_t n);
+void copiarTramoTDAofNRealDesplazado(TDAofNReal& dst, int32_t kDst, const TDAofNReal& src, int32_t kSrc, int32_t n);
 
 NReal minTDAofNReal(const TDAofNReal& a);
 NReal maxTDAofNReal(const TDAofNReal& a);

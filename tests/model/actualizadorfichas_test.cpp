@@ -162,7 +162,8 @@ TEST(ActualizadorFichas, TrazaDeLosCambios) {
   act.trazar = [&](const std::string& s) { traza.push_back(s); };
   act.setAvanzando(true);
   act.ActualizarAFecha(F(2021, 1, 1, 6, 30));
-  EXPECT_EQ(traza, (std::vector<std::string>{"ActualizarHasta: 2021-01-01 06:30", "Fecha: 2021-01-01, capa: 3, ificha: 0"}));
+  EXPECT_EQ(traza,
+            (std::vector<std::string>{"ActualizarHasta: 2021-01-01 06:30", "Fecha: 2021-01-01, capa: 3, ificha: 0"}));
 }
 
 TEST(ActualizadorFichas, UnCallbackQueFallaNoDejaElCalendarioAMedias) {
@@ -232,11 +233,11 @@ TEST(ActualizadorFichas, PropiedadCartaEnVigor) {
     double t = avanzando ? ini : fin - 3.0 / 1440;
     for (int paso = 0; paso < 80; ++paso) {
       // Mostly in the run's direction, sometimes back, at any second.
-      const double salto = std::uniform_real_distribution<double>(0, 3.0)(rng) *
-                           std::uniform_int_distribution<int>(0, 1)(rng);
+      const double salto =
+          std::uniform_real_distribution<double>(0, 3.0)(rng) * std::uniform_int_distribution<int>(0, 1)(rng);
       const bool adelante = (std::uniform_int_distribution<int>(0, 4)(rng) != 0) == avanzando;
-      t = std::clamp(t + (adelante ? salto : -salto) + std::uniform_int_distribution<int>(-90, 90)(rng) * kSegundo,
-                     ini, fin - 3.0 / 1440);
+      t = std::clamp(t + (adelante ? salto : -salto) + std::uniform_int_distribution<int>(-90, 90)(rng) * kSegundo, ini,
+                     fin - 3.0 / 1440);
       const TFecha fecha(t);
       act.ActualizarAFecha(fecha);
       for (const auto& d : duenos) {

@@ -1,10 +1,11 @@
 #include "model/archiref.h"
-#include "tests/model/carpetatemporal.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "tests/model/carpetatemporal.h"
 
 using namespace zelbar;
 namespace fs = std::filesystem;

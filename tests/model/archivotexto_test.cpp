@@ -61,8 +61,8 @@ TEST_F(ArchivoTest, VersionLine) {
     std::string primera;
     bool aceptado;
     int32_t version;
-  } casos[] = {{"VERSION=170", true, 170},  {"VERSION= 12 ", true, 12},   {"VERSION=171", false, 0},
-               {"VERSION=9999", false, 0},  {"VERSION=10000", true, 10000}, {"sin version", true, 0}};
+  } casos[] = {{"VERSION=170", true, 170}, {"VERSION= 12 ", true, 12},     {"VERSION=171", false, 0},
+               {"VERSION=9999", false, 0}, {"VERSION=10000", true, 10000}, {"sin version", true, 0}};
   for (const auto& c : casos) {
     try {
       auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, c.primera + "\n", "f.txt");
@@ -70,8 +70,9 @@ TEST_F(ArchivoTest, VersionLine) {
       EXPECT_EQ(a->version, c.version) << c.primera;
     } catch (const std::runtime_error& e) {
       EXPECT_FALSE(c.aceptado) << c.primera;
-      EXPECT_STREQ(e.what(),
-                   "El archivo f.txt esta escrito con una versión posterior a la instalada. Debe actualizar el software.");
+      EXPECT_STREQ(
+          e.what(),
+          "El archivo f.txt esta escrito con una versión posterior a la instalada. Debe actualizar el software.");
     }
   }
   EXPECT_THROW(TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=x\n", "f.txt"), EConvertError);
@@ -159,8 +160,8 @@ TEST_F(ArchivoTest, Version45) {
   EXPECT_EQ(cat.resolverReferencias(*l), 0);
   auto* t = dynamic_cast<TPruebaTodo*>(l->BuscarPorNombre("t1"));
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->capa, 0);        // key from 91: default
-  EXPECT_EQ(t->nb_nid, 0);      // keys from 169: defaults
+  EXPECT_EQ(t->capa, 0);    // key from 91: default
+  EXPECT_EQ(t->nb_nid, 0);  // keys from 169: defaults
   EXPECT_FALSE(t->nb_flg_nubeseable);
   EXPECT_EQ(t->entero, 12);
   EXPECT_EQ(t->reales, (TDAofNReal{0.25}));
@@ -189,8 +190,8 @@ TEST_F(ArchivoTest, Version146) {
   auto* t = dynamic_cast<TPruebaTodo*>(l->BuscarPorNombre("t1"));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->capa, 1);
-  EXPECT_EQ(t->viejo, 0);   // ended at 100: neither read nor defaulted
-  EXPECT_EQ(t->nuevo, 7);   // from 150: default
+  EXPECT_EQ(t->viejo, 0);  // ended at 100: neither read nor defaulted
+  EXPECT_EQ(t->nuevo, 7);  // from 150: default
   EXPECT_EQ(t->opcional, 5);
   ASSERT_NE(t->hijo, nullptr);
   EXPECT_EQ(t->hijo->x, -1);
@@ -225,7 +226,8 @@ TEST_F(ArchivoTest, CurrentVersionRewritesItself) {
 
 TEST_F(ArchivoTest, DateFormOfVersion45AppliesOnlyThere) {
   for (const char* v : {"45", "46"}) {
-    const std::string texto = std::string("VERSION=") + v + "\nf= " + (v[1] == '5' ? "01/02/2003" : "2003-02-01") + ";\n";
+    const std::string texto =
+        std::string("VERSION=") + v + "\nf= " + (v[1] == '5' ? "01/02/2003" : "2003-02-01") + ";\n";
     auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, texto, "f.txt");
     std::unique_ptr<TFecha> f;
     ASSERT_TRUE(a->ReadFecha("f", f)) << v;
@@ -354,28 +356,31 @@ TEST_F(ArchivoTest, MalformedInputs) {
        "Campo: k = 5 nodo= <?.?> (archivo: prueba.txt, línea: 5): ", ""},
       {"clave desconocida", sinNombre("  desconocida= 3;\n  k= 4;\n"), "", "", ""},
       {"clase desconocida", todoHasta("hijo") + "  hijo= <+TNoExiste>\n    x= 1;\n  <-TNoExiste>;\n<-TPruebaTodo>;\n",
-       "kLinea:(", "ucosa.getClaseOf: Clase de Actor desconocida TNoExiste. Leyendo el actor en la linea 20 del archivo prueba.txt",
+       "kLinea:(",
+       "ucosa.getClaseOf: Clase de Actor desconocida TNoExiste. Leyendo el actor en la linea 20 del archivo prueba.txt",
        ""},
       {"cierre de otro objeto", sinNombre("  k= 1;\n<-TOtra>;\n"), "kLinea:(",
        "Error, cierre de objeto : <-TOtra>; Se esperaba: <-TPruebaSinNombre>, en línea: 5", ""},
       {"falta el > de la cabeza", todoHasta("hijo") + "  hijo= <+TPruebaNodo\n<-TPruebaTodo>;\n", "kLinea:(",
        "Error, falta el > de cierre en fin de clase : TPruebaNodo", ""},
       {"entero absurdo", sinNombre("  k= 99999999999;\n"), nilRaiz, "Campo: k = 99999999999", ""},
-      {"real absurdo", todoHasta("real") + "  real= 1e999999;\n<-TPruebaTodo>;\n", nilRaiz, "Campo: real = 1e999999", ""},
+      {"real absurdo", todoHasta("real") + "  real= 1e999999;\n<-TPruebaTodo>;\n", nilRaiz, "Campo: real = 1e999999",
+       ""},
       {"lista con n absurdo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2000000000;\n<-TListaDeCosas>;\n",
        "", "", ""},
       {"lista truncada con n absurdo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2000000000;\n",
        "kLinea:(4) Llegué al fin del archivo en forma inesperada.", "", ""},
-      {"registros con cuenta absurda", todoHasta("nEventos") + "  nEventos= 2000000000;\n  cadena= a;\n<-TPruebaTodo>;\n",
-       "", "", ""},
+      {"registros con cuenta absurda",
+       todoHasta("nEventos") + "  nEventos= 2000000000;\n  cadena= a;\n<-TPruebaTodo>;\n", "", "", ""},
       {"lista con n negativo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= -5;\n<-TListaDeCosas>;\n", "", "",
        ""},
       {"objeto para una clave no pedida", sinNombre("  otro= <+TPruebaNodo>\n  <-TPruebaNodo>;\n"), nilRaiz,
        "Aparentemente el objeto: TPruebaSinNombre no tienen definido el campo: otro", ""},
       {"objeto en un campo de texto", sinNombre("  k= <+TPruebaNodo>\n  <-TPruebaNodo>;\n"), nilRaiz,
        "el campo k del objeto TPruebaSinNombre no es un objeto", ""},
-      {"objeto de otra clase en el campo", todoHasta("hijo") + "  hijo= <+TPruebaSinNombre>\n  <-TPruebaSinNombre>;\n<-TPruebaTodo>;\n",
-       nilRaiz, "un objeto TPruebaSinNombre no corresponde al campo: hijo", ""},
+      {"objeto de otra clase en el campo",
+       todoHasta("hijo") + "  hijo= <+TPruebaSinNombre>\n  <-TPruebaSinNombre>;\n<-TPruebaTodo>;\n", nilRaiz,
+       "un objeto TPruebaSinNombre no corresponde al campo: hijo", ""},
       {"referencia mal formada", sinNombre("  k= 1;\n  nodo= TPruebaNodo.x>;\n"), "", "",
        "No se encontró una definición para el campo: nodo tipo:  leyendo el final del objeto en la linea 5"},
       {"objeto que falla",

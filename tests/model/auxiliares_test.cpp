@@ -94,7 +94,7 @@ TEST_F(FormatosTest, FechasDiaPrimeroDuranHastaLaLiberacionExterior) {
 
 TEST_F(FormatosTest, LiberacionDeMasNoRestauraHastaVolverACero) {
   guardarSeparadoresLocales(localeDiaPrimero());
-  setSeparadoresLocales();  // count -1
+  setSeparadoresLocales();   // count -1
   setSeparadoresGlobales();  // back to 0: the archive formats are switched in
   EXPECT_EQ(formatosEnVigor().formatoFechaCorto, "yyyy-MM-dd");
   setSeparadoresGlobales();  // 1
@@ -219,8 +219,8 @@ TEST(Textos, TextToBool) {
   struct {
     const char* s;
     bool b;
-  } casos[] = {{"", false},  {"0", false}, {"F", false}, {"falso", false}, {"f", false}, {"1", true},
-               {"T", true},  {"verdadero", true}, {"no", true}, {" 0", true}};
+  } casos[] = {{"", false}, {"0", false}, {"F", false},        {"falso", false}, {"f", false},
+               {"1", true}, {"T", true},  {"verdadero", true}, {"no", true},     {" 0", true}};
   for (auto& c : casos) EXPECT_EQ(TextToBool(c.s), c.b) << "[" << c.s << "]";
 }
 

@@ -1,5 +1,4 @@
 #include "model/carpetas.h"
-#include "tests/model/carpetatemporal.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "tests/model/carpetatemporal.h"
 
 using namespace zelbar;
 using namespace zelbar::pruebas;
@@ -61,8 +62,8 @@ TEST(Carpetas, CrearCarpetasDeTrabajoInformaLaQueNoPudoCrear) {
   fs::remove(bloqueo);
   ASSERT_EQ(errores.size(), 1u);
   EXPECT_NE(errores[0].find(debug), std::string::npos) << errores[0];
-  for (const std::string& c : {getDir_RunDir(), getDir_Tmp(), getDir_DocsWord(), getDir_Librerias(),
-                               getDir_DatosComunes(), getDir_Corridas()})
+  for (const std::string& c :
+       {getDir_RunDir(), getDir_Tmp(), getDir_DocsWord(), getDir_Librerias(), getDir_DatosComunes(), getDir_Corridas()})
     EXPECT_TRUE(fs::is_directory(c)) << c;
 
   EXPECT_TRUE(CrearCarpetasDeTrabajo().empty());
@@ -74,10 +75,18 @@ TEST(Carpetas, NombreBaseSinExtension) {
   struct {
     const char* ruta;
     const char* base;
-  } casos[] = {{"/datos/caso.ese", "caso"},  {"caso.ese", "caso"},          {"/datos/caso", "caso"},
-               {"/datos/caso.", "caso."},    {"/datos.viejo/caso", "datos"}, {"a.b.c", "a.b"},
-               {"", ""},                     {".", "."},                     {"/x/.oculto", ""},
-               {"/datos/", "datos/"},        {"caso/", "caso/"},             {"/", "/"}};
+  } casos[] = {{"/datos/caso.ese", "caso"},
+               {"caso.ese", "caso"},
+               {"/datos/caso", "caso"},
+               {"/datos/caso.", "caso."},
+               {"/datos.viejo/caso", "datos"},
+               {"a.b.c", "a.b"},
+               {"", ""},
+               {".", "."},
+               {"/x/.oculto", ""},
+               {"/datos/", "datos/"},
+               {"caso/", "caso/"},
+               {"/", "/"}};
   for (auto& c : casos) EXPECT_EQ(NombreBaseSinExtension(c.ruta), c.base) << c.ruta;
 
   std::string r = "C:\\a\\b.txt";
@@ -207,7 +216,8 @@ TEST(Backups, UnBackupImposibleNoPierdeElArchivo) {
 }
 
 TEST(Backups, OtroSistemaDeArchivosSeCopia) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (stat("/dev/shm", &b) != 0 || stat(fs::temp_directory_path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
     GTEST_SKIP() << "no second file system at hand";
   CarpetaTemporal t;

@@ -46,10 +46,10 @@ class TPruebaTodo : public TCosaConNombre {
   TPruebaNodo* nodo = nullptr;
   std::unique_ptr<TArchiRef> archivo;
   TMatOfString eventos;
-  int32_t viejo = 0;    // read up to version 99 only
-  int32_t nuevo = 0;    // from version 150
+  int32_t viejo = 0;  // read up to version 99 only
+  int32_t nuevo = 0;  // from version 150
   bool conOpcional = true;
-  int32_t opcional = 0; // only while conOpcional
+  int32_t opcional = 0;  // only while conOpcional
   int32_t leidoConVersion = -1;
 
   TPruebaTodo() = default;
@@ -124,7 +124,8 @@ std::string carpetaTemporal();
 std::string leerArchivo(const std::string& archivo);
 
 // Reads the root "sala" of an archive text; references stay in catalogo.
-std::unique_ptr<TCosa> leerSala(const std::string& texto, TCatalogo* catalogo, const std::string& nombre = "prueba.txt");
+std::unique_ptr<TCosa> leerSala(const std::string& texto, TCatalogo* catalogo,
+                                const std::string& nombre = "prueba.txt");
 // Writes cosa as the root "sala" of a new archive text.
 std::string escribirSala(TCosa* cosa);
 

@@ -147,10 +147,10 @@ TEST_F(CosaTest, ValidityOfAFieldByVersionAndFlag) {
     int32_t esperado;
   };
   const Caso casos[] = {
-      {91, 0, 91, false, false, 0},   {91, 0, 90, false, false, 1},    {91, 0, 5000, false, false, 0},
-      {167, 169, 166, false, false, 1}, {167, 169, 167, false, false, 0}, {167, 169, 168, false, false, 0},
+      {91, 0, 91, false, false, 0},      {91, 0, 90, false, false, 1},      {91, 0, 5000, false, false, 0},
+      {167, 169, 166, false, false, 1},  {167, 169, 167, false, false, 0},  {167, 169, 168, false, false, 0},
       {167, 169, 169, false, false, -1}, {167, 169, 170, false, false, -1}, {0, 0, 170, true, false, -2},
-      {200, 0, 170, true, false, -2},  {0, 100, 150, true, false, -1},   {0, 0, 170, true, true, 0},
+      {200, 0, 170, true, false, -2},    {0, 100, 150, true, false, -1},    {0, 0, 170, true, true, 0},
   };
   for (const Caso& c : casos) {
     TCosa_CampoDef_Integer def(TTipoCampo::Integer, "k", c.desde, c.hasta, "0");
@@ -178,8 +178,8 @@ TEST_F(CosaTest, BooleanTexts) {
   struct Caso {
     const char* texto;
     bool valor;
-  } casos[] = {{"Verdadero", true}, {"v", true}, {"T", true}, {" true ", true}, {"1", true}, {"falso", false},
-               {"F", false},        {"", false}, {"3*0", false}, {"1*1", true}};
+  } casos[] = {{"Verdadero", true}, {"v", true},  {"T", true}, {" true ", true}, {"1", true},
+               {"falso", false},    {"F", false}, {"", false}, {"3*0", false},   {"1*1", true}};
   for (const auto& c : casos) {
     TPruebaTodo t(0, "t");
     t.booleano = !c.valor;

@@ -177,8 +177,9 @@ TEST_F(CosaConNombreTest, NamedListOfVersionOneDropsItsIdCounter) {
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->nombre, "l");
   EXPECT_EQ(l->capa, 2);
-  EXPECT_EQ(escribirSala(l),
-            "VERSION=170\nsala= <+TListaDeCosasConNombre>\n  Nombre= l;\n  capa= 2;\n  n= 0;\n<-TListaDeCosasConNombre>;\n");
+  EXPECT_EQ(
+      escribirSala(l),
+      "VERSION=170\nsala= <+TListaDeCosasConNombre>\n  Nombre= l;\n  capa= 2;\n  n= 0;\n<-TListaDeCosasConNombre>;\n");
 }
 
 TEST_F(CosaConNombreTest, ListOfReferencesIsWrittenButReadsBackOnlyEmpty) {
@@ -276,9 +277,10 @@ TEST_F(CosaConNombreTest, RecordReaderYieldsTheFetchedThing) {
     TRecPrueba rec;
     rec.CreateFromText(a);
     if (rec.nb_nid != 12) throw std::runtime_error("Error no existe");
-    auto c = TCosa::CreateFromLineas(a.catalogo(), a.idHilo,
-                                     {"VERSION=170", "_= <+TPruebaNodo>", "capa= 0;", "nb_nid= 0;", "nb_nid_version= 0;",
-                                      "nb_flg_nubeseable= 0;", "nombre= guardado;", "x= 8;", "<-TPruebaNodo>;"});
+    auto c =
+        TCosa::CreateFromLineas(a.catalogo(), a.idHilo,
+                                {"VERSION=170", "_= <+TPruebaNodo>", "capa= 0;", "nb_nid= 0;", "nb_nid_version= 0;",
+                                 "nb_flg_nubeseable= 0;", "nombre= guardado;", "x= 8;", "<-TPruebaNodo>;"});
     auto* n = static_cast<TPruebaNodo*>(c.get());
     n->nb_flg_nubeseable = true;
     n->nb_nid = rec.nb_nid;

@@ -55,9 +55,8 @@ class CosaNubeseableTest : public ::testing::Test {
     registrarClase<TCosaPruebaNube>("TCosaPruebaNube");
   }
   void SetUp() override {
-    cache_ = fs::temp_directory_path() /
-             ("zelbar_cosanube_" + std::to_string(getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    cache_ = fs::temp_directory_path() / ("zelbar_cosanube_" + std::to_string(getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(cache_);
     fs::create_directories(cache_);
     setCarpetaCache(cache_.string());
@@ -91,7 +90,8 @@ class CosaNubeseableTest : public ::testing::Test {
   }
   static std::string registro(int capa, int nid, int version) {
     return "VERSION=170\nlista= <+TListaDeCosas>\n  capa= 0;\n  n= 1;\n  := <+TRec_nubeseable>\n"
-           "    capa= " + std::to_string(capa) + ";\n    nb_nid= " + std::to_string(nid) +
+           "    capa= " +
+           std::to_string(capa) + ";\n    nb_nid= " + std::to_string(nid) +
            ";\n    nb_nid_version= " + std::to_string(version) +
            ";\n    nb_flg_nubeseable= 1;\n  <-TRec_nubeseable>;\n<-TListaDeCosas>;\n";
   }
@@ -122,7 +122,8 @@ TEST_F(CosaNubeseableTest, VersionesAnterioresDejanLosDefectos) {
     std::string p = c.prefijo;
     std::string texto = "VERSION=" + std::to_string(c.version) +
                         "\nlista= <+TListaDeCosas>\n  capa= 0;\n  n= 1;\n  := <+TCosaPruebaNube>\n"
-                        "    capa= 0;\n    " + p + "nid= 5;\n    " + p + "nid_version= 6;\n    " + p +
+                        "    capa= 0;\n    " +
+                        p + "nid= 5;\n    " + p + "nid_version= 6;\n    " + p +
                         "flg_nubeseable= 1;\n    nombre= v;\n    valor= 1;\n    hija= NIL;\n"
                         "  <-TCosaPruebaNube>;\n<-TListaDeCosas>;\n";
     auto l = leerLista(texto);
@@ -205,8 +206,7 @@ TEST_F(CosaNubeseableTest, RegistrosQueNoSePuedenTraer) {
   } casos[] = {
       {"sin cache ni conexión", "", "ErrorFalló conexión a la url_nube"},
       {"texto que no es un archivo", "hola\rmundo\r", "no contiene ninguna cosa"},
-      {"cosa que no se guarda en la nube",
-       "VERSION=170\r_= <+TListaDeCosas>\r  capa= 0;\r  n= 0;\r<-TListaDeCosas>;\r",
+      {"cosa que no se guarda en la nube", "VERSION=170\r_= <+TListaDeCosas>\r  capa= 0;\r  n= 0;\r<-TListaDeCosas>;\r",
        "TListaDeCosas, que no se guarda en la nube"},
       {"cosa que se contiene a sí misma",
        "VERSION=170\r_= <+TCosaPruebaNube>\r  capa= 0;\r  nb_nid= 0;\r  nb_nid_version= 0;\r"
@@ -225,8 +225,7 @@ TEST_F(CosaNubeseableTest, RegistrosQueNoSePuedenTraer) {
       leerLista(registro(0, 9, 1));
       ADD_FAILURE() << "sin excepción";
     } catch (const std::exception& e) {
-      EXPECT_NE(std::string(e.what()).find("TListaDeObjetosPorLeer.FinalObjeto: xCosa=nil"),
-                std::string::npos)
+      EXPECT_NE(std::string(e.what()).find("TListaDeObjetosPorLeer.FinalObjeto: xCosa=nil"), std::string::npos)
           << e.what();
     }
     bool vista = false;
@@ -245,8 +244,7 @@ TEST_F(CosaNubeseableTest, LaNubeNoConoceLaCosa) {
   c.autenticado = true;
   EXPECT_THROW(leerLista(registro(0, 3, 3)), std::exception);
   ASSERT_FALSE(advertencias_.empty());
-  EXPECT_NE(advertencias_[0].find("ErrorCosa no encontrada ni en la nube, ni en cache"),
-            std::string::npos)
+  EXPECT_NE(advertencias_[0].find("ErrorCosa no encontrada ni en la nube, ni en cache"), std::string::npos)
       << advertencias_[0];
   EXPECT_FALSE(fs::exists(archivoCache(3, 3)));
 }

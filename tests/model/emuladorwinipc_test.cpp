@@ -1,5 +1,4 @@
 #include "model/emuladorwinipc.h"
-#include "tests/model/carpetatemporal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "tests/model/carpetatemporal.h"
 
 using namespace zelbar;
 namespace fs = std::filesystem;
@@ -34,8 +35,8 @@ class LanzadorTest : public ::testing::Test {
   const fs::path& dir = temporal.ruta;
 };
 
-const TDAofString raros = {"uno dos", "$HOME", "`id`", "$(id)", "a;b|c&d>e<f", "'\"\\", "*", "", "ñ\ttab\nlínea",
-                           "--x=1"};
+const TDAofString raros = {"uno dos", "$HOME", "`id`", "$(id)",         "a;b|c&d>e<f",
+                           "'\"\\",   "*",     "",     "ñ\ttab\nlínea", "--x=1"};
 
 }  // namespace
 

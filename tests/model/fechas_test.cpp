@@ -30,7 +30,7 @@ TEST(Calendario, NumerosDeDiaConocidos) {
   EXPECT_EQ(EncodeDate(2000, 1, 1), 36526);
   EXPECT_EQ(EncodeDate(2021, 3, 1), 44256);
   EXPECT_EQ(DayOfWeek(EncodeDate(2021, 3, 1)), 2);  // a Monday
-  EXPECT_EQ(DayOfWeek(0), 7);                        // 30 Dec 1899, a Saturday
+  EXPECT_EQ(DayOfWeek(0), 7);                       // 30 Dec 1899, a Saturday
   EXPECT_THROW(EncodeDate(2021, 2, 29), EConvertError);
   EXPECT_THROW(EncodeDate(2021, 13, 1), EConvertError);
   EXPECT_NO_THROW(EncodeDate(2000, 2, 29));
@@ -143,7 +143,8 @@ TEST(Textos, IsoPorPosiciones) {
   EXPECT_DOUBLE_EQ(isoStringToDateTime("2021-03-01 07:05:09"), dia(2021, 3, 1, 7, 5, 9));
   EXPECT_DOUBLE_EQ(isoStringToDateTime("2021-03-01T07"), dia(2021, 3, 1, 7));
   EXPECT_DOUBLE_EQ(isoStringToDateTime("2021-03-01 07:05"), dia(2021, 3, 1, 7, 5));
-  for (const char* malo : {"0000-03-00", "2021-02-30", "abcd-03-01", "2021-03", "2021-03-01 25:00", "", "2021-03-01 07:xx"}) {
+  for (const char* malo :
+       {"0000-03-00", "2021-02-30", "abcd-03-01", "2021-03", "2021-03-01 25:00", "", "2021-03-01 07:xx"}) {
     try {
       isoStringToDateTime(malo);
       FAIL() << malo;
@@ -261,12 +262,9 @@ TEST(TFechaTest, SumarMesesYAniosRecortaElDia) {
     int meses;
     double hasta;
   } casos[] = {
-      {dia(2021, 1, 31), 1, dia(2021, 2, 28)},
-      {dia(2020, 1, 31), 1, dia(2020, 2, 29)},
-      {dia(2021, 3, 31), -1, dia(2021, 2, 28)},
-      {dia(2021, 1, 31, 13, 30), 1, dia(2021, 2, 28, 13, 30)},
-      {dia(2021, 3, 15), -15, dia(2019, 12, 15)},
-      {dia(2021, 12, 31), 2, dia(2022, 2, 28)},
+      {dia(2021, 1, 31), 1, dia(2021, 2, 28)},    {dia(2020, 1, 31), 1, dia(2020, 2, 29)},
+      {dia(2021, 3, 31), -1, dia(2021, 2, 28)},   {dia(2021, 1, 31, 13, 30), 1, dia(2021, 2, 28, 13, 30)},
+      {dia(2021, 3, 15), -15, dia(2019, 12, 15)}, {dia(2021, 12, 31), 2, dia(2022, 2, 28)},
       {dia(2021, 5, 10), 0, dia(2021, 5, 10)},
   };
   for (const Caso& c : casos) {

@@ -51,15 +51,35 @@ struct CasoExpansion {
 TEST(FichasLPD, ExpansionPeriodica) {
   registrar();
   std::vector<std::string> diarias;
-  for (int d : {1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19})
-    diarias.push_back(F(2021, 3, d).AsStrYMD());
+  for (int d : {1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19}) diarias.push_back(F(2021, 3, d).AsStrYMD());
   const CasoExpansion casos[] = {
-      {"anual", 8760, TP_ANIO, 1, 0, F(2020, 1, 1), F(2021, 1, 1), F(2022, 12, 31),
+      {"anual",
+       8760,
+       TP_ANIO,
+       1,
+       0,
+       F(2020, 1, 1),
+       F(2021, 1, 1),
+       F(2022, 12, 31),
        {"2021-01-01", "2022-01-01", "2023-01-01", "2024-01-01"}},
-      {"anual un año sí y otro no", 8760, TP_ANIO, 1, 1, F(2020, 1, 1), F(2021, 1, 1), F(2022, 12, 31),
+      {"anual un año sí y otro no",
+       8760,
+       TP_ANIO,
+       1,
+       1,
+       F(2020, 1, 1),
+       F(2021, 1, 1),
+       F(2022, 12, 31),
        {"2022-01-01", "2024-01-01"}},
       {"diaria 5 de 7", 24, TP_DIA, 5, 2, F(2021, 3, 1), F(2021, 3, 1), F(2021, 3, 20), diarias},
-      {"mensual desde fin de mes", 730, TP_MES, 1, 0, F(2021, 1, 31), F(2021, 1, 1), F(2021, 6, 30),
+      {"mensual desde fin de mes",
+       730,
+       TP_MES,
+       1,
+       0,
+       F(2021, 1, 31),
+       F(2021, 1, 1),
+       F(2021, 6, 30),
        {"2020-11-30", "2020-12-31", "2021-01-31", "2021-02-28", "2021-03-31", "2021-04-30", "2021-05-31",
         "2021-06-30"}},
       {"sin ciclos encendidos", 8760, TP_ANIO, 0, 1, F(2020, 1, 1), F(2021, 1, 1), F(2022, 12, 31), {}},
@@ -177,13 +197,11 @@ TEST(FichasLPD, BuscarFichas) {
     int32_t kInicio;
     int r, kActual, kSiguiente;
   } casos[] = {
-      {d2.dt, 0, 0, 0, 1},          // walking forward, a card dated t is the next one
-      {d2.dt, 2, 0, 1, 2},          // walking back, it becomes current
-      {d2.dt + 0.5, 0, 0, 1, 2},
-      {d1.dt - 1, 0, -1, 0, 0},     // before every card
-      {d1.dt - 1, 2, -1, 0, 0},
-      {d3.dt + 1, 0, 1, 2, 2},      // after the last
-      {d3.dt + 1, 7, 1, 2, 2},      // a start outside the list counts as 0
+      {d2.dt, 0, 0, 0, 1},                                  // walking forward, a card dated t is the next one
+      {d2.dt, 2, 0, 1, 2},                                  // walking back, it becomes current
+      {d2.dt + 0.5, 0, 0, 1, 2}, {d1.dt - 1, 0, -1, 0, 0},  // before every card
+      {d1.dt - 1, 2, -1, 0, 0},  {d3.dt + 1, 0, 1, 2, 2},   // after the last
+      {d3.dt + 1, 7, 1, 2, 2},                              // a start outside the list counts as 0
       {d1.dt, -1, 0, 0, 1},
   };
   for (const auto& c : casos) {

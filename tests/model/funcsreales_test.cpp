@@ -118,10 +118,19 @@ TEST(FuncsReales, WindSectorFromTheComponents) {
     int32_t sector;
   };
   const Caso casos[] = {
-      {0, 5, 0},  {5, 0, 4},   {-5, 0, 12}, {0, -5, 8}, {-1, 5, 0},  // n·a + 0.49 = -0.01 truncates to 0
-      {5, 5, 2},  {5, -5, 6},  {-5, -5, 10}, {3, 1e-5, 4}, {-3, -1e-5, 12},
+      {0, 5, 0},
+      {5, 0, 4},
+      {-5, 0, 12},
+      {0, -5, 8},
+      {-1, 5, 0},  // n·a + 0.49 = -0.01 truncates to 0
+      {5, 5, 2},
+      {5, -5, 6},
+      {-5, -5, 10},
+      {3, 1e-5, 4},
+      {-3, -1e-5, 12},
       {-5, 5, 15},  // north-west: trunc(-1.51) is -1, one sector clockwise of the nearest
-      {INFINITY, INFINITY, 0}, {-INFINITY, INFINITY, 0},  // no direction at all
+      {INFINITY, INFINITY, 0},
+      {-INFINITY, INFINITY, 0},  // no direction at all
   };
   for (const Caso& c : casos) {
     EXPECT_EQ(f.sector(c.vx, c.vy), c.sector) << c.vx << "," << c.vy;
@@ -133,8 +142,8 @@ TEST(FuncsReales, WindSectorFromTheComponents) {
   TFVectR rampa = identidad();
   std::vector<TFVectR*> rampas(4, &rampa);
   TFf_xmult_ConSelectorYBuffer_vxy g(0, rampas, {1, 2, 3, 4}, selector, 0.5, buffer, hora);
-  EXPECT_DOUBLE_EQ(g.f(0, 10), 5.0);       // north: 10 · 1 · 0.5
-  EXPECT_DOUBLE_EQ(g.f(0, -10), 15.0);     // south: 10 · 3 · 0.5
+  EXPECT_DOUBLE_EQ(g.f(0, 10), 5.0);        // north: 10 · 1 · 0.5
+  EXPECT_DOUBLE_EQ(g.f(0, -10), 15.0);      // south: 10 · 3 · 0.5
   EXPECT_NEAR(g.f(6, 1e-6), 6.0, 1e-9);     // a 4-sector rose still finds east
   EXPECT_NEAR(g.f(-6, -1e-6), 12.0, 1e-9);  // and west
 
@@ -176,7 +185,8 @@ TEST(FuncsReales, SolarDeclinationAndEquationOfTimeMatchPublishedValues) {
 
   // The function keeps them from its last evaluation.
   FichaPV c;
-  TFRenR_GranjaSolar pv(0, [&c] { return &c; }, "PV", nullptr);
+  TFRenR_GranjaSolar pv(
+      0, [&c] { return &c; }, "PV", nullptr);
   pv.calcular(0.5, 12, 172, -3, c);
   EXPECT_DOUBLE_EQ(pv.declinacion, declinacionSolarSpencer(172));
   EXPECT_DOUBLE_EQ(pv.ecuacionDelTiempo, ecuacionDelTiempoSpencer(172));
@@ -186,7 +196,8 @@ TEST(FuncsReales, SolarDeclinationAndEquationOfTimeMatchPublishedValues) {
 
 TEST(FuncsReales, PhotovoltaicIrradianceProperties) {
   FichaPV c;
-  TFRenR_GranjaSolar pv(0, [&c] { return &c; }, "PV", nullptr);
+  TFRenR_GranjaSolar pv(
+      0, [&c] { return &c; }, "PV", nullptr);
 
   // A horizontal module receives the horizontal irradiance, whatever the
   // ground reflectance, azimuth or sky.
@@ -243,7 +254,8 @@ TEST(FuncsReales, PhotovoltaicFunctionReadsTheRoomDateAndTheCardInForce) {
   norte.lat = 45;
   sur.lat = -45;
   FichaPV* enVigor = nullptr;
-  TFRenR_GranjaSolar pv(0, [&enVigor] { return enVigor; }, "PV", &globs);
+  TFRenR_GranjaSolar pv(
+      0, [&enVigor] { return enVigor; }, "PV", &globs);
   EXPECT_THROW(pv.f(0.5), std::runtime_error);
 
   enVigor = &norte;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <set>
 #include <iterator>
+#include <map>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,8 +16,8 @@
 #include "model/archivotexto.h"
 #include "model/cosaconnombre.h"
 #include "model/vardefs.h"
-#include "tests/model/fichasdeprueba.h"
 #include "numerics/formatos.h"
+#include "tests/model/fichasdeprueba.h"
 
 namespace zelbar {
 namespace {
@@ -147,8 +147,8 @@ const std::vector<Clave>& claves() {
       // one's default.
       {"ObligarDisponibilidad_1_Sim", 87, 0, "F", [](const TGlobs& g) { return txt(g.ObligarDisponibilidad_1_Sim); },
        "0", "1"},
-      {"ObligarDisponibilidad_1", 0, 87, "T", [](const TGlobs& g) { return txt(g.ObligarDisponibilidad_1_Sim); },
-       "1", ""},
+      {"ObligarDisponibilidad_1", 0, 87, "T", [](const TGlobs& g) { return txt(g.ObligarDisponibilidad_1_Sim); }, "1",
+       ""},
       {"ObligarDisponibilidad_1_Opt", 0, 0, "T", [](const TGlobs& g) { return txt(g.ObligarDisponibilidad_1_Opt); },
        "1", ""},
       {"ObligarInicioCronicaIncierto_1_Sim", 101, 0, "T",
@@ -206,8 +206,8 @@ std::string bloqueDe(int32_t v, const std::map<std::string, std::string>& cambio
 }
 
 TEST(Globs, ClavesYBandasDeVersion) {
-  for (int32_t v : {46, 62, 63, 64, 67, 68, 73, 74, 86, 87, 88, 96, 97, 98, 99, 100, 101, 102, 103, 104, 107, 108, 129,
-                    130, 147, 148, 169, 170}) {
+  for (int32_t v : {46, 62,  63,  64,  67,  68,  73,  74,  86,  87,  88,  96,  97,  98,
+                    99, 100, 101, 102, 103, 104, 107, 108, 129, 130, 147, 148, 169, 170}) {
     SCOPED_TRACE("version " + std::to_string(v));
     const std::string texto = bloqueDe(v);
     std::vector<std::string> inesperados;
@@ -230,12 +230,13 @@ TEST(Globs, ClavesYBandasDeVersion) {
 
 TEST(Globs, HorizonteDeArchivosAntiguos) {
   // Before version 25 one horizon served both runs; dates were day first.
-  auto g = leer(bloque(20, "  NPostes= 1;\n  fechaIni= 01/03/2021;\n  fechaFin= 01/04/2021;\n"
-                           "  fechaIniOpt= 0;\n  fechaFinOpt= 15/04/2021;\n  durpos= [1| 24];\n"
-                           "  tasaDeActualizacion= 0;\n  NCronicasSim= 1;\n  NCronicasOpt= 1;\n"
-                           "  ObligarDisponibilidad_1= T;\n  ObligarDisponibilidad_1_Opt= F;\n  SortearOpt= F;\n"
-                           "  PostesMonotonos= F;\n  NMAX_ITERACIONESDELPASO_OPT= 7;\n"
-                           "  NMAX_ITERACIONESDELPASO_SIM= 9;\n"));
+  auto g = leer(bloque(20,
+                       "  NPostes= 1;\n  fechaIni= 01/03/2021;\n  fechaFin= 01/04/2021;\n"
+                       "  fechaIniOpt= 0;\n  fechaFinOpt= 15/04/2021;\n  durpos= [1| 24];\n"
+                       "  tasaDeActualizacion= 0;\n  NCronicasSim= 1;\n  NCronicasOpt= 1;\n"
+                       "  ObligarDisponibilidad_1= T;\n  ObligarDisponibilidad_1_Opt= F;\n  SortearOpt= F;\n"
+                       "  PostesMonotonos= F;\n  NMAX_ITERACIONESDELPASO_OPT= 7;\n"
+                       "  NMAX_ITERACIONESDELPASO_SIM= 9;\n"));
   EXPECT_EQ(g->fechaIniSim.AsStrYMD(), "2021-03-01");
   EXPECT_EQ(g->fechaIniOpt.AsStrYMD(), "2021-03-01");
   EXPECT_EQ(g->fechaFinSim.AsStrYMD(), "2021-04-01");
@@ -312,10 +313,10 @@ TEST(Globs, CalendarioDelPaso) {
     TFecha fecha;
     int anio, mes, dia, semana, diaDelAnio, horaDelAnio, horaDelDia, diaDeLaSemana, tipo;
   } casos[] = {
-      {F(2020, 12, 31), 2020, 12, 31, 52, 366, 8760, 0, 5, 0},    // leap year's last day
+      {F(2020, 12, 31), 2020, 12, 31, 52, 366, 8760, 0, 5, 0},  // leap year's last day
       {F(2021, 1, 1), 2021, 1, 1, 1, 1, 0, 0, 6, 0},
-      {F(2021, 1, 2), 2021, 1, 2, 1, 2, 24, 0, 7, 1},             // Saturday
-      {F(2021, 1, 3), 2021, 1, 3, 1, 3, 48, 0, 1, 2},             // Sunday
+      {F(2021, 1, 2), 2021, 1, 2, 1, 2, 24, 0, 7, 1},  // Saturday
+      {F(2021, 1, 3), 2021, 1, 3, 1, 3, 48, 0, 1, 2},  // Sunday
       {F(2021, 1, 8), 2021, 1, 8, 1, 8, 168, 0, 6, 0},
       {F(2021, 1, 9), 2021, 1, 9, 2, 9, 192, 0, 7, 1},
       {F(2021, 12, 31, 13), 2021, 12, 31, 52, 365, 8749, 13, 6, 0},
@@ -476,8 +477,8 @@ TEST(Globs, SorteosReproducibles) {
 }
 
 TEST(Globs, EstadosValidacionEInfo) {
-  const char* nombres[] = {"CES_SIN_PREPARAR",       "CES_OPTIMIZANDO",          "CES_OPTIMIZACION_TERMINADA",
-                           "CES_OPTIMIZACION_ABORTADA", "CES_SIMULANDO",        "CES_SIMULACION_TERMINADA",
+  const char* nombres[] = {"CES_SIN_PREPARAR",          "CES_OPTIMIZANDO", "CES_OPTIMIZACION_TERMINADA",
+                           "CES_OPTIMIZACION_ABORTADA", "CES_SIMULANDO",   "CES_SIMULACION_TERMINADA",
                            "CES_SIMULACION_ABORTADA"};
   for (int32_t e = 0; e < 7; ++e) EXPECT_EQ(estadoSalaToString(e), nombres[e]);
   try {
@@ -554,8 +555,8 @@ TEST(Globs, VariablesPublicadas) {
   const struct {
     const char* nombre;
     const char* valor;
-  } casos[] = {{"FechaInicioDelPaso", "2021-01-05"}, {"FechaFinDelPaso", "2021-01-06"}, {"kPaso", "5"},
-               {"kCronica", "2"}};
+  } casos[] = {
+      {"FechaInicioDelPaso", "2021-01-05"}, {"FechaFinDelPaso", "2021-01-06"}, {"kPaso", "5"}, {"kCronica", "2"}};
   g->setPaso(5);
   g->kCronica = 2;
   for (const auto& c : casos) {

@@ -1,7 +1,5 @@
 #include "model/nube.h"
 
-#include "tests/model/servidorhttp_support.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,13 +10,15 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/model/servidorhttp_support.h"
+
 namespace zelbar {
 namespace {
 
 namespace fs = std::filesystem;
-using prueba::ServidorPrueba;
 using prueba::cuerpoDe;
 using prueba::puertoCerrado;
+using prueba::ServidorPrueba;
 
 void configurar(TConexionRemota& c, const std::string& host) {
   c.host = host;
@@ -37,9 +37,8 @@ void configurar(TConexionRemota& c, const std::string& host) {
 class NubeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    carpeta_ = fs::temp_directory_path() /
-               ("zelbar_nube_" + std::to_string(getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    carpeta_ = fs::temp_directory_path() / ("zelbar_nube_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(carpeta_);
     setCarpetaCache(carpeta_.string());
   }
@@ -64,11 +63,7 @@ TEST(NubeCodec, CodificarYDecodificar) {
   struct Caso {
     std::string texto, codificado;
   } casos[] = {
-      {" ", "%20"},
-      {"a=b", "a%3Db"},
-      {"-._09AZaz", "-._09AZaz"},
-      {"+*&%", "%2B%2A%26%25"},
-      {"\xC3\xB1\n", "%C3%B1%0A"},
+      {" ", "%20"}, {"a=b", "a%3Db"}, {"-._09AZaz", "-._09AZaz"}, {"+*&%", "%2B%2A%26%25"}, {"\xC3\xB1\n", "%C3%B1%0A"},
       {"", ""},
   };
   for (const auto& c : casos) {
@@ -82,8 +77,7 @@ TEST(NubeCodec, CodificarYDecodificar) {
   struct Dec {
     std::string texto, claro;
   } decs[] = {
-      {"%4g", ""}, {"a+b", "a+b"}, {"%3d%3D", "=="}, {"x%4", ""},
-      {"x%", ""},  {"%%41", ""}, {"%-1", ""},       {"%+1", ""},
+      {"%4g", ""}, {"a+b", "a+b"}, {"%3d%3D", "=="}, {"x%4", ""}, {"x%", ""}, {"%%41", ""}, {"%-1", ""}, {"%+1", ""},
   };
   for (const auto& d : decs) EXPECT_EQ(decodificarURL(d.texto), d.claro) << d.texto;
 }
@@ -113,8 +107,8 @@ TEST(NubeRespuesta, Marcadores) {
     bool conInicio;
     V lineas;
   } casos[] = {
-      {"ruido antes del inicio", "<br>aviso\r\nmas\r\n+inicio_query\r\n+ok\r\n1\r\n1\r\n+fin_query\r\nbasura",
-       true, V{"1", "1"}},
+      {"ruido antes del inicio", "<br>aviso\r\nmas\r\n+inicio_query\r\n+ok\r\n1\r\n1\r\n+fin_query\r\nbasura", true,
+       V{"1", "1"}},
       {"fin tras el inicio: conjunto vacío", "+inicio_query\n+fin_query\n", true, V{}},
       {"sin marca de inicio", "hola\n+fin_query\n", false, V{}},
       {"marca de otra operación", "+inicio_login\n+ok\n+fin_login\n", false, V{}},
@@ -338,8 +332,7 @@ TEST_F(NubeTest, PostearEnviaElFormularioYDevuelveElCuerpo) {
 
 TEST_F(NubeTest, FallasDeTransporteYEstadosHTTPNoSonRespuestas) {
   const std::string valida = "+inicio_query\n+ok\n+fin_query\n";
-  ServidorPrueba s({ServidorPrueba::ok(valida, 500), ServidorPrueba::ok(valida, 302),
-                    ServidorPrueba::kSinRespuesta});
+  ServidorPrueba s({ServidorPrueba::ok(valida, 500), ServidorPrueba::ok(valida, 302), ServidorPrueba::kSinRespuesta});
   TConexionRemota c;
   configurar(c, s.hostPuerto());
   c.timeoutTotalSegundos = 1;
@@ -354,8 +347,7 @@ TEST_F(NubeTest, FallasDeTransporteYEstadosHTTPNoSonRespuestas) {
     EXPECT_EQ(r, "intacta");
   }
   std::string r;
-  EXPECT_THROW(postear(c, "http://127.0.0.1:" + std::to_string(puertoCerrado()) + "/", "", r),
-               ConsultaSQLException);
+  EXPECT_THROW(postear(c, "http://127.0.0.1:" + std::to_string(puertoCerrado()) + "/", "", r), ConsultaSQLException);
 }
 
 TEST_F(NubeTest, ConsultaCompletaYReintentos) {

@@ -33,7 +33,7 @@ class TActorPrueba : public TCosaParticipeDeMercado {
     PublicarVariableNR("P", "MW", 6, 1, P, true);
     PublicarVariableVNR("PPoste", "MW", 6, 1, PPoste, true, true);
     PublicarVariableNI("n", "-", n, true);
-    PublicarVariableB("b", "-", b, false);           // defined only
+    PublicarVariableB("b", "-", b, false);                         // defined only
     PublicarVariableVNR("vacio", "MW", 6, 1, vacio, false, true);  // nothing to publish
   }
 };

@@ -25,12 +25,10 @@ sockaddr_in loopback() {
 
 }  // namespace
 
-ServidorPrueba::ServidorPrueba(std::vector<std::string> respuestas)
-    : respuestas_(std::move(respuestas)) {
+ServidorPrueba::ServidorPrueba(std::vector<std::string> respuestas) : respuestas_(std::move(respuestas)) {
   fd_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a = loopback();
-  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      listen(fd_, 4) != 0) {
+  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 4) != 0) {
     if (fd_ >= 0) close(fd_);
     throw std::runtime_error("servidor de prueba: no pude escuchar en 127.0.0.1");
   }
@@ -52,8 +50,8 @@ std::vector<std::string> ServidorPrueba::pedidos() {
 }
 
 std::string ServidorPrueba::ok(const std::string& cuerpo, int estado) {
-  return "HTTP/1.1 " + std::to_string(estado) + " X\r\nContent-Length: " +
-         std::to_string(cuerpo.size()) + "\r\nConnection: close\r\n\r\n" + cuerpo;
+  return "HTTP/1.1 " + std::to_string(estado) + " X\r\nContent-Length: " + std::to_string(cuerpo.size()) +
+         "\r\nConnection: close\r\n\r\n" + cuerpo;
 }
 
 std::string ServidorPrueba::filasDataMemo(const std::vector<std::string>& valores) {

@@ -103,8 +103,8 @@ TEST(VarDefs, VectorElementsAreNamedPerPosteOrByIndex) {
     nombres.push_back(g.varDefs->getItem(i)->nombre);
     postes.push_back(g.varDefs->getItem(i)->poste);
   }
-  EXPECT_EQ(nombres, (std::vector<std::string>{"P", "n", "on", "fecha", "Pp", "Pp_P1", "Pp_P2", "Pp_P3", "c",
-                                               "c[1]", "c[2]"}));
+  EXPECT_EQ(nombres,
+            (std::vector<std::string>{"P", "n", "on", "fecha", "Pp", "Pp_P1", "Pp_P2", "Pp_P3", "c", "c[1]", "c[2]"}));
   EXPECT_EQ(postes, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0}));
   EXPECT_EQ(BuscarVarDef(g, "Pp_P3")->AsNR(), 0.00125);
   EXPECT_EQ(BuscarVarDef(g, "c[2]")->AsNI(), -7);
@@ -119,7 +119,8 @@ TEST(VarDefs, VectorElementsAreNamedPerPosteOrByIndex) {
   PublicarVariableVNI(g, "vi", "-", vacioI, true);
   EXPECT_EQ(g.varDefs->Count(), antes);
   TDAofNInt* objeto = nullptr;
-  PublicarVariablePVNI(g, "h", "-", [&objeto] { return objeto; }, false);
+  PublicarVariablePVNI(
+      g, "h", "-", [&objeto] { return objeto; }, false);
   ASSERT_EQ(g.varDefs->Count(), antes + 1);
   EXPECT_EQ(g.varDefs->getItem(antes)->nombre, "h");
 }
@@ -151,8 +152,7 @@ TEST(VarDefs, HeaderAndValueCellsLineUp) {
   // A vector emptied after its definition keeps one (empty) cell everywhere.
   g.cuentas.clear();
   TVarDef* c = BuscarVarDef(g, "c");
-  for (const std::string& t : {c->encabezadoPropietario(), c->encabezadoNombre(), c->encabezadoPoste(),
-                               c->valorStr()})
+  for (const std::string& t : {c->encabezadoPropietario(), c->encabezadoNombre(), c->encabezadoPoste(), c->valorStr()})
     EXPECT_EQ(t, "");
   EXPECT_EQ(c->valorStrArchi(), "[0; ]");
 }
@@ -229,8 +229,8 @@ TEST(VarDefs, ConversionsAndTheirErrors) {
 
   bool b = true;
   TVarDef_B vb(nullptr, "b", "-", b);
-  const std::pair<const char*, bool> textos[] = {{"", false}, {"False", false}, {"f", false}, {"0", false},
-                                                 {"True", true},  {"no", true},     {"1", true}};
+  const std::pair<const char*, bool> textos[] = {{"", false},    {"False", false}, {"f", false}, {"0", false},
+                                                 {"True", true}, {"no", true},     {"1", true}};
   for (auto [t, esperado] : textos) {
     vb.setValorStr(t);
     EXPECT_EQ(b, esperado) << t;
@@ -270,9 +270,12 @@ TEST(VarDefs, ConversionsAndTheirErrors) {
     const char* mensaje;
   };
   const Error errores[] = {
-      {[&] { vnr.AsNR(); }, "VNR to NR indefinido"},    {[&] { vnr.AsNI(); }, "VNR to NI indefinido"},
-      {[&] { vnr.AsB(); }, "VNR to B indefinido"},      {[&] { vnr.AsFecha(); }, "VNR to Fecha indefinido"},
-      {[&] { vni.AsNR(); }, "VNI to NR indefinido"},    {[&] { vni.AsNI(); }, "VNI to NI indefinido"},
+      {[&] { vnr.AsNR(); }, "VNR to NR indefinido"},
+      {[&] { vnr.AsNI(); }, "VNR to NI indefinido"},
+      {[&] { vnr.AsB(); }, "VNR to B indefinido"},
+      {[&] { vnr.AsFecha(); }, "VNR to Fecha indefinido"},
+      {[&] { vni.AsNR(); }, "VNI to NR indefinido"},
+      {[&] { vni.AsNI(); }, "VNI to NI indefinido"},
       {[&] { vni.AsFecha(); }, "VNI to Fecha indefinido"},
       {[&] { vf.AsB(); }, "Fecha to boolean indefinido"},
       {[&] { vf.AsVB(); }, "Fecha to vector boolean indefinido"},
@@ -290,9 +293,9 @@ TEST(VarDefs, ConversionsAndTheirErrors) {
 
 TEST(VarDefs, BaseNameOfAnElement) {
   const std::pair<const char*, const char*> casos[] = {
-      {"Q[3]", "Q"},     {"Pot_P2", "Pot"}, {"a_b_P12", "a_b"}, {"Pot_P", ""}, {"Q[x]", ""}, {"x_P1a", ""},
-      {"", ""},          {"]", ""},         {"Q[]", ""},        {"Q3]", ""},   {"Pot", ""},  {"Pot_2", ""},
-      {"Q[1][2]", "Q[1]"}, {"a_P1_P2", "a_P1"},
+      {"Q[3]", "Q"}, {"Pot_P2", "Pot"}, {"a_b_P12", "a_b"},  {"Pot_P", ""},       {"Q[x]", ""},
+      {"x_P1a", ""}, {"", ""},          {"]", ""},           {"Q[]", ""},         {"Q3]", ""},
+      {"Pot", ""},   {"Pot_2", ""},     {"Q[1][2]", "Q[1]"}, {"a_P1_P2", "a_P1"},
   };
   for (auto [nombre, base] : casos) EXPECT_EQ(TVarDef::nombreDelVector(nombre), base) << nombre;
 }

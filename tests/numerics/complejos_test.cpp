@@ -41,10 +41,12 @@ TEST(Complejos, ArgumentoQuadrantsAndAxes) {
   const struct {
     double re, im, arg;
   } casos[] = {
-      {0, 0, 0},         {2, 0, 0},           {-1, 0, pi},       {0, -1, -pi / 2}, {0, 3, pi / 2},
-      {1, 1, pi / 4},    {-1, -1, -3 * pi / 4}, {-1, 1, 3 * pi / 4}, {1, -1, -pi / 4},
+      {0, 0, 0},        {2, 0, 0},      {-1, 0, pi},           {0, -1, -pi / 2},
+      {0, 3, pi / 2},   {1, 1, pi / 4}, {-1, -1, -3 * pi / 4}, {-1, 1, 3 * pi / 4},
+      {1, -1, -pi / 4},
   };
-  for (const auto& c : casos) EXPECT_NEAR(complejoArgumento(complejoNuevo(c.re, c.im)), c.arg, 1e-15) << c.re << "," << c.im;
+  for (const auto& c : casos)
+    EXPECT_NEAR(complejoArgumento(complejoNuevo(c.re, c.im)), c.arg, 1e-15) << c.re << "," << c.im;
   // Polar round trip.
   const NComplex z = complejoPolar(3, -2.5);
   EXPECT_NEAR(complejoModulo(z), 3, 1e-15);

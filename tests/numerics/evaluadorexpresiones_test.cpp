@@ -124,13 +124,24 @@ TEST(EvaluadorExpresiones, IntegerAndBooleanForms) {
   struct CasoN {
     const char* texto;
     int32_t n;
-  } enteros[] = {{"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {"2.6", 3}, {"7", 7}, {"1", 1}, {"3 * 24", 72},
-                 {"\"12\"", 12}, {"4294967297.0", 1},  // wraps to 32 bits
-                 {"-3.5", -4}, {"0.49999999999999994", 0},
+  } enteros[] = {{"2.5", 2},
+                 {"3.5", 4},
+                 {"-2.5", -2},
+                 {"2.6", 3},
+                 {"7", 7},
+                 {"1", 1},
+                 {"3 * 24", 72},
+                 {"\"12\"", 12},
+                 {"4294967297.0", 1},  // wraps to 32 bits
+                 {"-3.5", -4},
+                 {"0.49999999999999994", 0},
                  // odd whole reals where x + 0.5 is no longer exact
-                 {"4503599627370497.0", 1}, {"-4503599627370497.0", -1},
+                 {"4503599627370497.0", 1},
+                 {"-4503599627370497.0", -1},
                  // the least integer, whose digits alone overflow
-                 {"-2147483648", INT32_MIN}, {"- 2147483648", INT32_MIN}, {"1 + -2147483648 - 1", INT32_MIN}};
+                 {"-2147483648", INT32_MIN},
+                 {"- 2147483648", INT32_MIN},
+                 {"1 + -2147483648 - 1", INT32_MIN}};
   for (const auto& c : enteros) {
     int32_t n = 0;
     ASSERT_TRUE(ev.evaluar_NInt(n, c.texto)) << c.texto;
@@ -139,9 +150,9 @@ TEST(EvaluadorExpresiones, IntegerAndBooleanForms) {
   struct CasoB {
     const char* texto;
     bool b;
-  } booleanos[] = {{"\"t\"", true}, {"\"True\"", true}, {"\"verdadero\"", true}, {"\"1x\"", true},
-                   {"\"falso\"", false}, {"\"\"", false}, {"0.0", false}, {"3", true}, {"0", false},
-                   {"1", true}, {"2 - 2", false}, {"0.5", true}};
+  } booleanos[] = {{"\"t\"", true},      {"\"True\"", true}, {"\"verdadero\"", true}, {"\"1x\"", true},
+                   {"\"falso\"", false}, {"\"\"", false},    {"0.0", false},          {"3", true},
+                   {"0", false},         {"1", true},        {"2 - 2", false},        {"0.5", true}};
   for (const auto& c : booleanos) {
     bool b = !c.b;
     ASSERT_TRUE(ev.evaluar_Boolean(b, c.texto)) << c.texto;
@@ -157,8 +168,7 @@ TEST(EvaluadorExpresiones, UserFunctions) {
   double escala = 10;
   ev.agregarFuncionDeUsuario(
       std::make_unique<TFunc_F_F_OfObject>("CE_presa", [&escala](double v) { return escala * v; }));
-  ev.agregarFuncionDeUsuario(
-      std::make_unique<TFunc_F_FF_OfObject>("resta", [](double a, double b) { return a - b; }));
+  ev.agregarFuncionDeUsuario(std::make_unique<TFunc_F_FF_OfObject>("resta", [](double a, double b) { return a - b; }));
   double x = 0;
   ASSERT_TRUE(ev.evaluar_NReal(x, "CE_presa(2 + 1) + resta(7, 2)"));
   EXPECT_EQ(x, 35);
@@ -245,8 +255,8 @@ TEST(EvaluadorExpresiones, MissingOperandFailsClearly) {
 }
 
 TEST(EvaluadorExpresiones, NumbersThatDoNotReadRaiseConversionErrors) {
-  for (const char* texto : {"1.2.3", "2x", "99999999999", "1e", "\"abc\" + 1", ".e", "2147483648", "-2147483649",
-                            "2147483648 - 1"}) {
+  for (const char* texto :
+       {"1.2.3", "2x", "99999999999", "1e", "\"abc\" + 1", ".e", "2147483648", "-2147483649", "2147483648 - 1"}) {
     TEvaluadorExpresionesSimples ev;
     double x = 0;
     EXPECT_THROW(ev.evaluar_NReal(x, texto), EConvertError) << texto;

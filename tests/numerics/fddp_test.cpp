@@ -19,8 +19,8 @@ TEST(Fddp, NormalTableAndDistribution) {
 
   struct Caso {
     double x, F;
-  } casos[] = {{0, 0.5},          {1, 0.841345},   {-1, 0.158655}, {0.005, 0.5019945},
-               {3.685, 0.9998855}, {3.69, 1},      {-3.69, 0},     {5, 1}, {-5, 0}};
+  } casos[] = {{0, 0.5},   {1, 0.841345}, {-1, 0.158655}, {0.005, 0.5019945}, {3.685, 0.9998855}, {3.69, 1},
+               {-3.69, 0}, {5, 1},        {-5, 0}};
   for (const auto& c : casos) {
     EXPECT_NEAR(n.distribucion(c.x), c.F, 1e-12) << c.x;
     EXPECT_NEAR(n.distribucionPorIntegral(c.x), c.F, 1e-12) << c.x;
@@ -41,8 +41,13 @@ TEST(Fddp, NormalInverse) {
   Tf_ddp_GaussianaNormal n(nullptr, 1);
   struct Caso {
     double p, x, tol;
-  } casos[] = {{0.5, 0, 0},           {0.841345, 1.0, 1e-15},   {0.975, 1.95996610, 5e-9},
-               {0.025, -1.95996610, 5e-9}, {0.99999, 3.69, 1e-15}, {1, 3.69, 1e-15}, {0, -3.69, 1e-15}};
+  } casos[] = {{0.5, 0, 0},
+               {0.841345, 1.0, 1e-15},
+               {0.975, 1.95996610, 5e-9},
+               {0.025, -1.95996610, 5e-9},
+               {0.99999, 3.69, 1e-15},
+               {1, 3.69, 1e-15},
+               {0, -3.69, 1e-15}};
   for (const auto& c : casos) EXPECT_NEAR(n.inversa(c.p), c.x, c.tol) << c.p;
   // Inside the table the inverse undoes the interpolated F, and both stay
   // within the table's resolution of the true quantile.
@@ -121,9 +126,7 @@ TEST(Fddp, WeibullDrawsHaveTheMeanAsked) {
   EXPECT_THROW(w.setParametros(3.0, 0.0), std::runtime_error);
 }
 
-std::unique_ptr<TVectR> vector(std::initializer_list<double> xs) {
-  return TVectR::CreateDesdeDA(TDAofNReal(xs));
-}
+std::unique_ptr<TVectR> vector(std::initializer_list<double> xs) { return TVectR::CreateDesdeDA(TDAofNReal(xs)); }
 
 TEST(Fddp, EmpiricalDistribution) {
   Tf_ddp_VectDeMuestras e(vector({3, 1, 2}), nullptr, 1);

@@ -132,7 +132,7 @@ TEST(MadresUniformes, ReseedArithmetic) {
       {10000, 1, 5, 10005},
       {10000, -3, 5, -29995},
       {10000, 1, -2, -10002},
-      {10000, 2147483647, 7, -5008},  // 64-bit product, remainder, low 32 bits
+      {10000, 2147483647, 7, -5008},                           // 64-bit product, remainder, low 32 bits
       {10000, std::numeric_limits<int32_t>::min(), 0, -5000},  // the remainder keeps the product's sign
       {10000, 0, 0, 0},
   };

@@ -59,7 +59,7 @@ TEST(MathParser, ValuesOfTexts) {
       {"2*(3+4.5e-1)", 6.9},
       {"sqrt(2)/2", std::sqrt(2.0) / 2},
       {std::string(12, '(') + "1" + std::string(12, ')'), 1},
-      {"0.1*3", 0.3},                 // extended intermediates round to the double nearest 0.3
+      {"0.1*3", 0.3},                        // extended intermediates round to the double nearest 0.3
       {"exp(800)/exp(799)", std::exp(1.0)},  // beyond double range in between
   };
   for (const auto& c : casos) {
@@ -74,12 +74,35 @@ TEST(MathParser, ValuesOfTexts) {
 
 TEST(MathParser, InvalidTextsFail) {
   const std::string casos[] = {
-      "-2^2",                                   // a negative base
-      "(-2)^2", "0^2", "--2", "sqrt(-1)", "ln(0)", "1/0", "exp(11357)",
-      "sin 1",                                  // a function needs "("
-      "1\t+2",                                  // a tab is a bad token
-      ".", "", "   ", "1.2.3", "x", "1!", "!", "sinh(1)", "1,5", "(1", "1)", "()", "1+", "*2",
-      "round(2e9)", "trunc(-1e10)", "1e", "2 3", "sqrt(4",
+      "-2^2",  // a negative base
+      "(-2)^2",
+      "0^2",
+      "--2",
+      "sqrt(-1)",
+      "ln(0)",
+      "1/0",
+      "exp(11357)",
+      "sin 1",  // a function needs "("
+      "1\t+2",  // a tab is a bad token
+      ".",
+      "",
+      "   ",
+      "1.2.3",
+      "x",
+      "1!",
+      "!",
+      "sinh(1)",
+      "1,5",
+      "(1",
+      "1)",
+      "()",
+      "1+",
+      "*2",
+      "round(2e9)",
+      "trunc(-1e10)",
+      "1e",
+      "2 3",
+      "sqrt(4",
       std::string(13, '(') + "1" + std::string(13, ')'),  // the parse stack is full
       "1+(1+(1+(1+(1+(1+(1))))))",
       "exp(710)",  // fits the parser, not a double
@@ -103,10 +126,14 @@ TEST(MathParser, ErrorCodesAndFlags) {
     uint8_t errorToken;
     bool errorMatematico;
   } casos[] = {
-      {"1+2", 0, false},    {"", TMathParser::kErrFaltaOperando, false},
-      {"1 2", TMathParser::kErrFaltaOperador, false},   {"sin 1", TMathParser::kErrFaltaApertura, false},
-      {"(1 2", TMathParser::kErrFaltaCierreUOperador, false}, {"1.2.3", TMathParser::kErrNumero, true},
-      {"ln(0)+1", 0, true}, {"!", 0, true},
+      {"1+2", 0, false},
+      {"", TMathParser::kErrFaltaOperando, false},
+      {"1 2", TMathParser::kErrFaltaOperador, false},
+      {"sin 1", TMathParser::kErrFaltaApertura, false},
+      {"(1 2", TMathParser::kErrFaltaCierreUOperador, false},
+      {"1.2.3", TMathParser::kErrNumero, true},
+      {"ln(0)+1", 0, true},
+      {"!", 0, true},
       {"((((((((((((((1))))))))))))))", TMathParser::kErrPilaLlena, false},
   };
   for (const auto& c : casos) {
@@ -173,9 +200,12 @@ class Descendente {
   long double E() {
     long double v = T();
     for (;;) {
-      if (ve('+')) v += T();
-      else if (ve('-')) v -= T();
-      else return v;
+      if (ve('+'))
+        v += T();
+      else if (ve('-'))
+        v -= T();
+      else
+        return v;
     }
   }
   long double T() {
@@ -185,8 +215,10 @@ class Descendente {
         v *= F();
       } else if (ve('/')) {
         long double d = F();
-        if (d == 0) ok_ = false;
-        else v /= d;
+        if (d == 0)
+          ok_ = false;
+        else
+          v /= d;
       } else {
         return v;
       }
@@ -268,21 +300,30 @@ class Generador {
   int entero(int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng_); }
   std::string numero() {
     switch (entero(0, 3)) {
-      case 0: return std::to_string(entero(1, 99));
-      case 1: return FloatToStrF(entero(1, 9999) / 100.0, TFloatFormat::ffFixed, 15, 2);
-      case 2: return "." + std::to_string(entero(1, 9));
-      default: return std::to_string(entero(1, 9)) + "e" + (entero(0, 1) ? "-" : "") + std::to_string(entero(0, 2));
+      case 0:
+        return std::to_string(entero(1, 99));
+      case 1:
+        return FloatToStrF(entero(1, 9999) / 100.0, TFloatFormat::ffFixed, 15, 2);
+      case 2:
+        return "." + std::to_string(entero(1, 9));
+      default:
+        return std::to_string(entero(1, 9)) + "e" + (entero(0, 1) ? "-" : "") + std::to_string(entero(0, 2));
     }
   }
   // Always positive, so it can stand as a base.
   std::string positivo(int prof) {
     if (prof <= 0) return numero();
     switch (entero(0, 4)) {
-      case 0: return "(" + numero() + " + " + positivo(prof - 1) + ")";
-      case 1: return "exp(" + expresionAcotada(prof - 1) + ")";
-      case 2: return "abs(" + expresion(prof - 1) + ") + 1";
-      case 3: return "sqrt(" + positivo(prof - 1) + ")";
-      default: return numero();
+      case 0:
+        return "(" + numero() + " + " + positivo(prof - 1) + ")";
+      case 1:
+        return "exp(" + expresionAcotada(prof - 1) + ")";
+      case 2:
+        return "abs(" + expresion(prof - 1) + ") + 1";
+      case 3:
+        return "sqrt(" + positivo(prof - 1) + ")";
+      default:
+        return numero();
     }
   }
   std::string expresionAcotada(int prof) { return "(" + expresion(prof) + ")/1e3"; }
@@ -290,9 +331,12 @@ class Generador {
     std::string signo = entero(0, 4) == 0 ? "-" : "";
     if (prof <= 0) return signo + numero();
     switch (entero(0, 3)) {
-      case 0: return signo + "(" + expresion(prof - 1) + ")";
-      case 1: return signo + "ln(" + positivo(prof - 1) + ")";
-      default: return signo + numero();
+      case 0:
+        return signo + "(" + expresion(prof - 1) + ")";
+      case 1:
+        return signo + "ln(" + positivo(prof - 1) + ")";
+      default:
+        return signo + numero();
     }
   }
   std::string factor(int prof) {

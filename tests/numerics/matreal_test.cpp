@@ -33,7 +33,8 @@ void esperarIgual(const TMatR& m, const std::vector<std::vector<double>>& e, dou
   ASSERT_EQ(m.nf, static_cast<int32_t>(e.size()));
   for (int32_t i = 1; i <= m.nf; ++i) {
     ASSERT_EQ(m.nc, static_cast<int32_t>(e[i - 1].size()));
-    for (int32_t j = 1; j <= m.nc; ++j) EXPECT_NEAR(m.getElem(i, j), e[i - 1][j - 1], tol) << "(" << i << "," << j << ")";
+    for (int32_t j = 1; j <= m.nc; ++j)
+      EXPECT_NEAR(m.getElem(i, j), e[i - 1][j - 1], tol) << "(" << i << "," << j << ")";
   }
 }
 
@@ -141,8 +142,7 @@ TEST(MatRNucleo, SmallCases) {
 TEST(MatRNucleo, BasisAnnihilatesAndIsIndependent) {
   // Rank 2 (row 3 = row 1 + 2·row 2) with a null column inside, so the
   // pivot columns are not the leading ones.
-  const std::vector<std::vector<double>> filas = {
-      {0, 2, 0, 1, 3}, {0, 1, 0, 4, -1}, {0, 4, 0, 9, 1}};
+  const std::vector<std::vector<double>> filas = {{0, 2, 0, 1, 3}, {0, 1, 0, 4, -1}, {0, 4, 0, 9, 1}};
   auto a = matriz(filas);
   std::unique_ptr<TMatR> n;
   ASSERT_EQ(a->baseNucleo(n), 3);
@@ -260,8 +260,8 @@ TEST(MatRRaiz, OscillatingIterationIsReportedNotLooped) {
 
 TEST(VectR, InterpolarLineal) {
   auto v = TVectR::CreateDesdeDA({10, 20, 40});
-  const std::vector<std::pair<double, double>> casos = {
-      {0.5, 10}, {-7, 10}, {1, 10}, {1.25, 12.5}, {2.5, 30}, {3, 40}, {6, 40}, {1e300, 40}, {NAN, 10}};
+  const std::vector<std::pair<double, double>> casos = {{0.5, 10}, {-7, 10}, {1, 10},     {1.25, 12.5}, {2.5, 30},
+                                                        {3, 40},   {6, 40},  {1e300, 40}, {NAN, 10}};
   for (auto [x, y] : casos) EXPECT_DOUBLE_EQ(v->interpolarLineal(x), y) << x;
 }
 

@@ -266,11 +266,11 @@ TEST(MIPSimplexBranching, ChildBounds) {
     int32_t sentido;
     double loEsp, hiEsp;
   } casos[] = {
-      {0, 1, 0.5, +1, 1, 1},        {0, 1, 0.5, -1, 0, 0},      // binary: fixed either way
-      {0, 10, 2.3, -1, 0, 2},       {0, 10, 2.3, +1, 2, 10},    // rounding keeps 2.3 in the upper child
-      {0, 10, 2.7, -1, 0, 3},       {0, 10, 2.7, +1, 3, 10},    // and 2.7 in the lower one
-      {2, 10, 2.3, +1, 3, 10},      {0, 3, 2.99999995, +1, 3, 3},  // every level tightens by one
-      {0, 10, 0.5, -1, 0, 0},       {0, 10, 2.5, +1, 2, 10},    // ties round to even
+      {0, 1, 0.5, +1, 1, 1},   {0, 1, 0.5, -1, 0, 0},         // binary: fixed either way
+      {0, 10, 2.3, -1, 0, 2},  {0, 10, 2.3, +1, 2, 10},       // rounding keeps 2.3 in the upper child
+      {0, 10, 2.7, -1, 0, 3},  {0, 10, 2.7, +1, 3, 10},       // and 2.7 in the lower one
+      {2, 10, 2.3, +1, 3, 10}, {0, 3, 2.99999995, +1, 3, 3},  // every level tightens by one
+      {0, 10, 0.5, -1, 0, 0},  {0, 10, 2.5, +1, 2, 10},       // ties round to even
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " at " << c.v << " sentido " << c.sentido);

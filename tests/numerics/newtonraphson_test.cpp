@@ -19,9 +19,7 @@ constexpr double pi = std::numbers::pi;
 NComplex cpx(double re, double im) { return complejoNuevo(re, im); }
 
 // Derivative of a function linear in z = re + i·im: ∂/∂re = a, ∂/∂im = i·a.
-NComplex derivadaRectangularLineal(const NComplex& a, int32_t h) {
-  return h == 1 ? a : complejoProducto(cpx(0, 1), a);
-}
+NComplex derivadaRectangularLineal(const NComplex& a, int32_t h) { return h == 1 ? a : complejoProducto(cpx(0, 1), a); }
 
 // A·z = b for the 2x2 complex system below, solution z = (1 − i, 2 + 3i).
 struct SistemaLineal {
@@ -30,23 +28,22 @@ struct SistemaLineal {
   NComplex b[3];
 
   SistemaLineal() {
-    for (int i = 1; i <= 2; ++i)
-      b[i] = complejoSuma(complejoProducto(a[i][1], z[1]), complejoProducto(a[i][2], z[2]));
+    for (int i = 1; i <= 2; ++i) b[i] = complejoSuma(complejoProducto(a[i][1], z[1]), complejoProducto(a[i][2], z[2]));
   }
 
   void instalar(TProblemaCPX& p) const {
     for (int32_t i = 1; i <= 2; ++i) {
       p.set_FuncionResiduo(
           [this](int32_t i, const TVectComplex& x) {
-            return complejoResta(
-                complejoSuma(complejoProducto(a[i][1], x.v[1]), complejoProducto(a[i][2], x.v[2])), b[i]);
+            return complejoResta(complejoSuma(complejoProducto(a[i][1], x.v[1]), complejoProducto(a[i][2], x.v[2])),
+                                 b[i]);
           },
           i);
       for (int32_t k = 1; k <= 2; ++k)
         for (int32_t h = 1; h <= 2; ++h)
-          p.set_FuncionDerivada(
-              [this](int32_t i, int32_t k, int32_t h, const TVectComplex&) { return derivadaRectangularLineal(a[i][k], h); },
-              i, k, h);
+          p.set_FuncionDerivada([this](int32_t i, int32_t k, int32_t h,
+                                       const TVectComplex&) { return derivadaRectangularLineal(a[i][k], h); },
+                                i, k, h);
     }
   }
 };
@@ -103,7 +100,8 @@ struct DosBarras {
     }
     const NComplex u = complejoPolar(1, complejoArgumento(v));
     if (h == 1)
-      return complejoProducto(cy, complejoSuma(complejoProducto(u, complejoResta(cv, cv1)), complejoProducto(v, complejoConjugado(u))));
+      return complejoProducto(
+          cy, complejoSuma(complejoProducto(u, complejoResta(cv, cv1)), complejoProducto(v, complejoConjugado(u))));
     return complejoProducto(cy, complejoProducto(cpx(0, -1), complejoProducto(v, cv1)));
   }
 
@@ -112,8 +110,8 @@ struct DosBarras {
     for (int32_t k = 1; k <= 2; ++k)
       for (int32_t h = 1; h <= 2; ++h)
         p.set_FuncionDerivada(
-            [this, tipo](int32_t, int32_t k, int32_t h, const TVectComplex& x) { return derivada(k, h, tipo, x); }, 1, k,
-            h);
+            [this, tipo](int32_t, int32_t k, int32_t h, const TVectComplex& x) { return derivada(k, h, tipo, x); }, 1,
+            k, h);
     p.set_Incognita(1, 0, true, true, 1, 0);
     p.set_Incognita(2, tipo, false, false, 1, 0);  // flat start
   }
@@ -146,7 +144,8 @@ TEST(NewtonRaphson, TwoBusPowerFlowMatchesClosedForm) {
     std::string l;
     std::getline(lineas, l);
     EXPECT_EQ(l, "inicio solucion");
-    const std::regex formato(R"(\d+ err: \d+\.\d{5}  Min en: [1-2] valmin: +-?\d+\.\d{2} Max en: [1-2] valmax +-?\d+\.\d{2})");
+    const std::regex formato(
+        R"(\d+ err: \d+\.\d{5}  Min en: [1-2] valmin: +-?\d+\.\d{2} Max en: [1-2] valmax +-?\d+\.\d{2})");
     int n = 0;
     while (std::getline(lineas, l)) {
       EXPECT_TRUE(std::regex_match(l, formato)) << l;
@@ -200,11 +199,12 @@ TEST(NewtonRaphson, StartValuesAndFreeParts) {
   // at its start value.
   TProblemaCPX q(1, 2);
   const NComplex b = cpx(5, -1);
-  q.set_FuncionResiduo([b](int32_t, const TVectComplex& x) { return complejoResta(complejoSuma(x.v[1], x.v[2]), b); }, 1);
+  q.set_FuncionResiduo([b](int32_t, const TVectComplex& x) { return complejoResta(complejoSuma(x.v[1], x.v[2]), b); },
+                       1);
   for (int32_t k = 1; k <= 2; ++k)
     for (int32_t h = 1; h <= 2; ++h)
-      q.set_FuncionDerivada([](int32_t, int32_t, int32_t h, const TVectComplex&) { return h == 1 ? cpx(1, 0) : cpx(0, 1); },
-                            1, k, h);
+      q.set_FuncionDerivada(
+          [](int32_t, int32_t, int32_t h, const TVectComplex&) { return h == 1 ? cpx(1, 0) : cpx(0, 1); }, 1, k, h);
   q.set_Incognita(1, 0, false, false, 0, 0);
   q.set_Incognita(2, 0, false, false, 2, 3);
   std::ostringstream os;
@@ -222,9 +222,11 @@ TEST(NewtonRaphson, StartValuesAndFreeParts) {
 
   // A fixed unknown and a single free part of the other one.
   TProblemaCPX r(1, 2);
-  r.set_FuncionResiduo([](int32_t, const TVectComplex& x) { return complejoResta(complejoProducto(x.v[1], x.v[2]), cpx(0, 6)); }, 1);
+  r.set_FuncionResiduo(
+      [](int32_t, const TVectComplex& x) { return complejoResta(complejoProducto(x.v[1], x.v[2]), cpx(0, 6)); }, 1);
   r.set_FuncionDerivada([](int32_t, int32_t, int32_t, const TVectComplex& x) { return x.v[1]; }, 1, 2, 1);
-  r.set_FuncionDerivada([](int32_t, int32_t, int32_t, const TVectComplex& x) { return complejoProducto(cpx(0, 1), x.v[1]); }, 1, 2, 2);
+  r.set_FuncionDerivada(
+      [](int32_t, int32_t, int32_t, const TVectComplex& x) { return complejoProducto(cpx(0, 1), x.v[1]); }, 1, 2, 2);
   r.set_Incognita(1, 0, true, true, 0, 2);  // z1 = 2i
   r.set_Incognita(2, 0, false, false, 1, 1);
   ASSERT_TRUE(r.resolver(5, err, nIter, 1e-20, os));
@@ -291,9 +293,7 @@ TEST(NewtonRaphson, DampedStepShrinksByOnePointThree) {
   // stands; with tol = 0.7 the step may not shrink below 0.7 and the trial
   // of λ = 1/1.3 stands instead.
   const double delta = 5 * std::atan(2.0);
-  const struct {
-    double tol, divisor;
-  } casos[] = {{1e-30, 1.69}, {0.7, 1.3}};
+  const struct { double tol, divisor; } casos[] = {{1e-30, 1.69}, {0.7, 1.3}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.tol);
     TProblema p(1, 1);

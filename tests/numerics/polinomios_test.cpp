@@ -134,7 +134,12 @@ TEST(Romberg, ConvergesAtTheExpectedLevel) {
     int llamadas = 0;
     double res = 0;
     bool ok = false;
-    IntegralRomberg([&](double x) { ++llamadas; return c.f(x); }, res, ok, c.a, c.b, c.tol);
+    IntegralRomberg(
+        [&](double x) {
+          ++llamadas;
+          return c.f(x);
+        },
+        res, ok, c.a, c.b, c.tol);
     EXPECT_TRUE(ok);
     EXPECT_NEAR(res, c.exacto, c.precision);
     EXPECT_EQ(llamadas, c.evaluaciones);
@@ -146,7 +151,12 @@ TEST(Romberg, UnmetToleranceLeavesResultUntouched) {
   double res = 42;
   bool ok = true;
   // √x has an unbounded derivative at 0, so extrapolation never reaches 1e-15.
-  IntegralRomberg([&](double x) { ++llamadas; return std::sqrt(x); }, res, ok, 0, 1, 1e-15);
+  IntegralRomberg(
+      [&](double x) {
+        ++llamadas;
+        return std::sqrt(x);
+      },
+      res, ok, 0, 1, 1e-15);
   EXPECT_FALSE(ok);
   EXPECT_EQ(res, 42);
   EXPECT_EQ(llamadas, 1025);

@@ -28,8 +28,14 @@ struct LP {
 
   LP(std::vector<std::vector<double>> A_, std::vector<double> b_, std::vector<bool> eq_, std::vector<double> c_,
      double c0_ = 0.0, std::vector<double> lo_ = {}, std::vector<double> hi_ = {}, std::vector<bool> fija_ = {})
-      : A(std::move(A_)), b(std::move(b_)), eq(std::move(eq_)), c(std::move(c_)), c0(c0_), lo(std::move(lo_)),
-        hi(std::move(hi_)), fija(std::move(fija_)) {}
+      : A(std::move(A_)),
+        b(std::move(b_)),
+        eq(std::move(eq_)),
+        c(std::move(c_)),
+        c0(c0_),
+        lo(std::move(lo_)),
+        hi(std::move(hi_)),
+        fija(std::move(fija_)) {}
   LP() = default;
 
   int m() const { return static_cast<int>(A.size()); }
@@ -62,7 +68,6 @@ inline void cargar(TSimplex& s, LP lp) {
   for (int i = 0; i < lp.m(); ++i)
     if (lp.eq[i]) s.set_restriccionIgualdad(i + 1);
 }
-
 
 // Checks x is feasible and the multipliers certify its optimality: the dual
 // objective built from them alone equals the primal objective.

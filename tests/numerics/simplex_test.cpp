@@ -1,5 +1,4 @@
 #include "numerics/simplex.h"
-#include "tests/numerics/problemalp.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/numerics/problemalp.h"
 
 namespace zelbar {
 namespace {
@@ -34,13 +35,7 @@ struct CasoLibro {
 TEST(SimplexTextbook, OptimumValuesAndDuals) {
   const std::vector<CasoLibro> casos = {
       // Hillier–Lieberman: max 3x + 5y, x <= 4, 2y <= 12, 3x + 2y <= 18.
-      {"wyndor",
-       {{{-1, 0}, {0, -2}, {-3, -2}}, {4, 12, 18}, {}, {3, 5}},
-       36,
-       {2, 6},
-       {2, 0, 0},
-       {0, -1.5, -1},
-       {0, 0}},
+      {"wyndor", {{{-1, 0}, {0, -2}, {-3, -2}}, {4, 12, 18}, {}, {3, 5}}, 36, {2, 6}, {2, 0, 0}, {0, -1.5, -1}, {0, 0}},
       // min 2x + 3y, x + y >= 4, x <= 3 as a bound: x ends at its bound.
       {"cota superior", {{{1, 1}}, {-4}, {}, {-2, -3}, 0, {}, {3, kNone}}, -9, {3, 1}, {0}, {-3}, {1, 0}},
       // max x + 2y, x + y = 4, y <= 3: the equality's dual is free in sign.
@@ -48,8 +43,13 @@ TEST(SimplexTextbook, OptimumValuesAndDuals) {
       // max −x with x >= −2 as a row and a lower bound of −5.
       {"cota inferior negativa", {{{1}}, {2}, {}, {-1}, 0, {-5}, {}}, 2, {-2}, {0}, {-1}, {0}},
       // Objective constant and a fixed variable: max x + y + 10, y = 2.
-      {"fija y constante", {{{-1, -1}}, {5}, {}, {1, 1}, 10, {0, 2}, {kNone, kNone}, {false, true}},
-       15, {3, 2}, {0}, {-1}, {0, 0}},
+      {"fija y constante",
+       {{{-1, -1}}, {5}, {}, {1, 1}, 10, {0, 2}, {kNone, kNone}, {false, true}},
+       15,
+       {3, 2},
+       {0},
+       {-1},
+       {0, 0}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -121,8 +121,8 @@ TEST(SimplexRandom, StrongDualityAndComplementarySlackness) {
   struct Tam {
     int m, n, reps;
   };
-  const std::vector<Tam> tams = {{1, 1, 25}, {3, 2, 25}, {2, 5, 25}, {8, 8, 25}, {15, 30, 25}, {40, 20, 25},
-                                 {60, 120, 3}};
+  const std::vector<Tam> tams = {{1, 1, 25},   {3, 2, 25},   {2, 5, 25},  {8, 8, 25},
+                                 {15, 30, 25}, {40, 20, 25}, {60, 120, 3}};
   for (bool enteros : {false, true}) {
     for (const Tam& t : tams) {
       std::mt19937 g(1234 + t.m * 100 + t.n + (enteros ? 7 : 0));
@@ -371,10 +371,8 @@ TEST(SimplexOutcomes, BasicVariableAboveNewUpperBound) {
 // Beale (1955): cycles under the largest-coefficient rule with ties to the
 // lowest row. Optimum 1/20 at x1 = 1/25, x3 = 1.
 LP beale() {
-  return {{{-0.25, 60, 1.0 / 25, -9}, {-0.5, 90, 1.0 / 50, -3}, {0, 0, -1, 0}},
-          {0, 0, 1},
-          {},
-          {0.75, -150, 1.0 / 50, -6}};
+  return {
+      {{-0.25, 60, 1.0 / 25, -9}, {-0.5, 90, 1.0 / 50, -3}, {0, 0, -1, 0}}, {0, 0, 1}, {}, {0.75, -150, 1.0 / 50, -6}};
 }
 
 TEST(SimplexCycling, BealeTerminatesWithTheOptimum) {
@@ -461,8 +459,9 @@ TEST(SimplexLife, NamesCallbacksAndAbstractIntegerOperations) {
   TSimplex s(3, 4);
   EXPECT_EQ(s.nombreColumna(3), "Var3");
   EXPECT_EQ(s.nombreFila(2), "Res2");
-  TSimplex t(3, 4, [](std::string& n, int32_t k) { n = "gen" + std::to_string(k); },
-             [](std::string& n, int32_t k) { n = "nodo" + std::to_string(k); });
+  TSimplex t(
+      3, 4, [](std::string& n, int32_t k) { n = "gen" + std::to_string(k); },
+      [](std::string& n, int32_t k) { n = "nodo" + std::to_string(k); });
   EXPECT_EQ(t.nombreColumna(1), "gen1");
   EXPECT_EQ(t.nombreFila(2), "nodo2");
   t.setElem(1, 2, 1.0);

@@ -78,8 +78,13 @@ TEST(Sistema, BranchStamps) {
     TSistema s(3);
     s.cargarAdmitanciaSerie(1, 2, y);
     s.cargarAdmitanciaSerie(2, 3, y);
-    esperarMatriz(s, {{{1, 1}, y}, {{2, 2}, {4, -10}}, {{3, 3}, y},
-                      {{1, 2}, menosY}, {{2, 1}, menosY}, {{2, 3}, menosY}, {{3, 2}, menosY}});
+    esperarMatriz(s, {{{1, 1}, y},
+                      {{2, 2}, {4, -10}},
+                      {{3, 3}, y},
+                      {{1, 2}, menosY},
+                      {{2, 1}, menosY},
+                      {{2, 3}, menosY},
+                      {{3, 2}, menosY}});
   }
   {
     TSistema s(4);
