@@ -79,8 +79,8 @@ std::string conPrefijoDeLinea(const std::string& msg, int32_t n) {
 
 }  // namespace
 
-std::string textoReferenciaACosa(TCosa* cosa) {
-  auto* c = dynamic_cast<TCosaConNombre*>(cosa);
+std::string textoReferenciaACosa(const TCosa* cosa) {
+  auto* c = dynamic_cast<const TCosaConNombre*>(cosa);
   if (!c) return "<?.?>";
   std::string r = "<";
   r += c->ClassName();
@@ -480,11 +480,11 @@ void TArchiTexto::WriteArchRef(const std::string& nombre, const TArchiRef* v) {
   escribirLinea(nombre + "= " + (v ? v->getArchivo() : std::string()) + ";");
 }
 
-void TArchiTexto::WriteCosaRef(const std::string& nombre, TCosa* v) {
+void TArchiTexto::WriteCosaRef(const std::string& nombre, const TCosa* v) {
   escribirLinea(nombre + "= " + textoReferenciaACosa(v) + ";");
 }
 
-void TArchiTexto::WriteCosa(const std::string& nombre, TCosa* v) {
+void TArchiTexto::WriteCosa(const std::string& nombre, const TCosa* v) {
   if (!v) {
     escribirLinea(nombre + "= NIL;");
     return;

@@ -45,7 +45,7 @@ class TCatalogo {
 
 // "<" + class name + "." + name + ">"; "<?.?>" for null or a thing without a
 // name.
-std::string textoReferenciaACosa(TCosa* cosa);
+std::string textoReferenciaACosa(const TCosa* cosa);
 
 // Process-wide hooks, unset unless the application sets them (at start-up,
 // before any thread reads). procAdvertencia receives the message of a nested
@@ -78,8 +78,8 @@ class TArchiTexto {
   void WriteString(const std::string& nombre, const std::string& v);
   void WriteFecha(const std::string& nombre, const TFecha* v);
   void WriteArchRef(const std::string& nombre, const TArchiRef* v);
-  void WriteCosaRef(const std::string& nombre, TCosa* v);
-  void WriteCosa(const std::string& nombre, TCosa* v);
+  void WriteCosaRef(const std::string& nombre, const TCosa* v);
+  void WriteCosa(const std::string& nombre, const TCosa* v);
 
   // Readers: true when the field was found; the variable is left unchanged
   // otherwise. A request made after the object's closing line was read is

@@ -344,10 +344,8 @@ bool TCosa_CampoDef_Cosa::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string&,
   TCosa_RecLnk* r = c->getRecLnk();
   return !r || r->evaluarCampos(*c, ev) == 0;
 }
-std::string TCosa_CampoDef_Cosa::formatear(const TCosa_CampoLnk& l) const {
-  if (TCosa* c = l.acceso->leer(l.pVar)) c->ActualizarTextos();
-  return "";
-}
+// A nested thing has no one-line text: it is written as a block.
+std::string TCosa_CampoDef_Cosa::formatear(const TCosa_CampoLnk&) const { return ""; }
 
 bool TCosa_CampoDef_CosaRef::Evaluar(TCosa_CampoLnk&, TCosa&, const std::string&, TEvaluadorConCatalogo&) const {
   throw std::runtime_error("TCosa_CampoDef_CosaRef.Evaluar");
@@ -472,16 +470,24 @@ void TCosa::Rec(TCosa_RecLnk& r) {
 void TCosa::BeforeRead(int32_t, int32_t) {}
 void TCosa::AfterRead(int32_t, int32_t) {}
 
-TCosa_RecLnk* TCosa::getRecLnk() {
-  if (!recLnk_) {
+TCosa_RecLnk* TCosa::asegurarRecLnk() const {
+  std::call_once(recLnkHecho_, [this] {
+    if (recLnk_) return;
     const TFichaClase* f = buscarFichaClase(typeid(*this));
-    if (!f || !f->recDef) return nullptr;
-    recLnk_ = std::make_unique<TCosa_RecLnk>(*this, f->recDef);
-    Rec(*recLnk_);
-    recLnk_->quitarNoValidos(versionArchiTexto);
-  }
+    if (!f || !f->recDef) return;
+    // Rec only takes the members' addresses; the links write through them
+    // only when the thing is read, which needs it non-const.
+    TCosa& yo = const_cast<TCosa&>(*this);
+    auto r = std::make_unique<TCosa_RecLnk>(yo, f->recDef);
+    yo.Rec(*r);
+    r->quitarNoValidos(versionArchiTexto);
+    recLnk_ = std::move(r);
+  });
   return recLnk_.get();
 }
+
+TCosa_RecLnk* TCosa::getRecLnk() { return asegurarRecLnk(); }
+const TCosa_RecLnk* TCosa::getRecLnk() const { return asegurarRecLnk(); }
 
 void TCosa::ActualizarTextos() {
   if (TCosa_RecLnk* r = getRecLnk()) r->actualizarTextos();
@@ -575,12 +581,12 @@ void TCosa::terminarLectura(TArchiTexto& a) {
   if (recLnk_) recLnk_->quitarNoValidos(versionArchiTexto);
 }
 
-void TCosa::escribirCampos(TArchiTexto& a, int32_t k1, int32_t k2) {
-  TCosa_RecLnk* r = getRecLnk();
+void TCosa::escribirCampos(TArchiTexto& a, int32_t k1, int32_t k2) const {
+  const TCosa_RecLnk* r = getRecLnk();
   if (!r) return;
   k2 = std::min<int32_t>(k2, r->Count() - 1);
   for (int32_t k = std::max(k1, 0); k <= k2; ++k) {
-    TCosa_CampoLnk& l = r->campos[static_cast<size_t>(k)];
+    const TCosa_CampoLnk& l = r->campos[static_cast<size_t>(k)];
     switch (l.def->tipo) {
       case TTipoCampo::Cosa:
         a.WriteCosa(l.def->nombre, l.acceso->leer(l.pVar));
@@ -595,8 +601,7 @@ void TCosa::escribirCampos(TArchiTexto& a, int32_t k1, int32_t k2) {
         escribirRegistros(a, l);
         break;
       default:
-        l.textoDesdeVariable();
-        a.WriteString(l.def->nombre, l.texto);
+        a.WriteString(l.def->nombre, l.def->formatear(l));
     }
   }
 }
@@ -607,17 +612,17 @@ void TCosa::CreateFromText(TArchiTexto& a) {
   terminarLectura(a);
 }
 
-void TCosa::WriteToText(TArchiTexto& a) {
-  TCosa_RecLnk* r = getRecLnk();
+void TCosa::WriteToText(TArchiTexto& a) const {
+  const TCosa_RecLnk* r = getRecLnk();
   if (r) escribirCampos(a, 0, r->Count() - 1);
 }
 
-void TCosa::WriteHeadToText(TArchiTexto& a, const std::string& nombre) {
+void TCosa::WriteHeadToText(TArchiTexto& a, const std::string& nombre) const {
   a.escribirLinea(nombre + "= <+" + nombreDeClase(typeid(*this)) + ">");
   a.aumentarSangria();
 }
 
-void TCosa::WriteTailToText(TArchiTexto& a) {
+void TCosa::WriteTailToText(TArchiTexto& a) const {
   a.disminuirSangria();
   a.escribirLinea("<-" + nombreDeClase(typeid(*this)) + ">;");
 }
@@ -633,7 +638,7 @@ std::unique_ptr<TCosa> leerCampoGuion(TCatalogo* catalogo, int32_t idHilo, std::
 }
 }  // namespace
 
-std::unique_ptr<TCosa> TCosa::Clonar(TCatalogo* catalogo, int32_t idHilo) {
+std::unique_ptr<TCosa> TCosa::Clonar(TCatalogo* catalogo, int32_t idHilo) const {
   std::string texto;
   {
     auto w = TArchiTexto::CreateForWriteEnMemoria();
@@ -643,7 +648,7 @@ std::unique_ptr<TCosa> TCosa::Clonar(TCatalogo* catalogo, int32_t idHilo) {
   return leerCampoGuion(catalogo, idHilo, std::move(texto));
 }
 
-TDAofString TCosa::toLineas(int32_t) {
+TDAofString TCosa::toLineas(int32_t) const {
   std::string texto;
   {
     auto w = TArchiTexto::CreateForWriteEnMemoria();
@@ -670,11 +675,11 @@ std::unique_ptr<TCosa> TCosa::CreateFromLineas(TCatalogo* catalogo, int32_t idHi
   return leerCampoGuion(catalogo, idHilo, std::move(texto));
 }
 
-std::string TCosa::InfoAdicional() { return IntToStr(capa) + ", "; }
-std::string TCosa::DescClase() { return "Cosa"; }
-std::string TCosa::getNombre() { return "-"; }
+std::string TCosa::InfoAdicional() const { return IntToStr(capa) + ", "; }
+std::string TCosa::DescClase() const { return "Cosa"; }
+std::string TCosa::getNombre() const { return "-"; }
 void TCosa::FiltrarPorCapas(const TDAofNInt&) {}
-bool TCosa::Validar() { return true; }
+bool TCosa::Validar() const { return true; }
 void TCosa::RegistrarFunciones(TEvaluadorExpresionesSimples&) {}
 
 void TCosa::RegistrarEnCapas(TListaDeCapas& capas, TCosa* contenedor, TListaDeCosas* lista) {
@@ -708,12 +713,19 @@ void TListaDeCosas::CreateFromText(TArchiTexto& a) {
   }
 }
 
-void TListaDeCosas::WriteToText(TArchiTexto& a) {
+void TListaDeCosas::WriteToText(TArchiTexto& a) const {
+  std::vector<const TCosa*> todos;
+  todos.reserve(items.size());
+  for (const auto& c : items) todos.push_back(c.get());
+  escribirItems(a, todos);
+}
+
+void TListaDeCosas::escribirItems(TArchiTexto& a, const std::vector<const TCosa*>& lista) const {
   a.WriteInteger("capa", capa);
-  a.WriteInteger("n", Count());
-  for (size_t k = 0; k < items.size(); ++k) {
-    a.WriteCosa(":", items[k].get());
-    if (k + 1 < items.size()) a.escribirLinea("");
+  a.WriteInteger("n", static_cast<int32_t>(lista.size()));
+  for (size_t k = 0; k < lista.size(); ++k) {
+    a.WriteCosa(":", lista[k]);
+    if (k + 1 < lista.size()) a.escribirLinea("");
   }
 }
 

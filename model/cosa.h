@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
@@ -384,17 +385,19 @@ class TCosa {
   virtual void AfterRead(int32_t version, int32_t idHilo);
   // The reading constructor, run by the registry on a bare object.
   virtual void CreateFromText(TArchiTexto& archivo);
-  virtual void WriteToText(TArchiTexto& archivo);
-  virtual void WriteHeadToText(TArchiTexto& archivo, const std::string& nombre);
-  virtual void WriteTailToText(TArchiTexto& archivo);
+  // Writing and cloning only read the thing: several threads may write or
+  // clone one thing at once.
+  virtual void WriteToText(TArchiTexto& archivo) const;
+  virtual void WriteHeadToText(TArchiTexto& archivo, const std::string& nombre) const;
+  virtual void WriteTailToText(TArchiTexto& archivo) const;
   // Deep copy through the archive text (in memory): the fields valid in the
   // current version; references are left pending in catalogo.
-  virtual std::unique_ptr<TCosa> Clonar(TCatalogo* catalogo, int32_t idHilo);
-  virtual std::string InfoAdicional();
-  virtual std::string DescClase();
-  virtual std::string getNombre();
+  virtual std::unique_ptr<TCosa> Clonar(TCatalogo* catalogo, int32_t idHilo) const;
+  virtual std::string InfoAdicional() const;
+  virtual std::string DescClase() const;
+  virtual std::string getNombre() const;
   virtual void FiltrarPorCapas(const TDAofNInt& capasActivas);
-  virtual bool Validar();
+  virtual bool Validar() const;
   virtual void RegistrarFunciones(TEvaluadorExpresionesSimples& lista);
   virtual void RegistrarEnCapas(TListaDeCapas& capas, TCosa* contenedor, TListaDeCosas* lista);
 
@@ -402,9 +405,11 @@ class TCosa {
   // C++ name.
   std::string ClassName() const;
 
-  // The thing's links; made on first use for a thing built in code. Null for
-  // a class that is not registered.
+  // The thing's links; made on first use for a thing built in code (once,
+  // even when several threads write or clone the thing at the same time).
+  // Null for a class that is not registered.
   TCosa_RecLnk* getRecLnk();
+  const TCosa_RecLnk* getRecLnk() const;
   void ActualizarTextos();
 
   // Reading and writing machinery for reading constructors that do more
@@ -412,15 +417,19 @@ class TCosa {
   void iniciarLectura(TArchiTexto& archivo);
   void leerCampos(TArchiTexto& archivo, int32_t k1, int32_t k2);
   void terminarLectura(TArchiTexto& archivo);
-  void escribirCampos(TArchiTexto& archivo, int32_t k1, int32_t k2);
+  void escribirCampos(TArchiTexto& archivo, int32_t k1, int32_t k2) const;
 
   // The thing as a whole archive text (version line, then the field "_"),
   // and back.
-  TDAofString toLineas(int32_t idHilo);
+  TDAofString toLineas(int32_t idHilo) const;
   static std::unique_ptr<TCosa> CreateFromLineas(TCatalogo* catalogo, int32_t idHilo, const TDAofString& lineas);
 
  private:
-  std::unique_ptr<TCosa_RecLnk> recLnk_;
+  TCosa_RecLnk* asegurarRecLnk() const;
+  // Reading (which has the thing to itself) sets recLnk_ directly; otherwise
+  // it is built once, on first use.
+  mutable std::once_flag recLnkHecho_;
+  mutable std::unique_ptr<TCosa_RecLnk> recLnk_;
 };
 
 // ---------------------------------------------------------------------------
@@ -474,7 +483,7 @@ class TListaDeCosas : public TCosa {
   TListaDeCosas(int32_t capa_, std::string nombre_) : TCosa(capa_), nombre(std::move(nombre_)) {}
 
   void CreateFromText(TArchiTexto& archivo) override;
-  void WriteToText(TArchiTexto& archivo) override;
+  void WriteToText(TArchiTexto& archivo) const override;
   void FiltrarPorCapas(const TDAofNInt& capasActivas) override;
 
   // Appends (the list owns the thing); returns its index.
@@ -491,6 +500,10 @@ class TListaDeCosas : public TCosa {
   std::vector<TCosa*> toDAOfTCosa() const;
 
   std::vector<std::unique_ptr<TCosa>> items;  // an item may be null
+
+ protected:
+  // The list's keys with the given items as its contents.
+  void escribirItems(TArchiTexto& archivo, const std::vector<const TCosa*>& lista) const;
 };
 
 }  // namespace zelbar

@@ -28,7 +28,7 @@ namespace {
 const char* const kClaseRecNubeseable = "TRec_nubeseable";
 }
 
-void TCosaNubeseable::WriteToText(TArchiTexto& a) {
+void TCosaNubeseable::WriteToText(TArchiTexto& a) const {
   if (!nb_flg_nubeseable) {
     TCosa::WriteToText(a);
     return;
@@ -39,7 +39,7 @@ void TCosaNubeseable::WriteToText(TArchiTexto& a) {
   a.WriteString("nb_flg_nubeseable", "1");
 }
 
-void TCosaNubeseable::WriteHeadToText(TArchiTexto& a, const std::string& nombre) {
+void TCosaNubeseable::WriteHeadToText(TArchiTexto& a, const std::string& nombre) const {
   if (!nb_flg_nubeseable) {
     TCosa::WriteHeadToText(a, nombre);
     return;
@@ -48,7 +48,7 @@ void TCosaNubeseable::WriteHeadToText(TArchiTexto& a, const std::string& nombre)
   a.aumentarSangria();
 }
 
-void TCosaNubeseable::WriteTailToText(TArchiTexto& a) {
+void TCosaNubeseable::WriteTailToText(TArchiTexto& a) const {
   if (!nb_flg_nubeseable) {
     TCosa::WriteTailToText(a);
     return;
@@ -65,8 +65,8 @@ void TCosaConNombre::Rec(TCosa_RecLnk& r) {
   r.addCampoDef("nombre", nombre, 0, 0, "");
 }
 
-std::string TCosaConNombre::DescClase() { return "Cosa con Nombre"; }
-std::string TCosaConNombre::getNombre() { return nombre; }
+std::string TCosaConNombre::DescClase() const { return "Cosa con Nombre"; }
+std::string TCosaConNombre::getNombre() const { return nombre; }
 void TCosaConNombre::PublicarVariables() { varDefs = std::make_unique<TListaVarDefs>(); }
 void TCosaConNombre::cambioFichaPD() {}
 
@@ -102,7 +102,7 @@ void TListaDeCosasConNombre::CreateFromText(TArchiTexto& a) {
   TListaDeCosas::CreateFromText(a);
 }
 
-void TListaDeCosasConNombre::WriteToText(TArchiTexto& a) {
+void TListaDeCosasConNombre::WriteToText(TArchiTexto& a) const {
   a.WriteString("Nombre", nombre);
   TListaDeCosas::WriteToText(a);
 }
@@ -169,7 +169,7 @@ void TListaDeReferenciasACosas::CreateFromText(TArchiTexto& a) {
   if (n > 0) throw std::runtime_error("TListaDeReferenciasACosas !!! Create_ReadFromText ");
 }
 
-void TListaDeReferenciasACosas::WriteToText(TArchiTexto& a) {
+void TListaDeReferenciasACosas::WriteToText(TArchiTexto& a) const {
   TCosa::WriteToText(a);
   a.WriteInteger("n", static_cast<int32_t>(items.size()));
   for (TCosa* c : items) a.WriteCosaRef(":", c);

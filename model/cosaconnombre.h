@@ -31,9 +31,9 @@ class TCosaNubeseable : public TCosa {
   explicit TCosaNubeseable(int32_t capa_) : TCosa(capa_), nb_nid(1), nb_nid_version(1) {}
 
   void Rec(TCosa_RecLnk& r) override;
-  void WriteToText(TArchiTexto& archivo) override;
-  void WriteHeadToText(TArchiTexto& archivo, const std::string& nombre) override;
-  void WriteTailToText(TArchiTexto& archivo) override;
+  void WriteToText(TArchiTexto& archivo) const override;
+  void WriteHeadToText(TArchiTexto& archivo, const std::string& nombre) const override;
+  void WriteTailToText(TArchiTexto& archivo) const override;
 
   // The store's three keys, declared alike by a cloud-able thing and by its
   // reference record, which must read each other's lines.
@@ -61,8 +61,8 @@ class TCosaConNombre : public TCosaNubeseable {
   TCosaConNombre(int32_t capa_, std::string nombre_) : TCosaNubeseable(capa_), nombre(std::move(nombre_)) {}
 
   void Rec(TCosa_RecLnk& r) override;
-  std::string DescClase() override;
-  std::string getNombre() override;
+  std::string DescClase() const override;
+  std::string getNombre() const override;
 
   // Drops the previous variables and starts an empty list; descendants call
   // it first and then define theirs.
@@ -83,7 +83,7 @@ class TListaDeCosasConNombre : public TListaDeCosas {
   TListaDeCosasConNombre(int32_t capa_, const std::string& nombre_) : TListaDeCosas(capa_, nombre_) {}
 
   void CreateFromText(TArchiTexto& archivo) override;
-  void WriteToText(TArchiTexto& archivo) override;
+  void WriteToText(TArchiTexto& archivo) const override;
   // Only named things: anything else raises.
   int32_t Add(std::unique_ptr<TCosa> cosa) override;
 
@@ -107,7 +107,7 @@ class TListaDeReferenciasACosas : public TCosa {
   explicit TListaDeReferenciasACosas(int32_t capa_) : TCosa(capa_) {}
 
   void CreateFromText(TArchiTexto& archivo) override;
-  void WriteToText(TArchiTexto& archivo) override;
+  void WriteToText(TArchiTexto& archivo) const override;
 
   std::vector<TCosa*> items;
 };

@@ -45,7 +45,9 @@ TFichaLPD::TFichaLPD(int32_t capa_, const TFecha& fecha_, std::unique_ptr<TPerio
 
 TFichaLPD::~TFichaLPD() = default;
 
-std::string TFichaLPD::InfoAdicional() { return TCosa::InfoAdicional() + fecha.AsStr() + (periodicidad ? "*," : ","); }
+std::string TFichaLPD::InfoAdicional() const {
+  return TCosa::InfoAdicional() + fecha.AsStr() + (periodicidad ? "*," : ",");
+}
 
 std::string TFichaLPD::InfoConFecha() { return fecha.AsStr() + ": " + InfoAdicional(); }
 
@@ -309,28 +311,14 @@ void TFichasLPD::ordenar() {
   });
 }
 
-void TFichasLPD::WriteToText(TArchiTexto& archivo) {
+void TFichasLPD::WriteToText(TArchiTexto& archivo) const {
   // The copies are not written, but the list keeps them: the card schedule
-  // may hold their dates and indexes, and writing must not leave it pointing
-  // at freed cards.
-  std::vector<std::unique_ptr<TCosa>> todas = std::move(items);
-  items.clear();
-  std::vector<size_t> posiciones;
-  for (size_t i = 0; i < todas.size(); ++i)
-    if (!static_cast<TFichaLPD*>(todas[i].get())->expandida) {
-      posiciones.push_back(i);
-      items.push_back(std::move(todas[i]));
-    }
-  struct Restaurar {
-    TFichasLPD& l;
-    std::vector<std::unique_ptr<TCosa>>& todas;
-    const std::vector<size_t>& posiciones;
-    ~Restaurar() {
-      for (size_t k = 0; k < posiciones.size(); ++k) todas[posiciones[k]] = std::move(l.items[k]);
-      l.items = std::move(todas);
-    }
-  } restaurar{*this, todas, posiciones};
-  TListaDeCosas::WriteToText(archivo);
+  // may hold their dates and indexes.
+  std::vector<const TCosa*> originales;
+  originales.reserve(items.size());
+  for (const auto& c : items)
+    if (!static_cast<const TFichaLPD*>(c.get())->expandida) originales.push_back(c.get());
+  escribirItems(archivo, originales);
 }
 
 // ---------------------------------------------------------------------------

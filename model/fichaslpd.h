@@ -84,7 +84,7 @@ class TFichaLPD : public TCosa {
   void Rec(TCosa_RecLnk& r) override;
   void BeforeRead(int32_t version, int32_t idHilo) override;
   void AfterRead(int32_t version, int32_t idHilo) override;
-  std::string InfoAdicional() override;
+  std::string InfoAdicional() const override;
   std::string InfoConFecha();
 
   // Appends to lista the dated copies of a periodic card inside the window
@@ -157,7 +157,7 @@ class TFichasLPD : public TListaDeCosas {
   bool chequeoFechas(const TFecha& fechaIni, const TFecha& fechaFin) const;
   void quitarExpandidas();
   void ordenar();
-  void WriteToText(TArchiTexto& archivo) override;
+  void WriteToText(TArchiTexto& archivo) const override;
 
   TCosaConNombre* propietario = nullptr;
   std::string claseFicha;

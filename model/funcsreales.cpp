@@ -60,7 +60,7 @@ void TFVectR::AfterRead(int32_t version, int32_t idHilo) {
   calcularPaso();
 }
 
-std::unique_ptr<TCosa> TFVectR::Clonar(TCatalogo*, int32_t) {
+std::unique_ptr<TCosa> TFVectR::Clonar(TCatalogo*, int32_t) const {
   auto c = std::make_unique<TFVectR>();
   c->capa = capa;
   c->xmin = xmin;

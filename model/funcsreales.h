@@ -52,7 +52,7 @@ class TFVectR : public TFRenR {
 
   void Rec(TCosa_RecLnk& r) override;
   void AfterRead(int32_t version, int32_t idHilo) override;
-  std::unique_ptr<TCosa> Clonar(TCatalogo* catalogo, int32_t idHilo) override;
+  std::unique_ptr<TCosa> Clonar(TCatalogo* catalogo, int32_t idHilo) const override;
 
   void calcularPaso();
   // Linear interpolation, clamped to the end samples. No samples give 0; a

@@ -281,9 +281,9 @@ void TGlobs::calcularDesplazamientoSimOpt() {
   desplazamientoSimOpt = static_cast<int32_t>(d);
 }
 
-std::string TGlobs::InfoAdicional() { return TCosaConNombre::InfoAdicional() + fechaIniSim.AsStrCompacto(); }
+std::string TGlobs::InfoAdicional() const { return TCosaConNombre::InfoAdicional() + fechaIniSim.AsStrCompacto(); }
 
-bool TGlobs::Validar() {
+bool TGlobs::Validar() const {
   return TCosaConNombre::Validar() && fechaIniOpt.dt <= fechaIniSim.dt && fechaIniSim.dt <= fechaFinSim.dt &&
          fechaFinSim.dt <= fechaFinOpt.dt;
 }

@@ -77,8 +77,8 @@ class TGlobs : public TCosaConNombre {
   void Rec(TCosa_RecLnk& r) override;
   void BeforeRead(int32_t version, int32_t idHilo) override;
   void AfterRead(int32_t version, int32_t idHilo) override;
-  std::string InfoAdicional() override;
-  bool Validar() override;
+  std::string InfoAdicional() const override;
+  bool Validar() const override;
   void cambioFichaPD() override;
   void PublicarVariables() override;
 
