@@ -164,7 +164,7 @@ TFichasLPD::TFichasLPD(int32_t capa_, const std::string& nombre_, TCosaConNombre
                        const std::string& claseFicha_)
     : TListaDeCosas(capa_, nombre_), propietario(propietario_), claseFicha(claseFicha_) {}
 
-void TFichasLPD::expandirFichas(TCatalogo* catalogo, TGlobs* globs) {
+void TFichasLPD::expandirFichas(TCatalogo* catalogo, const TGlobs* globs) {
   if (globs == nullptr) throw std::runtime_error("Llamó expandirFichas(globs = nil )");
   const TFecha *ini, *fin;
   switch (globs->estado) {

@@ -119,7 +119,7 @@ class TFichasLPD : public TListaDeCosas {
   int32_t Add(std::unique_ptr<TCosa> cosa) override;
   TFichaLPD* getItem(int32_t i) const { return static_cast<TFichaLPD*>(TListaDeCosas::getItem(i)); }
 
-  void expandirFichas(TCatalogo* catalogo, TGlobs* globs);
+  void expandirFichas(TCatalogo* catalogo, const TGlobs* globs);
 
   // Binds the owner's variables and registers the list in the schedule.
   // An unset fichaSiguiente means the owner keeps no next card.

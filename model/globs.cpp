@@ -18,6 +18,9 @@ namespace {
 constexpr double kHolguraHoras = 1.0 / 172800.0;
 constexpr double kHolguraDias = kHolguraHoras / 24.0;
 
+// How far short of a whole step a horizon may end and still count it.
+constexpr double kHolguraPasoSegundos = 0.5;
+
 int32_t nint(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
 
 int32_t horasEnteras(double horasDelPaso) { return std::max<int32_t>(1, nint(horasDelPaso)); }
@@ -316,13 +319,22 @@ void TGlobs::limpiarProcs() {
   alertasActivas = false;
 }
 
-int32_t TGlobs::NPasosSim() const {
-  return static_cast<int32_t>(std::trunc((fechaFinSim.dt - fechaIniSim.dt) / diasDelPaso));
+int32_t TGlobs::contarPasos(const TFecha& ini, const TFecha& fin, const char* quien) const {
+  // Day numbers near 45,000 carry about 1e-11 days of rounding, so a horizon
+  // of whole steps can divide to a hair below its count: a quotient within
+  // half a second of a whole step is that step, otherwise it truncates.
+  const double q = (fin.dt - ini.dt) / diasDelPaso;
+  const double entero = std::nearbyint(q);
+  const double n = std::fabs(q - entero) * diasDelPaso * 86400.0 <= kHolguraPasoSegundos ? entero : std::trunc(q);
+  if (!(std::fabs(n) <= std::numeric_limits<int32_t>::max()))
+    throw std::runtime_error(std::string("TGlobs.") + quien + ": el horizonte no tiene un número de pasos contable (" +
+                             FloatToStr(q) + ")");
+  return static_cast<int32_t>(n);
 }
 
-int32_t TGlobs::NPasosOpt() const {
-  return static_cast<int32_t>(std::trunc((fechaFinOpt.dt - fechaIniOpt.dt) / diasDelPaso));
-}
+int32_t TGlobs::NPasosSim() const { return contarPasos(fechaIniSim, fechaFinSim, "NPasosSim"); }
+
+int32_t TGlobs::NPasosOpt() const { return contarPasos(fechaIniOpt, fechaFinOpt, "NPasosOpt"); }
 
 void TGlobs::setPaso(int32_t k) {
   TFecha inicio;

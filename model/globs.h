@@ -33,6 +33,40 @@
 //   the current state point         -> kEstrella
 //   risk histograms, samples        -> riesgoActual / riesgoAnterior,
 //                                      riesgoMuestras
+//
+// Who writes what. Every room, a worker's too, has its own TGlobs, loaded by
+// the leading thread before any worker thread starts.
+// - Settings: the archive fields (NPostes .. husoHorario_UTC), the step
+//   lengths derived from them (invDurPos .. desplazamientoSimOpt), idHilo,
+//   and what the room's preparation sets before a run (fActPaso, NPasos,
+//   ObligarDisponibilidad_1_Corrida, pesoSorteo, escenarioActivo). Written
+//   only while no run is going on (reading, the window, the preparation, the
+//   leading thread copying run parameters into a worker before it starts);
+//   read-only during a run, so any thread of the room may read them.
+// - Per-step state of one room: the step and its calendar
+//   (FechaInicioDelPaso .. tipoDeDiaSemana, kPaso, kPasoCF, kCronica,
+//   cntIterPaso), the seed and generators, kSubMuestra, jPosteOrdenando,
+//   kEstrella, the hourly arrays and drawn hours, evaluandoCFAux, estado, the
+//   card schedule. Written and read only by the thread that runs the room.
+// - Run events and alerts: installed before a run; they fire on the thread
+//   that runs the room and receive the settings read-only. Worker rooms have
+//   none connected. abortar is the one field another thread (the window) may
+//   write at any time; each room has its own.
+// - Shared between a master and its workers (a worker has cfCompartida set
+//   and buffersEstrellasPropios clear, and holds the master's objects):
+//   * adminEstados: while optimising, a batch of step k writes row kPasoCF
+//     of the future-cost table only at the stars of each worker's task, and
+//     row kPasoCF + 1 is read-only; a simulation worker only reads the
+//     shared values.
+//   * auxR*/auxI*/riesgo* [.. star ..]: sized by the master before the
+//     workers start and never resized during a run. In a batch a worker
+//     writes the current buffers only at the stars of its task
+//     (limpiarAuxiliaresRangoEstrellas on that range too) and reads the
+//     previous ones anywhere. Between batches, with no task out, only the
+//     leading thread touches them: rotarAuxiliaresEstrellas swaps the
+//     master's pointers, and each worker takes them again at its next task.
+//   No lock guards these: the batch hand-off orders the two sides, and the
+//   star ranges of one batch never overlap.
 #pragma once
 
 #include <atomic>
@@ -64,7 +98,7 @@ inline constexpr int32_t CES_SIMULACION_ABORTADA = 6;
 std::string estadoSalaToString(int32_t estado);
 
 class TGlobs;
-using TProcGlobs = std::function<void(TGlobs&)>;
+using TProcGlobs = std::function<void(const TGlobs&)>;
 using TProcAlerta = std::function<void(const std::string&)>;
 
 class TGlobs : public TCosaConNombre {
@@ -90,7 +124,7 @@ class TGlobs : public TCosaConNombre {
 
   // Run-event callbacks.
   void limpiarProcs();
-  void ejecutarProc(const TProcGlobs& proc) {
+  void ejecutarProc(const TProcGlobs& proc) const {
     if (proc) proc(*this);
   }
 
@@ -210,6 +244,7 @@ class TGlobs : public TCosaConNombre {
 
  private:
   void chequearPostes() const;
+  int32_t contarPasos(const TFecha& ini, const TFecha& fin, const char* quien) const;
   void calcularDerivados();
   void calcularDesplazamientoSimOpt();
   void crearMadres();

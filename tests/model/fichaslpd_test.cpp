@@ -159,7 +159,7 @@ TEST(FichasLPD, ErroresDeExpansion) {
     l->Add(std::make_unique<TFichaPrueba>(0, F(2021, 1, 1), std::move(p)));
     return l;
   };
-  auto mensaje = [&](TFichasLPD& l, TGlobs* gl) -> std::string {
+  auto mensaje = [&](TFichasLPD& l, const TGlobs* gl) -> std::string {
     try {
       l.expandirFichas(nullptr, gl);
     } catch (const std::runtime_error& e) {

@@ -99,7 +99,7 @@ TEST(Globs, LeidoDeUnArchivo) {
   EXPECT_EQ(g->demandaNetaHoraria.size(), 24u);
 
   // Written and read back, the settings write the same text again.
-  auto escribir = [](TGlobs& x) {
+  auto escribir = [](const TGlobs& x) {
     auto w = TArchiTexto::CreateForWriteEnMemoria();
     w->WriteCosa("globs", &x);
     return w->textoEscrito();
@@ -370,6 +370,44 @@ TEST(Globs, PasosDeSimulacionYDeOptimizacion) {
   EXPECT_THROW(crear({24}, F(2021, 1, 8), F(2021, 1, 10)), std::runtime_error);
 }
 
+TEST(Globs, PasosDeHorizontesEnteros) {
+  // A horizon of whole steps counts every step, though its day numbers
+  // (about 45,000) divide to a hair below the count; one that ends a second
+  // short of its last step does not count it.
+  const struct {
+    const char* caso;
+    TDAofNReal durpos;
+    TFecha ini, fin;
+    int32_t pasos;
+  } casos[] = {
+      {"una hora", {1}, F(2021, 1, 1), F(2021, 1, 1, 1), 1},
+      {"horario, un año desde las 05:00", {1}, F(2021, 3, 7, 5), F(2022, 3, 7, 5), 365 * 24},
+      {"horario, un día desde las 23:00", {1}, F(2021, 12, 31, 23), F(2022, 1, 1, 23), 24},
+      {"horario, un segundo antes del final", {1}, F(2021, 3, 7, 5), F(2021, 3, 7, 7, 59, 59), 2},
+      {"10 minutos, un año desde las 07:00", {1.0 / 6}, F(2021, 1, 1, 7), F(2022, 1, 1, 7), 365 * 144},
+      {"10 minutos, desde las 13:10", {1.0 / 6}, F(2021, 6, 1, 13, 10), F(2021, 6, 1, 14, 0), 5},
+      {"diario, un año bisiesto desde las 13:00", {5, 5, 14}, F(2023, 5, 2, 13), F(2024, 5, 2, 13), 366},
+      {"diario, medio día de más", {24}, F(2021, 1, 1, 3), F(2021, 1, 11, 15), 10},
+      {"semanal, 52 semanas desde las 03:00", {168}, F(2021, 1, 4, 3), F(2022, 1, 3, 3), 52},
+      {"semanal, un año de 365 días desde las 09:00", {168}, F(2021, 1, 4, 9), F(2022, 1, 4, 9), 52},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    TGlobs g("globs", 0, c.ini, c.fin, c.ini, c.ini, c.fin, c.durpos);
+    EXPECT_EQ(g.NPasosSim(), c.pasos);
+    EXPECT_EQ(g.NPasosOpt(), c.pasos);
+  }
+  // Every hour of a year, from every start hour of one day: the count of a
+  // horizon of h hours is h.
+  for (int hora = 0; hora < 24; ++hora)
+    for (int horas : {1, 2, 3, 7, 23, 8759, 8760}) {
+      const TFecha ini = F(2021, 2, 1, hora);
+      const TFecha fin(ini.dt + horas / 24.0);
+      TGlobs g("globs", 0, ini, fin, ini, ini, fin, {1});
+      ASSERT_EQ(g.NPasosSim(), horas) << hora << ":00 + " << horas << " h";
+    }
+}
+
 TEST(Globs, PostesPorDemandaNetaDecreciente) {
   auto g = crear({1, 2});
   g->prepararPostizacion();
@@ -518,7 +556,7 @@ TEST(Globs, AlertasYProcedimientos) {
 
   int llamadas = 0;
   g->ejecutarProc(g->procSimFinPaso);  // unassigned: skipped
-  g->procSimFinPaso = [&](TGlobs& x) {
+  g->procSimFinPaso = [&](const TGlobs& x) {
     EXPECT_EQ(&x, g.get());
     ++llamadas;
   };
