@@ -397,5 +397,73 @@ TEST(FichasLPD, PeriodicidadDeArchivosAntiguos) {
   EXPECT_EQ(g->periodicidad, nullptr);
 }
 
+// Every field of a periodicity, each away from its default.
+void esperarMismaPeriodicidad(const TPeriodicidad& p, const TPeriodicidad& q) {
+  EXPECT_DOUBLE_EQ(q.iniHorizonte.dt, p.iniHorizonte.dt);
+  EXPECT_DOUBLE_EQ(q.finHorizonte.dt, p.finHorizonte.dt);
+  EXPECT_DOUBLE_EQ(q.ciclosOffset, p.ciclosOffset);
+  EXPECT_EQ(q.ciclosOn, p.ciclosOn);
+  EXPECT_EQ(q.ciclosOff, p.ciclosOff);
+  EXPECT_DOUBLE_EQ(q.durPeriodoEnHoras, p.durPeriodoEnHoras);
+  EXPECT_EQ(q.tipo, p.tipo);
+}
+
+TEST(FichasLPD, LaPeriodicidadSobreviveEscrituraYClonado) {
+  registrar();
+  auto nueva = [] {
+    return std::make_unique<TPeriodicidad>(F(2021, 2, 3, 4, 5), F(2023, 6, 7, 8, 9), 3, 2, 730, 0.25, TP_MES);
+  };
+  const auto esperada = nueva();
+  const TPeriodicidad& p = *esperada;
+  TFichaPrueba f(1, F(2021, 1, 31, 6), nueva(), 9.0);
+
+  auto w = TArchiTexto::CreateForWriteEnMemoria();
+  w->WriteCosa("f", &f);
+  TCatalogoReferencias cat;
+  auto r = TArchiTexto::CreateForReadDesdeTexto(0, &cat, w->textoEscrito(), "f.txt");
+  std::unique_ptr<TFichaPrueba> leida;
+  r->ReadCosa("f", leida);
+  ASSERT_NE(leida, nullptr);
+  ASSERT_NE(leida->periodicidad, nullptr);
+  {
+    SCOPED_TRACE("escrita y leída");
+    esperarMismaPeriodicidad(p, *leida->periodicidad);
+  }
+
+  // The expansion clones each copy through text before it shifts it.
+  auto clon = f.Clonar(nullptr, 0);
+  auto* c = dynamic_cast<TFichaPrueba*>(clon.get());
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->periodicidad, nullptr);
+  SCOPED_TRACE("clonada");
+  esperarMismaPeriodicidad(p, *c->periodicidad);
+}
+
+TEST(FichasLPD, ExpansionConDesplazamientoDeCiclos) {
+  registrar();
+  // Yearly, dated 2020-01-01, half a period late, over a 2021-2022 run.
+  // Window: 2020-01-01 12:00 .. 2023-12-31 12:00; origin 2020-01-01 + 182.5
+  // days = 2020-07-01 12:00, so k = 0 .. 3. Copy k is 2020-01-01 plus k
+  // calendar years plus half of 8760 hours (182.5 days).
+  auto g = globsConHorizonte(F(2021, 1, 1), F(2022, 12, 31));
+  TDueno dueno(0, "d");
+  TFichasLPD l(0, "lpd", &dueno, "TFichaPrueba");
+  l.Add(std::make_unique<TFichaPrueba>(0, F(2020, 1, 1), periodica(8760, TP_ANIO, 1, 0, 0.5), 3.0));
+  l.expandirFichas(nullptr, g.get());
+  EXPECT_EQ(copias(l),
+            (std::vector<std::string>{"2020-07-01 12:00", "2021-07-02 12:00", "2022-07-02 12:00", "2023-07-02 12:00"}));
+
+  // The same card written, read back and expanded gives the same copies.
+  auto w = TArchiTexto::CreateForWriteEnMemoria();
+  w->WriteCosa("lpd", &l);
+  TCatalogoReferencias cat;
+  auto r = TArchiTexto::CreateForReadDesdeTexto(0, &cat, w->textoEscrito(), "lpd.txt");
+  std::unique_ptr<TFichasLPD> leida;
+  r->ReadCosa("lpd", leida);
+  ASSERT_NE(leida, nullptr);
+  leida->expandirFichas(nullptr, g.get());
+  EXPECT_EQ(copias(*leida), copias(l));
+}
+
 }  // namespace
 }  // namespace zelbar
