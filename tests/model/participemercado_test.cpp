@@ -187,6 +187,31 @@ TEST(ParticipeDeMercado, EncabezadosYValoresAlineados) {
   EXPECT_NE(BuscarVarDef(a, "PPoste_P2"), nullptr);
 }
 
+TEST(ParticipeDeMercado, FilasDelArchivoDePasoCeldaPorCelda) {
+  registrar();
+  TActorPrueba a(0, "central");
+  a.PublicarVariables();
+  a.P = -0.25;
+  a.PPoste[2] = 1234.5;
+  std::vector<std::vector<std::string>> filas;
+  for (int32_t k = 0; k < 4; ++k) {
+    std::ostringstream f;
+    a.EscribirEncabezadoVariables(f, k);
+    filas.push_back(celdas(f.str()));
+  }
+  std::ostringstream v;
+  a.EscribirValoresVariables(v);
+  filas.push_back(celdas(v.str()));
+  const std::vector<std::vector<std::string>> esperadas = {
+      {"central", "central", "central", "central", "central"},
+      {"MW", "MW", "MW", "MW", "-"},
+      {"P", "PPoste_P1", "PPoste_P2", "PPoste_P3", "n"},
+      {"0", "1", "2", "3", "0"},
+      {"-2.50000E-1", "1.00000E+1", "2.00000E+1", "1.23450E+3", "3"},  // six digits, one exponent digit
+  };
+  EXPECT_EQ(filas, esperadas);
+}
+
 TEST(ParticipeDeMercado, DepurarVariablesPublicadas) {
   registrar();
   TActorPrueba a(0, "central");

@@ -90,6 +90,9 @@ TEST(VarDefs, ValueTextsOfEveryKind) {
   auto* pp = static_cast<TVarDef_VNR*>(BuscarVarDef(g, "Pp"));
   // Single elements always use ten digits and four exponent digits.
   EXPECT_EQ(pp->elementoStr(2), "1.250000000E-0003");
+  // An element defined on its own keeps the vector's precision and decimals.
+  EXPECT_EQ(BuscarVarDef(g, "Pp_P1")->valorStr(), "1.50000E+00");
+  EXPECT_EQ(BuscarVarDef(g, "Pp_P3")->valorStrArchi(), "1.25000E-03");
   EXPECT_EQ(pp->valorStrArchi(), "[3; 1.5, -2, 0.00125]");
   EXPECT_EQ(BuscarVarDef(g, "c")->valorStrArchi(), "[2; 4, -7]");
 }
@@ -143,11 +146,14 @@ TEST(VarDefs, HeaderAndValueCellsLineUp) {
   EXPECT_EQ(fila[2], "\tP\tn\ton\tfecha\tPp_P1\tPp_P2\tPp_P3\tc[1]\tc[2]");
   EXPECT_EQ(fila[3], "\t0\t0\t0\t0\t1\t2\t3\t0\t0");
   for (const std::string& f : fila) EXPECT_EQ(celdas(f).size(), celdas(valores).size()) << f;
+  EXPECT_EQ(valores, "\t1.23450E+3\t3\tTrue\t2024-03-05\t1.50000E+00\t-2.00000E+00\t1.25000E-03\t4\t-7");
 
   // encabezados numbers the cells of any vector; encabezadoPoste only by poste.
   std::string o, u, n, p;
   BuscarVarDef(g, "c")->encabezados(o, u, n, p);
   EXPECT_EQ(o + "|" + u + "|" + n + "|" + p, "G1\tG1|-\t-|c[1]\tc[2]|1\t2");
+  BuscarVarDef(g, "P")->encabezados(o, u, n, p);
+  EXPECT_EQ(o + "|" + u + "|" + n + "|" + p, "G1|[MW]|P|0");
 
   // A vector emptied after its definition keeps one (empty) cell everywhere.
   g.cuentas.clear();
