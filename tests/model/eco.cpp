@@ -8,6 +8,9 @@
 //   err                     writes "error" to standard error, "salida" to output
 //   pwd                     writes its working folder
 //   dormir <ms> <ruta>      waits, then writes "listo" to <ruta>
+//   fifo <fifo> <ruta>      reads the named pipe <fifo> to its end (so it
+//                           waits for a writer to open and close it), then
+//                           writes "listo" to <ruta>
 //   nolee                   ends at once without reading its input
 //   fds [ruta]              the numbers of its open descriptors above 2, one
 //                           a line, on standard output or in <ruta>
@@ -51,6 +54,13 @@ int main(int argc, char** argv) {
     std::cout << std::filesystem::current_path().string();
   } else if (modo == "dormir" && argc >= 4) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(argv[2])));
+    std::ofstream(argv[3]) << "listo";
+  } else if (modo == "fifo" && argc >= 4) {
+    if (FILE* f = std::fopen(argv[2], "rb")) {
+      while (std::fgetc(f) != EOF) {
+      }
+      std::fclose(f);
+    }
     std::ofstream(argv[3]) << "listo";
   } else if (modo == "fds") {
     // Listed before <ruta> is opened, so its own descriptor is not counted.

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "tests/model/carpetatemporal.h"
@@ -106,6 +109,44 @@ TEST_F(LanzadorTest, EsperarYNoEsperar) {
   testing::internal::GetCapturedStdout();
   for (int k = 0; k < 500 && pruebas::leerArchivo(otro) != "listo"; ++k) usleep(10000);
   EXPECT_EQ(pruebas::leerArchivo(otro), "listo");
+}
+
+TEST_F(LanzadorTest, SinEsperarVuelveAntesDeQueElHijoTermine) {
+  // The child writes its file only after the test has opened and closed the
+  // named pipe, so a launch that does not wait returns before that. A launch
+  // that waits would block on the child: the bound only turns that hang into
+  // a failure.
+  const std::string fifo = (dir / "soltar").string(), listo = (dir / "listo.txt").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto soltar = [&fifo] {
+    // A writer cannot open the pipe before the child opens it for reading.
+    int w = -1;
+    for (int k = 0; k < 6000 && w < 0; ++k)
+      if ((w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0) usleep(10000);
+    if (w < 0) return false;
+    const bool escrito = ::write(w, "x", 1) == 1;
+    ::close(w);
+    return escrito;
+  };
+
+  // The child's console lines are captured; the checks come after, so that
+  // their messages are not.
+  testing::internal::CaptureStdout();
+  std::promise<bool> lanzado;
+  auto resultado = lanzado.get_future();
+  std::thread lanzador([&] { lanzado.set_value(LanzarProceso(eco, {"fifo", fifo, listo}, false)); });
+  const bool volvio = resultado.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  const bool antesDeSoltar = fs::exists(listo);
+  const bool soltado = soltar();
+  lanzador.join();
+  for (int k = 0; k < 6000 && soltado && pruebas::leerArchivo(listo) != "listo"; ++k) usleep(10000);
+  testing::internal::GetCapturedStdout();
+
+  EXPECT_TRUE(volvio) << "LanzarProceso waited for the child";
+  EXPECT_FALSE(antesDeSoltar);
+  EXPECT_TRUE(resultado.get());
+  ASSERT_TRUE(soltado) << "the child never opened the pipe";
+  EXPECT_EQ(pruebas::leerArchivo(listo), "listo");
 }
 
 TEST_F(LanzadorTest, CapturaEnTrozosDeHasta1024Bytes) {
