@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using prueba::cuerpoDe;
-using prueba::puertoCerrado;
+using prueba::PuertoCerrado;
 using prueba::ServidorPrueba;
 
 void configurar(TConexionRemota& c, const std::string& host) {
@@ -347,7 +347,8 @@ TEST_F(NubeTest, FallasDeTransporteYEstadosHTTPNoSonRespuestas) {
     EXPECT_EQ(r, "intacta");
   }
   std::string r;
-  EXPECT_THROW(postear(c, "http://127.0.0.1:" + std::to_string(puertoCerrado()) + "/", "", r), ConsultaSQLException);
+  const PuertoCerrado cerrado;
+  EXPECT_THROW(postear(c, "http://127.0.0.1:" + std::to_string(cerrado.puerto()) + "/", "", r), ConsultaSQLException);
 }
 
 TEST_F(NubeTest, ConsultaCompletaYReintentos) {
@@ -426,7 +427,8 @@ TEST_F(NubeTest, ProxyConCredencialesQueNoSeMuestran) {
   // base64("usr:s3cret")
   EXPECT_NE(p[0].find("Proxy-Authorization: Basic dXNyOnMzY3JldA==\r\n"), std::string::npos);
 
-  c.proxyPort = std::to_string(puertoCerrado());
+  const PuertoCerrado cerrado;
+  c.proxyPort = std::to_string(cerrado.puerto());
   EXPECT_EQ(ejecutarConsulta(c, "SELECT 1"), nullptr);
   EXPECT_FALSE(c.ultimoError().empty());
   EXPECT_EQ(c.ultimoError().find("s3cret"), std::string::npos) << c.ultimoError();

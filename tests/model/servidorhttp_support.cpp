@@ -110,14 +110,18 @@ std::string cuerpoDe(const std::string& pedido) {
   return k == std::string::npos ? "" : pedido.substr(k + 4);
 }
 
-int puertoCerrado() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
+PuertoCerrado::PuertoCerrado() {
+  fd_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a = loopback();
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t n = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  close(fd);
-  return ntohs(a.sin_port);
+  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+    if (fd_ >= 0) close(fd_);
+    throw std::runtime_error("puerto cerrado de prueba: no pude reservar un puerto en 127.0.0.1");
+  }
+  puerto_ = ntohs(a.sin_port);
 }
+
+PuertoCerrado::~PuertoCerrado() { close(fd_); }
 
 }  // namespace zelbar::prueba

@@ -49,7 +49,20 @@ class ServidorPrueba {
 
 // The body of a raw HTTP request.
 std::string cuerpoDe(const std::string& pedido);
-// A loopback port with nothing listening on it.
-int puertoCerrado();
+// A loopback port with nothing listening on it, for as long as this lives:
+// the port stays bound (never listening), so no other socket can take it
+// between the choice and the test's connection, which is refused.
+class PuertoCerrado {
+ public:
+  PuertoCerrado();
+  ~PuertoCerrado();
+  PuertoCerrado(const PuertoCerrado&) = delete;
+  PuertoCerrado& operator=(const PuertoCerrado&) = delete;
+  int puerto() const { return puerto_; }
+
+ private:
+  int fd_ = -1;
+  int puerto_ = 0;
+};
 
 }  // namespace zelbar::prueba
