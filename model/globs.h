@@ -54,10 +54,10 @@
 //   write at any time; each room has its own.
 // - Shared between a master and its workers (a worker has cfCompartida set
 //   and buffersEstrellasPropios clear, and holds the master's objects):
-//   * adminEstados: while optimising, a batch of step k writes row kPasoCF
-//     of the future-cost table only at the stars of each worker's task, and
-//     row kPasoCF + 1 is read-only; a simulation worker only reads the
-//     shared values.
+//   * adminEstados: while optimising, the batch of a step writes that
+//     step's row (kPasoCF) of the future-cost table, each worker only at the
+//     stars of its task, and row kPasoCF + 1 is read-only; a simulation
+//     worker only reads the shared values.
 //   * auxR*/auxI*/riesgo* [.. star ..]: sized by the master before the
 //     workers start and never resized during a run. In a batch a worker
 //     writes the current buffers only at the stars of its task
