@@ -56,17 +56,6 @@ std::string nombreTipo(uint8_t t) {
   }
 }
 
-bool igualesSinMayusculas(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A reference read by an archive opened without a catalogue.
 struct TSinCatalogo : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -184,14 +173,9 @@ void TListaDeObjetosPorLeer::FinalObjeto() {
   const size_t marca = top()->marcaCatalogo;
   frames.pop_back();
   TListCamposParaLeer* p = top();
-  const std::string k = [&] {
-    std::string s = p->clavePendiente;
-    for (char& c : s)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-  }();
+  const std::string k = minusculasASCII(p->clavePendiente);
   auto it = std::find_if(p->pendientes.begin(), p->pendientes.end(),
-                         [&](const TCampoParaLeer& r) { return igualesSinMayusculas(r.clave, k); });
+                         [&](const TCampoParaLeer& r) { return igualesSinMayusculasASCII(r.clave, k); });
   if (it == p->pendientes.end()) {
     if (x) descartarReferencias(marca);
     throw std::runtime_error("Aparentemente el objeto: " + p->nombreClase + " no tienen definido el campo: " + k);
@@ -218,7 +202,7 @@ void TListaDeObjetosPorLeer::FinalObjeto() {
 
 void TListCamposParaLeer::ResolverCampoValor(TArchiTexto& a, const std::string& clave, const std::string& valor) {
   auto it = std::find_if(pendientes.begin(), pendientes.end(),
-                         [&](const TCampoParaLeer& r) { return igualesSinMayusculas(r.clave, clave); });
+                         [&](const TCampoParaLeer& r) { return igualesSinMayusculasASCII(r.clave, clave); });
   if (it == pendientes.end())
     throw ExcepcionNoSePidioElCampo("Se leyó el campo: " + clave + " pero no se esperaba en el objeto: " + nombreClase +
                                     ". Pruebe guardar y cargar nuevamente la sala. Intentaré solucionar el problema.");
@@ -242,7 +226,7 @@ void TListCamposParaLeer::ResolverCampoValor(TArchiTexto& a, const std::string& 
           break;
         case kFecha:
           *static_cast<std::unique_ptr<TFecha>*>(it->pDestino) =
-              std::make_unique<TFecha>(TFecha::CreateDesdeString(valor));
+              std::make_unique<TFecha>(TFecha::CreateDesdeString(valor, a.formatos()));
           break;
         case kCosa: {
           std::unique_ptr<TCosa> nada;
@@ -377,7 +361,11 @@ void TArchiTexto::abrirLectura(std::string texto) {
   if (version > versionArchiTexto && version < 10000)
     throw std::runtime_error("El archivo " + archivo_ +
                              " esta escrito con una versión posterior a la instalada. Debe actualizar el software.");
-  if (version <= 45) setFechasDDMMYYYY();
+  if (version <= 45) {
+    formatos_ = &TFormatosRegionales::archivoFechasDDMMYYYY();
+    setFechasDDMMYYYY();
+  }
+  evaluador_->formatos = formatos_;
   pilaDeLectura_ = std::make_unique<TListaDeObjetosPorLeer>(catalogo_);
   pilaDeLectura_->push("TODO");
   sangria.clear();
@@ -473,7 +461,7 @@ void TArchiTexto::WriteString(const std::string& nombre, const std::string& v) {
 }
 
 void TArchiTexto::WriteFecha(const std::string& nombre, const TFecha* v) {
-  escribirLinea(nombre + "= " + (v && v->dt != 0.0 ? v->AsStr() : std::string("0")) + ";");
+  escribirLinea(nombre + "= " + (v && v->dt != 0.0 ? v->AsStr(formatos()) : std::string("0")) + ";");
 }
 
 void TArchiTexto::WriteArchRef(const std::string& nombre, const TArchiRef* v) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "model/auxiliares.h"
 #include "model/cosa.h"
 
 namespace zelbar {
@@ -124,6 +125,10 @@ class TArchiTexto {
 
   TEvaluadorConCatalogo& evaluador() { return *evaluador_; }
   TCatalogo* catalogo() const { return catalogo_; }
+  // The formats its date fields are read and written in: the neutral ones,
+  // or day-first dates when reading a file of version 45 or less. Whatever
+  // other archives or threads do, this archive's texts keep them.
+  const TFormatosRegionales& formatos() const { return *formatos_; }
 
   int32_t idHilo = 0;
   int32_t nLinea = 0;
@@ -141,6 +146,7 @@ class TArchiTexto {
   void cerrarSalida();
 
   std::string archivo_;
+  const TFormatosRegionales* formatos_ = &TFormatosRegionales::archivo();
   TCatalogo* catalogo_ = nullptr;
   std::unique_ptr<TEvaluadorConCatalogo> evaluador_;
   std::unique_ptr<TListaDeObjetosPorLeer> pilaDeLectura_;

@@ -1,5 +1,6 @@
 #include "model/auxiliares.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "numerics/formatos.h"
@@ -7,72 +8,107 @@
 namespace zelbar {
 
 // ---------------------------------------------------------------------------
-// Format switch.
+// Text formats and the switch.
 
-namespace {
-
-const TFormatosRegionales& formatosArchivo() {
+const TFormatosRegionales& TFormatosRegionales::archivo() {
   static const TFormatosRegionales f{' ', '.', '-', "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss"};
   return f;
 }
 
-struct EstadoFormatos {
-  std::mutex cerrojo;
-  int contadorGlobales = 0;
-  int contadorFechasAntiguas = 0;
-  TFormatosRegionales locales;  // restored by the outermost release
-  TFormatosRegionales enVigor;  // process-wide formats in force
-};
-
-EstadoFormatos& estado() {
-  static EstadoFormatos e;
-  return e;
+const TFormatosRegionales& TFormatosRegionales::archivoFechasDDMMYYYY() {
+  static const TFormatosRegionales f{' ', '.', '/', "dd/MM/yyyy", "dd/MM/yyyy HH:mm:ss"};
+  return f;
 }
 
-// The calling thread's share of the switch: its own nesting and its own
-// day-first mode.
-thread_local int contadorGlobalesHilo = 0;
-thread_local int contadorFechasAntiguasHilo = 0;
+namespace {
+
+// The saved locale formats are written rarely (at start-up) and read by every
+// thread that holds no switch. Each thread keeps a copy and takes the lock
+// only to refresh it after a change, so formatting never waits on another
+// thread.
+struct Locales {
+  std::mutex cerrojo;
+  TFormatosRegionales formatos;  // under cerrojo
+  std::atomic<uint64_t> generacion{0};
+};
+
+Locales& locales() {
+  static Locales l;
+  return l;
+}
+
+struct EstadoHilo {
+  int contadorGlobales = 0;
+  int contadorFechasAntiguas = 0;
+  // The formats in force are this thread's copy of the locale ones, not
+  // enVigor.
+  bool enLocales = true;
+  uint64_t generacion = 0;  // of the copy below; the process starts at 0
+  TFormatosRegionales locales;
+  TFormatosRegionales enVigor;
+};
+
+EstadoHilo& estadoHilo() {
+  thread_local EstadoHilo h;
+  return h;
+}
+
+void ponerFechas(TFormatosRegionales& destino, const TFormatosRegionales& origen) {
+  destino.separadorFecha = origen.separadorFecha;
+  destino.formatoFechaCorto = origen.formatoFechaCorto;
+  destino.formatoFechaLargo = origen.formatoFechaLargo;
+}
+
+void refrescarLocales(EstadoHilo& h) {
+  Locales& l = locales();
+  if (l.generacion.load(std::memory_order_acquire) == h.generacion) return;
+  std::lock_guard<std::mutex> lock(l.cerrojo);
+  h.locales = l.formatos;
+  h.generacion = l.generacion.load(std::memory_order_relaxed);
+  // New locale formats take effect wherever no switch is held.
+  if (h.contadorGlobales == 0) h.enLocales = true;
+}
+
+// The formats in force become a value of their own before a switch edits
+// them.
+TFormatosRegionales& editables(EstadoHilo& h) {
+  if (h.enLocales) {
+    refrescarLocales(h);
+    h.enVigor = h.locales;
+    h.enLocales = false;
+  }
+  return h.enVigor;
+}
 
 }  // namespace
 
 void setSeparadoresGlobales() {
-  EstadoFormatos& e = estado();
-  std::lock_guard<std::mutex> lock(e.cerrojo);
-  ++e.contadorGlobales;
-  ++contadorGlobalesHilo;
-  e.enVigor.separadorMiles = ' ';
-  e.enVigor.separadorDecimal = '.';
-  // The day-first mode never touches the shared formats, so the date part is
-  // always switched here.
-  const TFormatosRegionales& a = formatosArchivo();
-  e.enVigor.separadorFecha = a.separadorFecha;
-  e.enVigor.formatoFechaCorto = a.formatoFechaCorto;
-  e.enVigor.formatoFechaLargo = a.formatoFechaLargo;
+  EstadoHilo& h = estadoHilo();
+  ++h.contadorGlobales;
+  TFormatosRegionales& f = editables(h);
+  const TFormatosRegionales& a = TFormatosRegionales::archivo();
+  f.separadorMiles = a.separadorMiles;
+  f.separadorDecimal = a.separadorDecimal;
+  if (h.contadorFechasAntiguas == 0) ponerFechas(f, a);
 }
 
 void setSeparadoresLocales() {
-  EstadoFormatos& e = estado();
-  std::lock_guard<std::mutex> lock(e.cerrojo);
-  --e.contadorGlobales;
-  --contadorGlobalesHilo;
-  if (contadorGlobalesHilo == 0) contadorFechasAntiguasHilo = 0;
-  if (e.contadorGlobales == 0) {
-    e.contadorFechasAntiguas = 0;
-    contadorFechasAntiguasHilo = 0;
-    e.enVigor = e.locales;
+  EstadoHilo& h = estadoHilo();
+  --h.contadorGlobales;
+  if (h.contadorGlobales == 0) {
+    h.contadorFechasAntiguas = 0;
+    h.enLocales = true;
   }
 }
 
 void setFechasDDMMYYYY() {
-  EstadoFormatos& e = estado();
-  std::lock_guard<std::mutex> lock(e.cerrojo);
-  ++e.contadorFechasAntiguas;
-  ++contadorFechasAntiguasHilo;
+  EstadoHilo& h = estadoHilo();
+  ++h.contadorFechasAntiguas;
+  ponerFechas(editables(h), TFormatosRegionales::archivoFechasDDMMYYYY());
 }
 
-void guardarSeparadoresLocales(const TFormatosRegionales& locales) {
-  TFormatosRegionales g = locales;
+void guardarSeparadoresLocales(const TFormatosRegionales& locales_) {
+  TFormatosRegionales g = locales_;
   std::string& f = g.formatoFechaCorto;
   if (f.find("yyyy") == std::string::npos) {
     size_t y = f.find('y');
@@ -83,35 +119,41 @@ void guardarSeparadoresLocales(const TFormatosRegionales& locales) {
     g.separadorFecha = '/';
   else if (f.find('-') != std::string::npos)
     g.separadorFecha = '-';
-  EstadoFormatos& e = estado();
-  std::lock_guard<std::mutex> lock(e.cerrojo);
-  e.locales = g;
-  if (e.contadorGlobales == 0) e.enVigor = g;
+  Locales& l = locales();
+  std::lock_guard<std::mutex> lock(l.cerrojo);
+  l.formatos = std::move(g);
+  l.generacion.fetch_add(1, std::memory_order_release);
 }
 
-TFormatosRegionales formatosEnVigor() {
-  EstadoFormatos& e = estado();
-  TFormatosRegionales r;
-  {
-    std::lock_guard<std::mutex> lock(e.cerrojo);
-    r = e.enVigor;
-  }
-  if (contadorFechasAntiguasHilo > 0) {
-    r.separadorFecha = '/';
-    r.formatoFechaCorto = "dd/MM/yyyy";
-    r.formatoFechaLargo = "dd/MM/yyyy HH:mm:ss";
-  }
-  return r;
+const TFormatosRegionales& formatosEnVigor() {
+  EstadoHilo& h = estadoHilo();
+  refrescarLocales(h);
+  return h.enLocales ? h.locales : h.enVigor;
 }
 
 // ---------------------------------------------------------------------------
 // Texts and booleans.
 
-std::string Trim(std::string_view s) {
+std::string_view TrimVista(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
   while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-  return std::string(s.substr(a, b - a));
+  return s.substr(a, b - a);
+}
+
+std::string Trim(std::string_view s) { return std::string(TrimVista(s)); }
+
+std::string minusculasASCII(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = minusculaASCII(c);
+  return r;
+}
+
+bool igualesSinMayusculasASCII(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (minusculaASCII(a[i]) != minusculaASCII(b[i])) return false;
+  return true;
 }
 
 int32_t StrToInt(std::string_view s) {
@@ -162,42 +204,89 @@ std::string NextLineaNoVacia(std::istream& f) {
 
 namespace {
 
-std::string cortarPalabra(std::string& s, std::string_view separadores) {
+std::string_view cortarPalabra(std::string_view& s, std::string_view separadores) {
   size_t a = s.find_first_not_of(separadores);
-  if (a == std::string::npos) {
-    s.clear();
+  if (a == std::string_view::npos) {
+    s = {};
     return {};
   }
   size_t b = s.find_first_of(separadores, a);
-  std::string pal = s.substr(a, b == std::string::npos ? std::string::npos : b - a);
-  if (b == std::string::npos)
-    s.clear();
-  else
-    s.erase(0, b + 1);
+  std::string_view pal = s.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a);
+  s = b == std::string_view::npos ? std::string_view() : s.substr(b + 1);
   return pal;
 }
 
+// Leaves in s what the view form of a reader left of it: always a tail of s,
+// except that NextPalHastaSep also drops trailing blanks.
+void dejarResto(std::string& s, std::string_view resto) {
+  if (resto.empty()) {
+    s.clear();
+    return;
+  }
+  const size_t desde = static_cast<size_t>(resto.data() - s.data());
+  s.erase(s.begin() + static_cast<std::ptrdiff_t>(desde + resto.size()), s.end());
+  s.erase(0, desde);
+}
+
+template <class Lector>
+auto conResto(std::string& s, Lector leer) {
+  std::string_view v(s);
+  auto r = leer(v);
+  std::string copia(r);
+  dejarResto(s, v);
+  return copia;
+}
+
+constexpr std::string_view kSeparadores("\t\n\r ,;", 6);
+constexpr std::string_view kSeparadoresSinBlanco("\t\n\r,;", 5);
+
 }  // namespace
 
-std::string NextPal(std::string& s) { return cortarPalabra(s, std::string_view("\t\n\r ,;", 6)); }
+std::string_view NextPal(std::string_view& s) { return cortarPalabra(s, kSeparadores); }
+std::string NextPal(std::string& s) {
+  return conResto(s, [](std::string_view& v) { return NextPal(v); });
+}
 
-std::string NextPalConBlancos(std::string& s) { return cortarPalabra(s, std::string_view("\t\n\r,;", 5)); }
+std::string_view NextPalConBlancos(std::string_view& s) { return cortarPalabra(s, kSeparadoresSinBlanco); }
+std::string NextPalConBlancos(std::string& s) {
+  return conResto(s, [](std::string_view& v) { return NextPalConBlancos(v); });
+}
 
-bool NextPalHastaSep(std::string& pieza, std::string& s, std::string_view sep) {
-  s = Trim(s);
-  size_t p = sep.empty() ? std::string::npos : s.find(sep);
-  if (p == std::string::npos) {
-    pieza = std::move(s);
-    s.clear();
+bool NextPalHastaSep(std::string_view& pieza, std::string_view& s, std::string_view sep) {
+  // Trailing blanks go at the first cut, so later cuts of the same text
+  // find none to trim: the whole text is scanned once.
+  s = TrimVista(s);
+  size_t p = sep.empty() ? std::string_view::npos : s.find(sep);
+  if (p == std::string_view::npos) {
+    pieza = s;
+    s = s.substr(s.size());
     return false;
   }
-  pieza = Trim(std::string_view(s).substr(0, p));
-  s.erase(0, p + sep.size());
+  pieza = TrimVista(s.substr(0, p));
+  s.remove_prefix(p + sep.size());
   return true;
 }
 
+bool NextPalHastaSep(std::string& pieza, std::string& s, std::string_view sep) {
+  std::string_view v(s), p;
+  const bool r = NextPalHastaSep(p, v, sep);
+  pieza.assign(p);  // before s changes: p points into it
+  dejarResto(s, v);
+  return r;
+}
+
+int32_t NextInt(std::string_view& s) { return StrToInt(NextPal(s)); }
 int32_t NextInt(std::string& s) { return StrToInt(NextPal(s)); }
 
+std::string_view NextParam(std::string_view& s, std::string_view nombre) {
+  std::string_view w = NextPal(s);
+  if (w.find(nombre) == std::string_view::npos)
+    throw std::runtime_error("NextParam( " + std::string(nombre) + " ) Leí: " + std::string(w) +
+                             " y s:" + std::string(s));
+  return NextPal(s);
+}
+
+// Word by word, so that a failure leaves s as the view form leaves its view.
 std::string NextParam(std::string& s, const std::string& nombre) {
   std::string w = NextPal(s);
   if (w.find(nombre) == std::string::npos)
@@ -205,6 +294,7 @@ std::string NextParam(std::string& s, const std::string& nombre) {
   return NextPal(s);
 }
 
+int32_t NextParamInt(std::string_view& s, std::string_view nombre) { return StrToInt(NextParam(s, nombre)); }
 int32_t NextParamInt(std::string& s, const std::string& nombre) { return StrToInt(NextParam(s, nombre)); }
 
 // ---------------------------------------------------------------------------

@@ -20,46 +20,59 @@ namespace zelbar {
 // is not a number or a date; its message names the text.
 
 // ---------------------------------------------------------------------------
-// Format switch.
+// Text formats.
 //
-// The formats below are this program's own state: nothing here reads or
-// changes the C/C++ locale, and number texts always use "." whatever the
-// decimal separator recorded here (numerics/formatos.h). Dates are written
-// and parsed through these formats (model/fechas.h).
-//
-// The archive switch (setSeparadoresGlobales / setSeparadoresLocales) is
-// process-wide and nests. The day-first mode of old archives
-// (setFechasDDMMYYYY) applies to the calling thread only, so a worker that
-// reads an old file never changes how other threads parse dates; it ends when
-// that thread's outermost switch is released (or the process-wide count comes
-// back to zero on it). An archive must therefore release the switch on the
-// thread that took it.
+// The date formats a text is read or written in are a value, handed to the
+// date texts (model/fechas.h): an archive carries its own (the neutral one,
+// or day-first dates for files of version 45 or less), and so does whatever
+// writes a run's result files. Numbers always use "." and nothing here reads
+// or changes the C/C++ locale (numerics/formatos.h); the separators below only
+// record what the switch sets.
 struct TFormatosRegionales {
   char separadorMiles = ' ';
   char separadorDecimal = '.';
   char separadorFecha = '-';
   std::string formatoFechaCorto = "yyyy-MM-dd";
   std::string formatoFechaLargo = "yyyy-MM-dd HH:mm:ss";
+
+  // The neutral formats archives are read and written in.
+  static const TFormatosRegionales& archivo();
+  // The neutral numbers with the day-first dates of old archives.
+  static const TFormatosRegionales& archivoFechasDDMMYYYY();
+
+  bool operator==(const TFormatosRegionales&) const = default;
 };
 
+// The switch, for code that formats without a formats value in hand. It sets
+// the formats in force for the calling thread only, and nests per thread:
+// setFechasDDMMYYYY lasts until that thread's outermost switch is released.
+// Another thread's switch never changes this thread's texts, and none of
+// these take a lock shared with the texts being formatted.
 void setSeparadoresGlobales();
 void setSeparadoresLocales();
 void setFechasDDMMYYYY();
 
-// Records the formats restored by the outermost release (and in force while
-// no switch is taken), after widening a two-digit year to "yyyy" and taking
-// the date separator from the short format. The program starts with the
-// archive formats, since it never consults the user's locale.
+// Records the process-wide formats in force where no switch is taken, after
+// widening a two-digit year to "yyyy" and taking the date separator from the
+// short format; a thread holding no switch follows them from its next text.
+// The program starts with the archive formats, since it never consults the
+// user's locale.
 void guardarSeparadoresLocales(const TFormatosRegionales& locales);
 
-// The formats in force for the calling thread.
-TFormatosRegionales formatosEnVigor();
+// The calling thread's formats in force; valid until its next switch call.
+const TFormatosRegionales& formatosEnVigor();
 
 // ---------------------------------------------------------------------------
 // Texts and booleans.
 
 // Removes the leading and trailing characters with codes up to 32.
 std::string Trim(std::string_view s);
+std::string_view TrimVista(std::string_view s);
+
+// ASCII lower case; every other byte (UTF-8 included) is kept.
+constexpr char minusculaASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string minusculasASCII(std::string_view s);
+bool igualesSinMayusculasASCII(std::string_view a, std::string_view b);
 
 // Whole-text decimal int32; raises EConvertError naming the text otherwise.
 int32_t StrToInt(std::string_view s);
@@ -71,16 +84,30 @@ void quitarNoImprimiblesIniciales(std::string& s);
 void compactarDAOfString(TDAofString& arr);
 
 // ---------------------------------------------------------------------------
-// Line and word readers; each shortens the text it reads from.
+// Line and word readers.
+//
+// Each reader has two forms. The std::string_view& form reads from a moving
+// position over one text (the view advances past what was read and the
+// pieces returned point into the text), so reading a whole line costs time
+// linear in its length: loops over many words or elements use it. The
+// std::string& form shortens the string itself, as the callers of single
+// reads expect; it copies the rest of the text on every call.
 
 // The next line that is not blank, trimmed; empty at the end of the stream.
 std::string NextLineaNoVacia(std::istream& f);
+std::string_view NextPal(std::string_view& s);
 std::string NextPal(std::string& s);
+std::string_view NextPalConBlancos(std::string_view& s);
 std::string NextPalConBlancos(std::string& s);
+bool NextPalHastaSep(std::string_view& pieza, std::string_view& s, std::string_view sep);
 bool NextPalHastaSep(std::string& pieza, std::string& s, std::string_view sep);
+int32_t NextInt(std::string_view& s);
 int32_t NextInt(std::string& s);
+NReal NextFloat(std::string_view& s);
 NReal NextFloat(std::string& s);
+std::string_view NextParam(std::string_view& s, std::string_view nombre);
 std::string NextParam(std::string& s, const std::string& nombre);
+int32_t NextParamInt(std::string_view& s, std::string_view nombre);
 int32_t NextParamInt(std::string& s, const std::string& nombre);
 
 // ---------------------------------------------------------------------------

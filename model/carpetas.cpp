@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "model/auxiliares.h"
+
 namespace zelbar {
 
 namespace fs = std::filesystem;
@@ -118,8 +120,7 @@ void ubicarEnHOME(std::string& ruta) {
   if (!home.empty() && ruta.size() > home.size() && ruta.compare(0, home.size(), home) == 0 &&
       (ruta[home.size()] == '/' || home.back() == '/'))
     return;
-  for (char& c : carpeta)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  carpeta = minusculasASCII(carpeta);
   ruta = ruta[0] == '/' ? home + carpeta + nombre : home + "/" + carpeta + nombre;
 }
 

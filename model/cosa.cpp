@@ -24,12 +24,6 @@ namespace zelbar {
 
 namespace {
 
-std::string minusculas(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 struct TRegistro {
   std::vector<std::unique_ptr<TFichaClase>> fichas;
   std::unordered_map<std::string, size_t> porNombre;  // lower case -> first entry
@@ -86,13 +80,13 @@ void registrarClase(const std::string& nombre, std::type_index clase, TFabricaCo
   }
   const size_t k = reg.fichas.size();
   reg.fichas.push_back(std::move(ficha));
-  reg.porNombre.emplace(minusculas(nombre), k);
+  reg.porNombre.emplace(minusculasASCII(nombre), k);
   reg.porClase.emplace(clase, k);
 }
 
 const TFichaClase* buscarFichaClase(const std::string& nombre) {
   const TRegistro& reg = registro();
-  auto it = reg.porNombre.find(minusculas(nombre));
+  auto it = reg.porNombre.find(minusculasASCII(nombre));
   return it == reg.porNombre.end() ? nullptr : reg.fichas[it->second].get();
 }
 
@@ -129,6 +123,10 @@ void finalizarClases() {
 
 TEvaluadorConCatalogo::TEvaluadorConCatalogo(TCatalogo* catalogo_) : catalogo(catalogo_) {}
 TEvaluadorConCatalogo::~TEvaluadorConCatalogo() = default;
+
+const TFormatosRegionales& TEvaluadorConCatalogo::formatosDeFechas() const {
+  return formatos ? *formatos : formatosEnVigor();
+}
 
 TEvaluadorExpresionesSimples& TEvaluadorConCatalogo::evaluador() {
   if (!ev_) ev_ = std::make_unique<TEvaluadorExpresionesSimples>(true);
@@ -231,7 +229,7 @@ std::string TCosa_CampoDef_String::formatear(const TCosa_CampoLnk& l) const { re
 
 bool TCosa_CampoDef_Boolean::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo& ev) const {
   const std::string recortado = Trim(t);
-  const std::string m = minusculas(recortado);
+  const std::string m = minusculasASCII(recortado);
   std::string s = recortado;
   if (m.empty() || m == "f" || m == "false" || m == "falso")
     s = "0";
@@ -241,9 +239,9 @@ bool TCosa_CampoDef_Boolean::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::strin
 }
 std::string TCosa_CampoDef_Boolean::formatear(const TCosa_CampoLnk& l) const { return var<bool>(l) ? "1" : "0"; }
 
-bool TCosa_CampoDef_Fecha::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo&) const {
+bool TCosa_CampoDef_Fecha::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo& ev) const {
   try {
-    var<std::unique_ptr<TFecha>>(l) = std::make_unique<TFecha>(TFecha::CreateDesdeString(t));
+    var<std::unique_ptr<TFecha>>(l) = std::make_unique<TFecha>(TFecha::CreateDesdeString(t, ev.formatosDeFechas()));
     return true;
   } catch (const std::exception&) {
     return false;
@@ -253,9 +251,10 @@ std::string TCosa_CampoDef_Fecha::formatear(const TCosa_CampoLnk& l) const {
   return textoDeFecha(var<std::unique_ptr<TFecha>>(l).get());
 }
 
-bool TCosa_CampoDef_FechaValor::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo&) const {
+bool TCosa_CampoDef_FechaValor::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t,
+                                        TEvaluadorConCatalogo& ev) const {
   try {
-    var<TFecha>(l) = TFecha::CreateDesdeString(t);
+    var<TFecha>(l) = TFecha::CreateDesdeString(t, ev.formatosDeFechas());
     return true;
   } catch (const std::exception&) {
     return false;
@@ -599,6 +598,13 @@ void TCosa::escribirCampos(TArchiTexto& a, int32_t k1, int32_t k2) const {
         break;
       case TTipoCampo::ArrayDeRegistros:
         escribirRegistros(a, l);
+        break;
+      // Dates in the archive's own formats, not the thread's.
+      case TTipoCampo::Fecha:
+        a.WriteFecha(l.def->nombre, var<std::unique_ptr<TFecha>>(l).get());
+        break;
+      case TTipoCampo::FechaValor:
+        a.WriteFecha(l.def->nombre, &var<TFecha>(l));
         break;
       default:
         a.WriteString(l.def->nombre, l.def->formatear(l));

@@ -49,6 +49,7 @@ class TFecha;
 class TVectR;
 class TArchiRef;
 class TEvaluadorExpresionesSimples;
+struct TFormatosRegionales;
 
 // The layout every writer produces; older files load with defaults.
 inline constexpr int32_t versionArchiTexto = 170;
@@ -140,6 +141,10 @@ class TEvaluadorConCatalogo {
 
   TEvaluadorExpresionesSimples& evaluador();
   TCatalogo* catalogo;
+  // The date formats of the texts evaluated: the archive's own; the calling
+  // thread's formats in force when none was given.
+  const TFormatosRegionales* formatos = nullptr;
+  const TFormatosRegionales& formatosDeFechas() const;
 
  private:
   std::unique_ptr<TEvaluadorExpresionesSimples> ev_;

@@ -83,7 +83,7 @@ bool fechaValida(int y, int m, int d) {
 std::string ordenDelFormato(const std::string& formato) {
   std::string orden;
   for (char c : formato) {
-    char l = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    char l = minusculaASCII(c);
     if ((l == 'd' || l == 'm' || l == 'y') && orden.find(l) == std::string::npos) orden.push_back(l);
   }
   return orden.size() == 3 ? orden : "ymd";
@@ -254,7 +254,7 @@ std::string dateTimeToStr(double dt, const TFormatosRegionales& formatos) {
   std::string r;
   for (size_t k = 0; k < f.size();) {
     char c = f[k];
-    char l = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    char l = minusculaASCII(c);
     size_t n = 1;
     while (k + n < f.size() && (f[k + n] == c)) ++n;
     if (l == 'y') {
@@ -332,12 +332,14 @@ int calcularTipoDeDia(double dt) {
 // ---------------------------------------------------------------------------
 // TFecha.
 
-TFecha TFecha::CreateDesdeString(std::string_view s) {
+TFecha TFecha::CreateDesdeString(std::string_view s) { return CreateDesdeString(s, formatosEnVigor()); }
+
+TFecha TFecha::CreateDesdeString(std::string_view s, const TFormatosRegionales& formatos) {
   if (s.empty() || s == "0") return TFecha(0.0);
-  TFormatosRegionales f = formatosEnVigor();
   try {
-    return TFecha(stringToDateTime(s, f));
+    return TFecha(stringToDateTime(s, formatos));
   } catch (const EConvertError&) {
+    TFormatosRegionales f = formatos;
     f.separadorFecha = f.separadorFecha == '-' ? '/' : f.separadorFecha == '/' ? '-' : f.separadorFecha;
     return TFecha(stringToDateTime(s, f));
   }
@@ -375,12 +377,14 @@ void TFecha::addMeses(int32_t n) { dt = moverMeses(dt, n); }
 
 void TFecha::addAnios(int32_t n) { dt = moverMeses(dt, static_cast<int64_t>(n) * 12); }
 
-void TFecha::asignarStr(std::string_view s) {
+void TFecha::asignarStr(std::string_view s) { asignarStr(s, formatosEnVigor()); }
+
+void TFecha::asignarStr(std::string_view s, const TFormatosRegionales& formatos) {
   if (s == "0" || s == "Auto" || s == "auto" || s == "AUTO") {
     dt = 0;
     return;
   }
-  dt = CreateDesdeString(s).dt;
+  dt = CreateDesdeString(s, formatos).dt;
 }
 
 int TFecha::comparar(const TFecha& otra) const {

@@ -33,10 +33,14 @@ int DayOfWeek(double dt);
 // ---------------------------------------------------------------------------
 // Texts.
 
+// Every text below that depends on formats has a form that takes them (what
+// an archive, a room or a result writer uses) and one that takes the calling
+// thread's formats in force (model/auxiliares.h).
+
 // A date ("d m y" in the order of the short format, split by the date
 // separator) optionally followed by a blank and hh:mm[:ss]. Texts of fewer
-// than six characters without a blank give 0. Uses the calling thread's
-// formats in force, or the ones given.
+// than six characters without a blank give 0. A two-digit year below 50 is
+// in the 2000s, any other in the 1900s.
 double stringToDateTime(std::string_view s);
 double stringToDateTime(std::string_view s, const TFormatosRegionales& formatos);
 // Fixed positions: yyyy-mm-dd[ hh[:mm[:ss]]].
@@ -72,6 +76,7 @@ class TFecha {
   // "" and "0" give day 0; otherwise stringToDateTime, retried once with the
   // other date separator ("/" <-> "-") on a private copy of the formats.
   static TFecha CreateDesdeString(std::string_view s);
+  static TFecha CreateDesdeString(std::string_view s, const TFormatosRegionales& formatos);
   static std::unique_ptr<TFecha> CreateClone(const TFecha* f);
   static TFecha CreateDesdeFechaMasHoras(const TFecha& f, double horas);
   static TFecha CreateDesdeFechaMasDias(const TFecha& f, double dias);
@@ -90,6 +95,7 @@ class TFecha {
   // "0", "Auto", "auto", "AUTO" give 0; otherwise as CreateDesdeString. On
   // error the date is left unchanged.
   void asignarStr(std::string_view s);
+  void asignarStr(std::string_view s, const TFormatosRegionales& formatos);
 
   double getDt() const { return dt; }
   // Dates less than one minute apart compare equal.
@@ -107,9 +113,10 @@ class TFecha {
   int semanaDelAnio() const;
   int tipoDeDia() const { return calcularTipoDeDia(dt); }
 
-  // In the calling thread's formats in force (the archive form while the
-  // archive switch is taken).
+  // dateTimeToStr in the formats given, or in the calling thread's formats
+  // in force (the archive form while that thread holds the switch).
   std::string AsStr() const;
+  std::string AsStr(const TFormatosRegionales& formatos) const { return dateTimeToStr(dt, formatos); }
   std::string AsStrYMD() const { return dateTimeToString(dt); }
   std::string AsStrCompacto() const { return dateTimeToStringCompacto(dt); }
 };

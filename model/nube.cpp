@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "model/auxiliares.h"
 #include "numerics/formatos.h"
 
 namespace zelbar {
@@ -221,16 +222,6 @@ void leerDeLaNube(int32_t nid, int32_t version, std::string& texto, int& codigo)
 
 // ---- data set --------------------------------------------------------------
 
-namespace {
-
-std::string minusculas(std::string s) {
-  for (auto& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-}  // namespace
-
 TDataRecord::TDataRecord(TDataSetGenerico* ds, int nColumnas) : dataSet(ds), valores(static_cast<size_t>(nColumnas)) {}
 
 const std::string& TDataRecord::getValor(int i) const {
@@ -279,7 +270,7 @@ bool TDataSetGenerico::EOF_() {
 }
 
 int TDataSetGenerico::indiceDeCampo(const std::string& nombre) const {
-  std::string n = minusculas(nombre);
+  std::string n = minusculasASCII(nombre);
   for (size_t k = 0; k < campos.size(); ++k)
     if (campos[k].nombre == n) return static_cast<int>(k);
   return -1;
@@ -312,7 +303,7 @@ void TResultadoQuery::llenar(const std::vector<std::string>& lineas) {
   size_t k = 2;
   campos.resize(static_cast<size_t>(nc));
   for (auto& c : campos) c.tipo = lineas[k++];
-  for (auto& c : campos) c.nombre = minusculas(lineas[k++]);
+  for (auto& c : campos) c.nombre = minusculasASCII(lineas[k++]);
   filas.reserve(static_cast<size_t>(nf));
   for (int32_t i = 0; i < nf; ++i) {
     auto fila = std::make_unique<TDataRecord>(this, nc);

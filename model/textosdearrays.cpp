@@ -33,41 +33,38 @@ std::string enteros(const TDAofNInt& arr, const std::string& sep) {
 
 }  // namespace
 
-void StrToDAOfNInt(TDAofNInt& arr, std::string_view texto) {
-  std::string s(texto);
+void StrToDAOfNInt(TDAofNInt& arr, std::string_view s) {
   int32_t n = leerCantidad(s, Tipo::entero);
   if (n < 0) fallar("Formato de array inválido. La cantidad de elementos no puede ser negativa: " + std::to_string(n));
   if (n == 0) {
     arr.clear();
-    std::string pieza;
+    std::string_view pieza;
     if (!NextPalHastaSep(pieza, s, "]")) fallar(mensajesOtros().sinCierre);
     return;
   }
-  leerElementos(arr, s, n, Tipo::entero, [](int32_t& x, const std::string& w) { return TryStrToInt(w, x); });
+  leerElementos(arr, s, n, Tipo::entero, [](int32_t& x, std::string_view w) { return TryStrToInt(w, x); });
 }
 
-void StrToDAOfBoolean(TDAOfBoolean& arr, std::string_view texto) {
-  std::string s(texto);
+void StrToDAOfBoolean(TDAOfBoolean& arr, std::string_view s) {
   int32_t n = leerCantidad(s, Tipo::booleano);
   if (n < 1) {
     arr.clear();
     return;
   }
-  leerElementos(arr, s, n, Tipo::booleano, [](uint8_t& b, const std::string& w) {
+  leerElementos(arr, s, n, Tipo::booleano, [](uint8_t& b, std::string_view w) {
     b = TextToBool(w) ? 1 : 0;
     return true;
   });
 }
 
-void StrToStringList(TDAofString& lista, std::string_view texto) {
-  std::string s(texto);
+void StrToStringList(TDAofString& lista, std::string_view s) {
   int32_t n = leerCantidad(s, Tipo::texto);
   if (n < 1) {
     lista.clear();
     return;
   }
-  leerElementos(lista, s, n, Tipo::texto, [](std::string& e, std::string& w) {
-    e = std::move(w);
+  leerElementos(lista, s, n, Tipo::texto, [](std::string& e, std::string_view w) {
+    e.assign(w);
     return true;
   });
 }

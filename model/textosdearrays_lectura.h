@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "model/auxiliares.h"
 #include "numerics/formatos.h"
@@ -44,19 +45,20 @@ enum class Tipo { real, entero, booleano, texto };
 [[noreturn]] inline void fallar(const std::string& m) { throw std::runtime_error(m); }
 
 // Cuts the "[n|" head off s and returns n.
-inline int32_t leerCantidad(std::string& s, Tipo tipo) {
+inline int32_t leerCantidad(std::string_view& s, Tipo tipo) {
   const Mensajes& msg = tipo == Tipo::real ? mensajesReales() : mensajesOtros();
-  std::string pieza;
+  std::string_view pieza;
   if (!NextPalHastaSep(pieza, s, "[")) fallar(msg.sinCorchete);
-  std::string copia = s;
+  const std::string_view copia = s;
   if (!NextPalHastaSep(pieza, s, "|")) {
-    s = std::move(copia);
+    s = copia;
     if (!NextPalHastaSep(pieza, s, ";")) fallar(msg.sinSeparador);
   }
   int32_t n = 0;
   if (!TryStrToInt(pieza, n)) {
-    if (tipo == Tipo::real) fallar(msg.noEsEntero + pieza + "] (" + "Caractéres entre paréntesis rectos" + ")");
-    fallar(msg.noEsEntero + pieza + "] (lo que está entre paréntesis rectos)");
+    const std::string w(pieza);
+    if (tipo == Tipo::real) fallar(msg.noEsEntero + w + "] (" + "Caractéres entre paréntesis rectos" + ")");
+    fallar(msg.noEsEntero + w + "] (lo que está entre paréntesis rectos)");
   }
   return n;
 }
@@ -64,13 +66,14 @@ inline int32_t leerCantidad(std::string& s, Tipo tipo) {
 // Reads the n elements after the head, storing each with `poner`, which
 // returns false when the piece does not convert. The destination is sized
 // first: to n, or to the most elements the text could hold when the count
-// claims more, so a wrong count cannot exhaust memory.
+// claims more, so a wrong count cannot exhaust memory. Each piece is cut
+// from a moving position over the text: linear in its length.
 template <class Vec, class Poner>
-void leerElementos(Vec& arr, std::string& s, int32_t n, Tipo tipo, Poner poner) {
+void leerElementos(Vec& arr, std::string_view& s, int32_t n, Tipo tipo, Poner poner) {
   const Mensajes& msg = tipo == Tipo::real ? mensajesReales() : mensajesOtros();
   size_t cabe = static_cast<size_t>(std::count(s.begin(), s.end(), ',')) + 1;
   arr.assign(std::min(static_cast<size_t>(n), cabe), typename Vec::value_type{});
-  std::string pieza;
+  std::string_view pieza;
   for (int32_t k = 1; k <= n; ++k) {
     bool ultimo = k == n;
     if (!NextPalHastaSep(pieza, s, ultimo ? "]" : ",")) {
@@ -78,7 +81,8 @@ void leerElementos(Vec& arr, std::string& s, int32_t n, Tipo tipo, Poner poner) 
       fallar(msg.sinComa + std::to_string(k));
     }
     if (!poner(arr[static_cast<size_t>(k - 1)], pieza))
-      fallar("Formato de array inválido. No pude convertir: [" + pieza + msg.noConvierte + std::to_string(k));
+      fallar("Formato de array inválido. No pude convertir: [" + std::string(pieza) + msg.noConvierte +
+             std::to_string(k));
   }
 }
 
