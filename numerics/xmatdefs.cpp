@@ -1,6 +1,8 @@
 #include "numerics/xmatdefs.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "numerics/formatos.h"
 
@@ -28,13 +30,36 @@ void mezclarHashStr(int32_t& h, const std::string& s) {
 
 namespace {
 std::string separador(char sep) { return sep == ' ' ? std::string(" ") : std::string(1, sep) + " "; }
+
+// Fixed notation with `decimals` decimals of which only those within
+// `precision` significant digits carry the value; the rest are zeros
+// (3.14159 with precision 3 and 4 decimals is 3.1400), as in the classic
+// fixed format. Rounded once, at the last significant digit shown.
+std::string fijoConPrecision(NReal x, int precision, int decimals) {
+  const int p = std::clamp(precision, 1, 17);
+  const int d = std::clamp(decimals, 0, 18);
+  if (!std::isfinite(x) || x == 0.0) return FloatToStrF(x, TFloatFormat::ffFixed, p, d);
+  // The exponent of x rounded to p digits, as the fixed text rounds it.
+  const std::string e = FloatToStrF(x, TFloatFormat::ffExponent, p, 1);
+  int exponente = 0;
+  const size_t pe = e.find('E');
+  std::from_chars(e.data() + pe + (e[pe + 1] == '+' ? 2 : 1), e.data() + e.size(), exponente);
+  const int significativos = p - 1 - exponente;                                   // decimals within the precision
+  if (significativos < 0) return FloatToStrF(x, TFloatFormat::ffExponent, p, 0);  // integer part too long
+  if (significativos >= d) return FloatToStrF(x, TFloatFormat::ffFixed, p, d);
+  std::string r = FloatToStrF(x, TFloatFormat::ffFixed, p, significativos);
+  if (r.find('E') != std::string::npos) return r;
+  if (significativos == 0) r += '.';
+  r.append(static_cast<size_t>(d - significativos), '0');
+  return r;
+}
 }  // namespace
 
 std::string ArrayOfNRealToStr(const NReal* a, size_t n, int precision, int decimals, char sep) {
   if (n == 0) return {};
   const std::string s = separador(sep);
-  std::string r = FloatToStrF(a[0], TFloatFormat::ffFixed, precision, decimals);
-  for (size_t k = 1; k < n; ++k) r += s + FloatToStrF(a[k], TFloatFormat::ffFixed, precision, decimals);
+  std::string r = fijoConPrecision(a[0], precision, decimals);
+  for (size_t k = 1; k < n; ++k) r += s + fijoConPrecision(a[k], precision, decimals);
   return r;
 }
 

@@ -41,6 +41,28 @@ TEST(XMatDefs, ArrayTexts) {
   EXPECT_EQ(TDAofNIntToStr(TDAofNInt{}, ','), "");
 }
 
+// Fixed notation with the precision as significant digits: decimals past the
+// precision are zeros, rounded once at the last significant one.
+TEST(XMatDefs, ArrayTextsKeepOnlyThePrecisionsDigits) {
+  struct Caso {
+    double x;
+    int precision, decimals;
+    const char* texto;
+  } casos[] = {
+      {3.14159, 3, 4, "3.1400"},    {3.14159, 15, 4, "3.1416"},  // precision to spare: plain fixed
+      {-3.14159, 3, 4, "-3.1400"},  {2.71828, 1, 3, "3.000"},
+      {9.996, 3, 4, "10.0000"},                                 // the carry moves the last digit
+      {123.456, 3, 2, "123.00"},    {1234.5, 3, 2, "1.23E+3"},  // more integer digits than the precision
+      {0.0123456, 2, 5, "0.01200"},                             // leading zeros are not significant
+      {0.125, 2, 4, "0.1300"},                                  // half away from zero
+      {0.0, 3, 4, "0.0000"},        {1e-9, 3, 2, "0.00"},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EQ(ArrayOfNRealToStr(TDAofNReal{c.x}, c.precision, c.decimals, ';'), c.texto)
+        << c.x << " " << c.precision << " " << c.decimals;
+  EXPECT_EQ(ArrayOfNRealToStr(TDAofNReal{3.14159, 2.0}, 3, 4, ';'), "3.1400; 2.0000");
+}
+
 TEST(XMatDefs, SmallHelpers) {
   EXPECT_EQ(modNoNegativo(-1, 12), 11);
   EXPECT_EQ(modNoNegativo(12, 12), 0);
