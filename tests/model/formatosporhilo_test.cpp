@@ -101,11 +101,16 @@ TEST_F(FormatosPorHilo, FechasDeUnHiloMientrasOtroTieneUnArchivoAbierto) {
   std::string fallaArchivo, fallaFechas;
   std::thread conArchivo([&] {
     for (int r = 0; r < kRondas; ++r) {
-      auto a = TArchiTexto::CreateForReadDesdeTexto(r, nullptr, r % 2 ? "VERSION=45\n" : "VERSION=170\n", "f.txt");
-      // The switch still acts on the thread that takes it.
-      const std::string enVigor = formatosEnVigor().formatoFechaCorto;
-      if (fallaArchivo.empty() && enVigor != (r % 2 ? "dd/MM/yyyy" : "yyyy-MM-dd"))
-        fallaArchivo = "ronda " + std::to_string(r) + ": " + enVigor;
+      std::unique_ptr<TArchiTexto> a;
+      try {
+        a = TArchiTexto::CreateForReadDesdeTexto(r, nullptr, r % 2 ? "VERSION=45\n" : "VERSION=170\n", "f.txt");
+        // The switch still acts on the thread that takes it.
+        const std::string enVigor = formatosEnVigor().formatoFechaCorto;
+        if (fallaArchivo.empty() && enVigor != (r % 2 ? "dd/MM/yyyy" : "yyyy-MM-dd"))
+          fallaArchivo = "ronda " + std::to_string(r) + ": " + enVigor;
+      } catch (const std::exception& e) {
+        fallaArchivo = e.what();
+      }
       paso.arrive_and_wait();  // the archive is open
       paso.arrive_and_wait();  // the other thread has formatted
     }
@@ -114,11 +119,15 @@ TEST_F(FormatosPorHilo, FechasDeUnHiloMientrasOtroTieneUnArchivoAbierto) {
     for (int r = 0; r < kRondas; ++r) {
       paso.arrive_and_wait();
       for (int k = 0; k < 50 && fallaFechas.empty(); ++k) {
-        const std::string texto = marzo.AsStr();
-        const double leido = TFecha::CreateDesdeString("01/03/2021").dt;
-        const char decimal = formatosEnVigor().separadorDecimal;
-        if (texto != "01/03/2021" || leido != marzo.dt || decimal != ',')
-          fallaFechas = "ronda " + std::to_string(r) + ": " + texto + " " + std::to_string(leido) + " " + decimal;
+        try {
+          const std::string texto = marzo.AsStr();
+          const double leido = TFecha::CreateDesdeString("01/03/2021").dt;
+          const char decimal = formatosEnVigor().separadorDecimal;
+          if (texto != "01/03/2021" || leido != marzo.dt || decimal != ',')
+            fallaFechas = "ronda " + std::to_string(r) + ": " + texto + " " + std::to_string(leido) + " " + decimal;
+        } catch (const std::exception& e) {
+          fallaFechas = "ronda " + std::to_string(r) + ": " + e.what();
+        }
       }
       paso.arrive_and_wait();
     }
@@ -140,10 +149,14 @@ TEST_F(FormatosPorHilo, GuardarLocalesMientrasOtroHiloFormatea) {
   std::string falla;
   std::thread lector([&] {
     while (!fin.load() && falla.empty()) {
-      const TFormatosRegionales& f = formatosEnVigor();
-      if (!(f == viejos) && !(f == nuevos)) falla = f.formatoFechaCorto + " " + f.separadorFecha;
-      const std::string texto = TFecha(44256).AsStr();
-      if (texto != "2021-03-01" && texto != "01/03/2021") falla = texto;
+      try {
+        const TFormatosRegionales& f = formatosEnVigor();
+        if (!(f == viejos) && !(f == nuevos)) falla = f.formatoFechaCorto + " " + f.separadorFecha;
+        const std::string texto = TFecha(44256).AsStr();
+        if (texto != "2021-03-01" && texto != "01/03/2021") falla = texto;
+      } catch (const std::exception& e) {
+        falla = e.what();
+      }
     }
   });
   for (int k = 0; k < 200; ++k) guardarSeparadoresLocales(k % 2 ? viejos : nuevos);
