@@ -117,22 +117,31 @@ TEST_F(FormatosTest, FechasDiaPrimeroNoAlcanzanAOtrosHilos) {
   EXPECT_EQ(formatosEnVigor().formatoFechaCorto, "yyyy-MM-dd");
 }
 
+// Each thread sees its own switch: the archive formats while it holds it,
+// the saved locale ones once it lets go, whatever the others do meanwhile.
 TEST_F(FormatosTest, SwitchConcurrenteQuedaBalanceado) {
   guardarSeparadoresLocales(localeDiaPrimero());
+  constexpr int kHilos = 8, kVueltas = 2000;
+  std::vector<std::string> fallas(kHilos);  // the first wrong state each thread saw
   std::vector<std::thread> hilos;
-  for (int h = 0; h < 8; ++h)
-    hilos.emplace_back([h] {
-      for (int k = 0; k < 2000; ++k) {
+  for (int h = 0; h < kHilos; ++h)
+    hilos.emplace_back([h, &fallas] {
+      auto mirar = [&](int k, const char* cuando, char decimal, const char* fecha) {
+        const TFormatosRegionales& f = formatosEnVigor();
+        if (fallas[h].empty() && (f.separadorDecimal != decimal || f.formatoFechaCorto != fecha))
+          fallas[h] =
+              "vuelta " + std::to_string(k) + " " + cuando + ": '" + f.separadorDecimal + "' " + f.formatoFechaCorto;
+      };
+      for (int k = 0; k < kVueltas; ++k) {
         setSeparadoresGlobales();
         if (h % 2) setFechasDDMMYYYY();
-        TFormatosRegionales f = formatosEnVigor();
-        // While this thread holds the switch the archive numbers are in force.
-        if (f.separadorDecimal != '.') std::abort();
-        if (f.formatoFechaCorto != (h % 2 ? "dd/MM/yyyy" : "yyyy-MM-dd")) std::abort();
+        mirar(k, "con el switch", '.', h % 2 ? "dd/MM/yyyy" : "yyyy-MM-dd");
         setSeparadoresLocales();
+        mirar(k, "liberado", ',', "dd/MM/yyyy");
       }
     });
   for (auto& t : hilos) t.join();
+  for (int h = 0; h < kHilos; ++h) EXPECT_EQ(fallas[h], "") << "hilo " << h;
   EXPECT_EQ(formatosEnVigor().formatoFechaCorto, "dd/MM/yyyy");
   EXPECT_EQ(formatosEnVigor().separadorDecimal, ',');
 }
@@ -177,6 +186,49 @@ TEST(Palabras, NextPalHastaSep) {
   EXPECT_TRUE(NextPalHastaSep(pieza, s, "|"));
   EXPECT_EQ(pieza, "a");
   EXPECT_EQ(s, " b | c");
+}
+
+// The view forms read the same words without copying: each piece lies in
+// the text read and the view moves past it.
+TEST(Palabras, FormasDeVistaAvanzanSobreElMismoTexto) {
+  const std::string linea = ",,alfa; beta\tgamma dos;tres  [3| 1 , 2 ]";
+  std::string_view v = linea;
+  auto dentro = [&](std::string_view p) { return p.data() >= linea.data() && p.end() <= linea.data() + linea.size(); };
+  std::string_view w = NextPal(v);
+  EXPECT_EQ(w, "alfa");
+  EXPECT_TRUE(dentro(w));
+  EXPECT_EQ(v, " beta\tgamma dos;tres  [3| 1 , 2 ]");
+  EXPECT_EQ(NextPal(v), "beta");
+  EXPECT_EQ(NextPalConBlancos(v), "gamma dos");
+  std::string_view pieza;
+  EXPECT_TRUE(NextPalHastaSep(pieza, v, "["));
+  EXPECT_EQ(pieza, "tres");
+  EXPECT_TRUE(dentro(pieza));
+  EXPECT_TRUE(NextPalHastaSep(pieza, v, "|"));
+  EXPECT_EQ(pieza, "3");
+  EXPECT_TRUE(NextPalHastaSep(pieza, v, ","));
+  EXPECT_EQ(pieza, "1");
+  EXPECT_FALSE(NextPalHastaSep(pieza, v, ","));
+  EXPECT_EQ(pieza, "2 ]");
+  EXPECT_TRUE(v.empty());
+
+  std::string_view p = "nPuntos= 15 nSeries 3 x 2.5*2";
+  EXPECT_EQ(NextParamInt(p, "nPuntos"), 15);
+  EXPECT_EQ(NextParam(p, "nSeries"), "3");
+  EXPECT_THROW(NextInt(p), EConvertError);
+  EXPECT_DOUBLE_EQ(NextFloat(p), 5);
+  EXPECT_TRUE(p.empty());
+  std::string_view q = "nPuntos= 15";
+  EXPECT_THROW(NextParam(q, "nCronicas"), std::runtime_error);
+}
+
+TEST(Textos, MinusculasASCII) {
+  EXPECT_EQ(minusculasASCII("TListaDeCosas_9 ÁÉ ñ"), "tlistadecosas_9 ÁÉ ñ");  // only A-Z change
+  EXPECT_EQ(minusculaASCII('@'), '@');
+  EXPECT_EQ(minusculaASCII('['), '[');
+  EXPECT_TRUE(igualesSinMayusculasASCII("Capa", "cAPA"));
+  EXPECT_FALSE(igualesSinMayusculasASCII("Capa", "Capas"));
+  EXPECT_FALSE(igualesSinMayusculasASCII("Á", "á"));
 }
 
 TEST(Palabras, NextIntYNextParam) {

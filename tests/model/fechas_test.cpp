@@ -171,7 +171,12 @@ TEST(Textos, LecturaConLosFormatosEnVigor) {
   dmy.formatoFechaCorto = "dd/MM/yyyy";
   EXPECT_EQ(stringToDateTime("01.03.2021", dmy), 44256);
   EXPECT_EQ(stringToDateTime("01.03.21", dmy), 44256);
-  EXPECT_EQ(stringToDateTime("01.03.99", dmy), EncodeDate(1999, 3, 1));
+  // Two-digit years: a fixed window, never the clock.
+  for (auto [texto, anio] : {std::pair{"01.03.99", 1999}, {"01.03.00", 2000}, {"01.03.49", 2049}, {"01.03.50", 1950}})
+    EXPECT_EQ(stringToDateTime(texto, dmy), EncodeDate(anio, 3, 1)) << texto;
+  TFormatosRegionales dmyGuion = dmy;
+  dmyGuion.separadorFecha = '-';
+  EXPECT_EQ(TFecha::CreateDesdeString("01/03/49", dmyGuion).dt, EncodeDate(2049, 3, 1));  // retried with "/"
   EXPECT_EQ(dateTimeToStr(44256, dmy), "01.03.2021");
   TFormatosRegionales mdy = dmy;
   mdy.formatoFechaCorto = "M/d/yy";

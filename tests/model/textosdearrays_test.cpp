@@ -111,6 +111,29 @@ TEST(LeerArrays, UnFalloDejaLaLongitudYLoConvertido) {
   EXPECT_EQ(r, (TDAofNReal{1, 0}));
 }
 
+// Long arrays are cut from a moving position over their text; every element
+// and the failure at the very end come out as for a short one.
+TEST(LeerArrays, ArraysLargos) {
+  constexpr int kN = 20000;
+  std::string reales = "[" + std::to_string(kN) + "| ", enteros = reales;
+  for (int k = 0; k < kN; ++k) {
+    reales += (k ? ", " : "") + std::to_string(k) + ".5";
+    enteros += (k ? " ," : "") + std::to_string(-k);
+  }
+  TDAofNReal r;
+  StrToDAOfNReal(r, reales + "]");
+  ASSERT_EQ(r.size(), static_cast<size_t>(kN));
+  for (int k = 0; k < kN; ++k) ASSERT_EQ(r[static_cast<size_t>(k)], k + 0.5) << k;
+  TDAofNInt e;
+  StrToDAOfNInt(e, enteros + " ]   ");
+  ASSERT_EQ(e.size(), static_cast<size_t>(kN));
+  EXPECT_EQ(e.back(), -(kN - 1));
+  EXPECT_EQ(mensaje([&] { StrToDAOfNReal(r, reales); }), m6Real);
+  EXPECT_EQ(mensaje([&] { StrToDAOfNInt(e, enteros + ", 7]"); }),
+            "Formato de array inválido. No pude convertir: [" + std::to_string(-(kN - 1)) +
+                ", 7] a un número entero procesando el elemento número: " + std::to_string(kN));
+}
+
 TEST(EscribirArrays, Formas) {
   const TDAofNReal v = {1.5, 2, -0.125, 1e20};
   EXPECT_EQ(DAOfNRealToStr_Tab({}), "[0; ]");
