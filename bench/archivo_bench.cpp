@@ -1,10 +1,12 @@
 // bench-lib: model
 // Loading a generated scenario-sized archive: 1000 nodes and 5000 actors,
 // each actor with about twenty fields (numbers, arrays, a date, a nested
-// list of three dated cards) and a reference to its node.
+// list of three dated cards) and a reference to its node. Reading one field
+// holding a real array of a million elements (an hourly series of a century).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -73,6 +75,15 @@ class TActorB : public TCosaConNombre {
   }
 };
 
+class TSerieB : public TCosa {
+ public:
+  TDAofNReal valores;
+  void Rec(TCosa_RecLnk& r) override {
+    TCosa::Rec(r);
+    r.addCampoDef("valores", valores, 0, 0, "[0| ]");
+  }
+};
+
 struct Escenario {
   std::string texto;
   size_t bytes = 0;
@@ -85,6 +96,7 @@ const Escenario& escenario() {
     registrarClase<TNodoB>("TNodoB");
     registrarClase<TFichaB>("TFichaB");
     registrarClase<TActorB>("TActorB");
+    registrarClase<TSerieB>("TSerieB");
     TListaDeCosas sala(0, "sala");
     auto nodos = std::make_unique<TListaDeCosasConNombre>(0, "nodos");
     auto actores = std::make_unique<TListaDeCosasConNombre>(0, "actores");
@@ -175,6 +187,27 @@ void BM_ClonarActor(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_ClonarActor)->Unit(benchmark::kMicrosecond);
+
+void BM_LeerArrayDeUnMillon(benchmark::State& st) {
+  escenario();  // registers the classes
+  static const std::string texto = [] {
+    TSerieB s;
+    s.valores.resize(1000000);
+    for (size_t k = 0; k < s.valores.size(); ++k) s.valores[k] = 100.0 * std::sin(0.001 * static_cast<double>(k));
+    auto w = TArchiTexto::CreateForWriteEnMemoria();
+    w->WriteCosa("serie", &s);
+    return w->textoEscrito();
+  }();
+  for (auto _ : st) {
+    auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, texto, "serie");
+    std::unique_ptr<TCosa> s;
+    a->ReadCosa("serie", s);
+    if (static_cast<TSerieB*>(s.get())->valores.size() != 1000000) throw std::runtime_error("serie mal leída");
+    benchmark::DoNotOptimize(s.get());
+  }
+  st.counters["MB"] = static_cast<double>(texto.size()) / 1e6;
+}
+BENCHMARK(BM_LeerArrayDeUnMillon)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelbar
