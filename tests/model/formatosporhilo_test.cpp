@@ -64,6 +64,32 @@ std::string leerYEscribir(const Golden& g) {
 
 }  // namespace
 
+// Each archive keeps the formats of its own file; a clone made while an old
+// file is open (card expansion clones through text) writes and reads its
+// dates in the current form and keeps them.
+TEST_F(FormatosPorHilo, CadaArchivoLlevaSusFormatos) {
+  auto viejo = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=45\n", "viejo.txt");
+  EXPECT_EQ(viejo->formatos(), TFormatosRegionales::archivoFechasDDMMYYYY());
+  EXPECT_EQ(formatosEnVigor().formatoFechaCorto, "dd/MM/yyyy");  // the thread's switch, as before
+  auto nuevo = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=46\n", "nuevo.txt");
+  EXPECT_EQ(nuevo->formatos(), TFormatosRegionales::archivo());
+  EXPECT_EQ(TArchiTexto::CreateForWriteEnMemoria()->formatos(), TFormatosRegionales::archivo());
+
+  TPruebaTodo t(0, "t");
+  t.fecha = std::make_unique<TFecha>(TFecha::CreateDesdeAnioMesDia(2020, 1, 15));
+  t.fechaValor = TFecha(TFecha::CreateDesdeAnioMesDia(2021, 2, 3).dt + 0.25);
+  const std::string escrito = escribirSala(&t);
+  EXPECT_NE(escrito.find("fecha= 2020-01-15;"), std::string::npos) << escrito;
+  EXPECT_NE(escrito.find("fechaValor= 2021-02-03 06:00:00;"), std::string::npos) << escrito;
+  TCatalogoReferencias cat;
+  std::unique_ptr<TCosa> c = t.Clonar(&cat, 0);
+  auto* clon = dynamic_cast<TPruebaTodo*>(c.get());
+  ASSERT_NE(clon, nullptr);
+  ASSERT_NE(clon->fecha, nullptr);
+  EXPECT_EQ(clon->fecha->dt, t.fecha->dt);
+  EXPECT_EQ(clon->fechaValor.dt, t.fechaValor.dt);
+}
+
 // Worker rooms load old and new files at once. The day-first dates of a
 // version-45 file belong to its archive alone: neither another thread's
 // archive nor a clone written while it is open may see them.
