@@ -127,7 +127,8 @@ class TArchiTexto {
   TCatalogo* catalogo() const { return catalogo_; }
   // The formats its date fields are read and written in: the neutral ones,
   // or day-first dates when reading a file of version 45 or less. Whatever
-  // other archives or threads do, this archive's texts keep them.
+  // other archives or threads do, this archive's texts keep them. The format
+  // switch it takes on opening is its thread's: free it on that thread.
   const TFormatosRegionales& formatos() const { return *formatos_; }
 
   int32_t idHilo = 0;
