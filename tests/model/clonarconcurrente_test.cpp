@@ -31,6 +31,7 @@ void registrar() {
     registrarClasesDePrueba();
     ucosanubeseable::registrarClases();
     ufichaslpd::registrarClases();
+    uglobs::registrarClases();
     registrarClase<TFichaPrueba>("TFichaPrueba");
     return true;
   }();
@@ -100,6 +101,8 @@ std::unique_ptr<TListaDeCosas> construirSala(TGlobs& globs) {
   sala->Add(std::move(nodos));
   sala->Add(std::move(t));
   sala->Add(std::move(fichas));
+  sala->Add(std::make_unique<TGlobs>("globs", 0, F(2021, 1, 1), F(2022, 12, 31), F(2021, 1, 1), F(2021, 1, 1),
+                                     F(2022, 12, 31), TDAofNReal{5.0, 19.0}));
   return sala;
 }
 
@@ -117,7 +120,7 @@ std::string escribirYClonar(const TListaDeCosas& sala, const std::string& espera
     TCatalogoReferencias cat;
     std::unique_ptr<TCosa> c = sala.Clonar(&cat, idHilo);
     auto* copia = dynamic_cast<TListaDeCosas*>(c.get());
-    if (copia == nullptr || copia->Count() != 3) return "la copia no es la sala";
+    if (copia == nullptr || copia->Count() != 4) return "la copia no es la sala";
     auto* nodos = dynamic_cast<TListaDeCosasConNombre*>(copia->getItem(0));
     if (nodos == nullptr || cat.resolverReferencias(*nodos) != 0) return "la copia no resuelve sus referencias";
     if (texto(*copia) != esperado) return "la copia se escribe distinto";
