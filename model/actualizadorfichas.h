@@ -13,14 +13,17 @@ namespace zelbar {
 
 class TFichasLPD;
 
-// One scheduled change. It points into its list (the card's own date and its
-// index), so the schedule must be emptied before a list is expanded again or
-// freed.
+// One scheduled change: the card's date as it was registered, and where the
+// card stood in its list. Expanding or sorting the list again moves or frees
+// its cards, so a change holds no pointer into a card and is applied only
+// while its list is of the generation it was registered with; otherwise the
+// schedule refuses, and must be emptied and the lists prepared again.
 struct TFichaActualizar {
-  const TFecha* fecha = nullptr;
+  TFecha fecha;
   int32_t capa = 0;
   int32_t ificha = 0;
   TFichasLPD* lista = nullptr;
+  uint64_t generacion = 0;
 
   std::string AsStr() const;
 };
@@ -48,7 +51,8 @@ class TActualizadorFichasLPD {
   const TFichaActualizar* siguiente() const;
 
   int32_t getKUltimo() const { return kUltimo; }
-  const TFecha* getFechaUltimo() const { return fechaUltimo; }
+  // Null when no change is applied.
+  const TFecha* getFechaUltimo() const { return hayUltimo ? &fechaUltimo : nullptr; }
   bool getAvanzando() const { return avanzando; }
   int32_t getIdHilo() const { return idHilo; }
   const std::vector<TFichaActualizar>& cambios() const { return cambios_; }
@@ -60,14 +64,18 @@ class TActualizadorFichasLPD {
  private:
   void reiniciar() {
     kUltimo = -1;
-    fechaUltimo = nullptr;
+    hayUltimo = false;
   }
+  // Raises when the list changed since it was registered.
+  static void verificarVigente(const TFichasLPD& lista, uint64_t generacion);
 
   std::vector<TFichaActualizar> cambios_;
   int32_t kUltimo = -1;
-  const TFecha* fechaUltimo = nullptr;
+  bool hayUltimo = false;
+  TFecha fechaUltimo;
   bool avanzando = true;
   std::vector<TFichasLPD*> listas;
+  std::vector<uint64_t> generacionesListas;  // of listas, when registered
   int32_t idHilo = 0;
 };
 

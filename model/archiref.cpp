@@ -19,9 +19,9 @@ std::string nombreDeArchivo(const std::string& ruta) {
 }
 
 // The first folder that holds a file of the name's own file name, or "".
-std::string buscarEnCarpetas(const TBuscaArchivos& b, const std::string& nombre, bool saltarVacias) {
+std::string buscarEnCarpetas(const TDAofString& carpetas, const std::string& nombre, bool saltarVacias) {
   const std::string archivo = nombreDeArchivo(nombre);
-  for (const std::string& c : b.carpetas) {
+  for (const std::string& c : carpetas) {
     if (saltarVacias && c.empty()) continue;
     std::string candidato = c + "/" + archivo;
     if (existeArchivo(candidato)) return candidato;
@@ -35,9 +35,38 @@ ExceptionFileNotFound::ExceptionFileNotFound(const std::string& archivo_, const 
     : std::runtime_error(std::string("No se encuentra el archivo: ") + ": " + archivo_ + ". " + detalle),
       archivo(archivo_) {}
 
+TBuscaArchivos& TBuscaArchivos::operator=(const TBuscaArchivos& otra) {
+  if (this == &otra) return *this;
+  TDAofString c = otra.getCarpetas();
+  std::lock_guard<std::mutex> l(mtx_);
+  carpetas_ = std::move(c);
+  return *this;
+}
+
+void TBuscaArchivos::Add(const std::string& carpeta) {
+  std::lock_guard<std::mutex> l(mtx_);
+  carpetas_.push_back(carpeta);
+}
+
+int TBuscaArchivos::Count() const {
+  std::lock_guard<std::mutex> l(mtx_);
+  return static_cast<int>(carpetas_.size());
+}
+
+void TBuscaArchivos::Clear() {
+  std::lock_guard<std::mutex> l(mtx_);
+  carpetas_.clear();
+}
+
+TDAofString TBuscaArchivos::getCarpetas() const {
+  std::lock_guard<std::mutex> l(mtx_);
+  return carpetas_;
+}
+
+// The file system is searched on a copy of the folders, outside the lock.
 std::string TBuscaArchivos::Locate(const std::string& nombre) const {
   if (existeArchivo(nombre)) return nombre;
-  return buscarEnCarpetas(*this, nombre, false);
+  return buscarEnCarpetas(getCarpetas(), nombre, false);
 }
 
 TBuscaArchivos& carpetasDeBusqueda() {
@@ -45,9 +74,9 @@ TBuscaArchivos& carpetasDeBusqueda() {
   return carpetas;
 }
 
-bool TArchiRef::buscarArchivo() {
+bool TArchiRef::buscarArchivo(const TBuscaArchivos& carpetas) {
   if (existeArchivo(archivo)) return true;
-  std::string encontrado = buscarEnCarpetas(carpetasDeBusqueda(), archivo, true);
+  std::string encontrado = buscarEnCarpetas(carpetas.getCarpetas(), archivo, true);
   if (encontrado.empty()) return false;
   archivo = encontrado;
   return true;

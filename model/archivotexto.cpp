@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -209,9 +210,12 @@ void TListCamposParaLeer::ResolverCampoValor(TArchiTexto& a, const std::string& 
   if (it->encontrado) {
     try {
       switch (it->tipoCampo) {
-        case kFloat:
-          *static_cast<NReal*>(it->pDestino) = StrToNRealConEvaluador(valor);
+        case kFloat: {
+          const NReal x = StrToNRealConEvaluador(valor);
+          if (!std::isfinite(x)) throw std::runtime_error("el valor no es un número finito");
+          *static_cast<NReal*>(it->pDestino) = x;
           break;
+        }
         case kString:
           *static_cast<std::string*>(it->pDestino) = valor;
           break;
@@ -300,7 +304,7 @@ int TListCamposParaLeer::procesarLinea(TArchiTexto& a, int32_t n, const std::str
     try {
       ResolverCampoValor(a, clavePendiente, valorPendiente);
     } catch (const ExcepcionNoSePidioElCampo& e) {
-      if (procCampoNoEsperado) procCampoNoEsperado(e.what());
+      a.avisarCampoNoEsperado(e.what());
     }
     return 0;
   }
@@ -439,10 +443,21 @@ bool TArchiTexto::objetoTerminado() const {
 void TArchiTexto::informarNoEvaluado(const std::string& clave, const std::string& texto) {
   const std::string msg = "No se pudo evaluar el campo: " + clave + "= " + texto + " (archivo: " + archivo_ +
                           ", línea: " + IntToStr(nLineaCampo_) + ")";
-  if (procAdvertencia)
-    procAdvertencia(msg);
+  const TProcTexto& p = sumidero_ ? sumidero_->advertencia : procAdvertencia;
+  if (p)
+    p(msg);
   else
     std::cout << msg << std::endl;
+}
+
+void TArchiTexto::advertir(const std::string& msg) const {
+  const TProcTexto& p = sumidero_ ? sumidero_->advertencia : procAdvertencia;
+  if (p) p(msg);
+}
+
+void TArchiTexto::avisarCampoNoEsperado(const std::string& msg) const {
+  const TProcTexto& p = sumidero_ ? sumidero_->campoNoEsperado : procCampoNoEsperado;
+  if (p) p(msg);
 }
 
 // ---------------------------------------------------------------------------
@@ -461,7 +476,7 @@ void TArchiTexto::WriteString(const std::string& nombre, const std::string& v) {
 }
 
 void TArchiTexto::WriteFecha(const std::string& nombre, const TFecha* v) {
-  escribirLinea(nombre + "= " + (v && v->dt != 0.0 ? v->AsStr(formatos()) : std::string("0")) + ";");
+  escribirLinea(nombre + "= " + (v ? v->AsStr(formatos()) : std::string("0")) + ";");
 }
 
 void TArchiTexto::WriteArchRef(const std::string& nombre, const TArchiRef* v) {
@@ -595,9 +610,8 @@ void TArchiTexto::resolverCamposPendientes() {
             pila.truncar(nivelF + 1);
             G->cosa.reset();
             pila.descartarReferencias(marca);
-            if (procAdvertencia)
-              procAdvertencia(std::string(e.what()) + ". Leyendo el actor en la linea " + IntToStr(nLinea) +
-                              " del archivo " + archivo_);
+            advertir(std::string(e.what()) + ". Leyendo el actor en la linea " + IntToStr(nLinea) + " del archivo " +
+                     archivo_);
             const std::string cierre = "<-" + clase + ">;";
             while (!finDeArchivo())
               if (leerLinea() == cierre) break;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,22 @@ class TCatalogo {
 // name.
 std::string textoReferenciaACosa(const TCosa* cosa);
 
-// Process-wide hooks, unset unless the application sets them (at start-up,
-// before any thread reads). procAdvertencia receives the message of a nested
-// object that failed to read (with the failure's own file, line and key when
-// it came from a field) and of a field text that did not evaluate;
-// procCampoNoEsperado that of a one-line field that no request asked for.
 using TProcTexto = std::function<void(const std::string&)>;
+
+// Where the reader of one archive sends its warnings. advertencia receives
+// the message of a nested object that failed to read (with the failure's own
+// file, line and key when it came from a field) and of a field text that did
+// not evaluate; campoNoEsperado that of a one-line field that no request asked
+// for. An unset procedure drops its messages, except that a field text that
+// did not evaluate is then written to the console.
+struct TSumideroAdvertencias {
+  TProcTexto advertencia;
+  TProcTexto campoNoEsperado;
+};
+
+// The default sink, for archives whose caller gives none: process-wide
+// hooks, unset unless the application sets them (at start-up, before any
+// thread reads).
 extern TProcTexto procAdvertencia;
 extern TProcTexto procCampoNoEsperado;
 
@@ -131,6 +142,15 @@ class TArchiTexto {
   // switch it takes on opening is its thread's: free it on that thread.
   const TFormatosRegionales& formatos() const { return *formatos_; }
 
+  // The caller's sink for this archive's warnings (the room, a worker, a
+  // test), in place of the process-wide hooks.
+  void setSumidero(TSumideroAdvertencias s) { sumidero_ = std::move(s); }
+  // Null when the caller gave none.
+  const TSumideroAdvertencias* sumidero() const { return sumidero_ ? &*sumidero_ : nullptr; }
+  // Hands a message to the sink in use.
+  void advertir(const std::string& msg) const;
+  void avisarCampoNoEsperado(const std::string& msg) const;
+
   int32_t idHilo = 0;
   int32_t nLinea = 0;
   int32_t version = versionArchiTexto;
@@ -151,6 +171,7 @@ class TArchiTexto {
   TCatalogo* catalogo_ = nullptr;
   std::unique_ptr<TEvaluadorConCatalogo> evaluador_;
   std::unique_ptr<TListaDeObjetosPorLeer> pilaDeLectura_;
+  std::optional<TSumideroAdvertencias> sumidero_;
   bool paraLeer_ = false;
   bool formatosTomados_ = false;
   bool enMemoria_ = false;

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -26,7 +27,7 @@ namespace {
 
 struct TRegistro {
   std::vector<std::unique_ptr<TFichaClase>> fichas;
-  std::unordered_map<std::string, size_t> porNombre;  // lower case -> first entry
+  std::unordered_map<std::string, size_t> porNombre;  // lower case -> its entry
   std::unordered_map<std::type_index, size_t> porClase;
 
   void vaciar() {
@@ -61,6 +62,12 @@ std::string nombreCpp(const std::type_info& t) {
 
 void registrarClase(const std::string& nombre, std::type_index clase, TFabricaCosa crearPrototipo, TLectorCosa lector) {
   TRegistro& reg = registro();
+  // Heads are looked up ignoring case, so a second class of the same name
+  // would never be built: refused rather than shadowed.
+  const std::string clave = minusculasASCII(nombre);
+  if (auto previa = reg.porNombre.find(clave); previa != reg.porNombre.end())
+    throw std::runtime_error("registrarClase: ya hay una clase registrada como " + reg.fichas[previa->second]->nombre +
+                             "; no se puede registrar otra como " + nombre);
   auto ficha = std::make_unique<TFichaClase>(TFichaClase{nombre, clase, crearPrototipo, std::move(lector), nullptr});
   if (!ficha->crearDesdeTexto) {
     ficha->crearDesdeTexto = [crearPrototipo](TArchiTexto& a) {
@@ -80,7 +87,7 @@ void registrarClase(const std::string& nombre, std::type_index clase, TFabricaCo
   }
   const size_t k = reg.fichas.size();
   reg.fichas.push_back(std::move(ficha));
-  reg.porNombre.emplace(minusculasASCII(nombre), k);
+  reg.porNombre.emplace(clave, k);
   reg.porClase.emplace(clase, k);
 }
 
@@ -108,15 +115,13 @@ std::string nombreDeClase(std::type_index clase) {
 }
 
 namespace ucosa {
+// The search folders belong to the application, which may have set them up
+// before the classes are registered: neither procedure touches them.
 void registrarClases() {
-  carpetasDeBusqueda().carpetas.clear();
   registro().vaciar();
   registrarClase<TListaDeCosas>("TListaDeCosas");
 }
-void finalizarClases() {
-  registro().vaciar();
-  carpetasDeBusqueda().carpetas.clear();
-}
+void finalizarClases() { registro().vaciar(); }
 }  // namespace ucosa
 
 // ---------------------------------------------------------------------------
@@ -158,9 +163,23 @@ std::string textoDeArray(const std::vector<T>& a, F elemento) {
   return s;
 }
 
-// Day 0 (no date) is written as the "0" it is read from, so that a written
-// archive read and written again is the same text.
-std::string textoDeFecha(const TFecha* f) { return f && f->dt != 0.0 ? f->AsStr() : "0"; }
+// Only a missing date is written "0"; day 0 is a date like any other and
+// reads back from its text.
+std::string textoDeFecha(const TFecha* f) { return f ? f->AsStr() : "0"; }
+
+// The value of a numeric text that did not evaluate.
+constexpr NReal kSinValor = -11111111;
+
+// A real array text: false when it does not convert or holds a value that
+// is not finite (the variable is then left as it was).
+bool leerReales(TDAofNReal& a, const std::string& t) {
+  try {
+    StrToDAOfNReal(a, t);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return std::all_of(a.begin(), a.end(), [](NReal x) { return std::isfinite(x); });
+}
 
 std::string realDeArray(NReal x) { return FloatToStrF(x, TFloatFormat::ffFixed, 10, 10); }
 
@@ -214,8 +233,14 @@ bool TCosa_CampoDef_Integer::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::strin
 }
 std::string TCosa_CampoDef_Integer::formatear(const TCosa_CampoLnk& l) const { return IntToStr(var<int32_t>(l)); }
 
+// "1/0" or "0/0" evaluate; a value that is not finite would reach the
+// solver as silently wrong numbers, so it counts as a failed evaluation.
 bool TCosa_CampoDef_Float::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo& ev) const {
-  return ev.evaluador().evaluar_NReal(var<NReal>(l), t);
+  NReal& x = var<NReal>(l);
+  if (!ev.evaluador().evaluar_NReal(x, t)) return false;
+  if (std::isfinite(x)) return true;
+  x = kSinValor;
+  return false;
 }
 std::string TCosa_CampoDef_Float::formatear(const TCosa_CampoLnk& l) const {
   return FloatToStrF(var<NReal>(l), TFloatFormat::ffGeneral, 10, 10);
@@ -277,12 +302,10 @@ std::string TCosa_CampoDef_DAOfNInt::formatear(const TCosa_CampoLnk& l) const {
 }
 
 bool TCosa_CampoDef_DAOfNReal::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo&) const {
-  try {
-    StrToDAOfNReal(var<TDAofNReal>(l), t);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  TDAofNReal a;
+  if (!leerReales(a, t)) return false;
+  var<TDAofNReal>(l) = std::move(a);
+  return true;
 }
 std::string TCosa_CampoDef_DAOfNReal::formatear(const TCosa_CampoLnk& l) const {
   return textoDeArray(var<TDAofNReal>(l), realDeArray);
@@ -290,11 +313,7 @@ std::string TCosa_CampoDef_DAOfNReal::formatear(const TCosa_CampoLnk& l) const {
 
 bool TCosa_CampoDef_TVectR::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo&) const {
   TDAofNReal a;
-  try {
-    StrToDAOfNReal(a, t);
-  } catch (const std::exception&) {
-    return false;
-  }
+  if (!leerReales(a, t)) return false;
   auto& v = var<std::unique_ptr<TVectR>>(l);
   if (!v)
     v = TVectR::CreateDesdeDA(a, 1);
@@ -533,6 +552,17 @@ void escribirRegistros(TArchiTexto& a, const TCosa_CampoLnk& l) {
 
 }  // namespace
 
+namespace {
+// A date field read from a file of its version always holds a date: where
+// the key is missing (or its text is no date) and BeforeRead left none, day
+// 0, which is what the "0" written for no date reads as.
+void asegurarFecha(TCosa_CampoLnk& l) {
+  if (l.def->tipo != TTipoCampo::Fecha) return;
+  auto& f = var<std::unique_ptr<TFecha>>(l);
+  if (!f) f = std::make_unique<TFecha>(0.0);
+}
+}  // namespace
+
 void TCosa::leerCampos(TArchiTexto& a, int32_t k1, int32_t k2) {
   if (!recLnk_) return;
   auto& campos = recLnk_->campos;
@@ -557,7 +587,10 @@ void TCosa::leerCampos(TArchiTexto& a, int32_t k1, int32_t k2) {
           break;
         default: {
           // A key the file lacks leaves the variable as BeforeRead set it.
-          if (!a.ReadString(l.def->nombre, l.texto)) break;
+          if (!a.ReadString(l.def->nombre, l.texto)) {
+            asegurarFecha(l);
+            break;
+          }
           bool ok;
           try {
             ok = l.evaluar(*this, a.evaluador());
@@ -565,12 +598,16 @@ void TCosa::leerCampos(TArchiTexto& a, int32_t k1, int32_t k2) {
             throw std::runtime_error("Campo: " + l.def->nombre + " = " + l.texto + " (archivo: " + a.nombreArchivo() +
                                      ", línea: " + IntToStr(a.nLineaUltimoCampo()) + "): " + e.what());
           }
-          if (!ok) a.informarNoEvaluado(l.def->nombre, l.texto);
+          if (!ok) {
+            a.informarNoEvaluado(l.def->nombre, l.texto);
+            asegurarFecha(l);
+          }
         }
       }
     } else if (v == 1) {
       l.cargarDefecto();
       (void)l.evaluar(*this, a.evaluador());
+      asegurarFecha(l);
     }
   }
 }
@@ -636,8 +673,10 @@ void TCosa::WriteTailToText(TArchiTexto& a) const {
 namespace {
 std::string nombreClon(int32_t idHilo) { return "aux_clonar" + IntToStr(idHilo) + ".tmp"; }
 
-std::unique_ptr<TCosa> leerCampoGuion(TCatalogo* catalogo, int32_t idHilo, std::string texto) {
+std::unique_ptr<TCosa> leerCampoGuion(TCatalogo* catalogo, int32_t idHilo, std::string texto,
+                                      const TSumideroAdvertencias* sumidero) {
   auto a = TArchiTexto::CreateForReadDesdeTexto(idHilo, catalogo, std::move(texto), nombreClon(idHilo));
+  if (sumidero) a->setSumidero(*sumidero);
   std::unique_ptr<TCosa> res;
   a->ReadCosa("_", res);
   return res;
@@ -651,7 +690,7 @@ std::unique_ptr<TCosa> TCosa::Clonar(TCatalogo* catalogo, int32_t idHilo) const 
     w->WriteCosa("_", this);
     texto = w->textoEscrito();
   }
-  return leerCampoGuion(catalogo, idHilo, std::move(texto));
+  return leerCampoGuion(catalogo, idHilo, std::move(texto), nullptr);
 }
 
 TDAofString TCosa::toLineas(int32_t) const {
@@ -672,13 +711,14 @@ TDAofString TCosa::toLineas(int32_t) const {
   return lineas;
 }
 
-std::unique_ptr<TCosa> TCosa::CreateFromLineas(TCatalogo* catalogo, int32_t idHilo, const TDAofString& lineas) {
+std::unique_ptr<TCosa> TCosa::CreateFromLineas(TCatalogo* catalogo, int32_t idHilo, const TDAofString& lineas,
+                                               const TSumideroAdvertencias* sumidero) {
   std::string texto;
   for (const auto& l : lineas) {
     texto += l;
     texto += '\n';
   }
-  return leerCampoGuion(catalogo, idHilo, std::move(texto));
+  return leerCampoGuion(catalogo, idHilo, std::move(texto), sumidero);
 }
 
 std::string TCosa::InfoAdicional() const { return IntToStr(capa) + ", "; }
@@ -741,6 +781,7 @@ void TListaDeCosas::FiltrarPorCapas(const TDAofNInt& capasActivas) {
     TCosa* c = items[i].get();
     if (c && std::find(capasActivas.begin(), capasActivas.end(), c->capa) == capasActivas.end()) {
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+      huboCambio();
     } else {
       if (c) c->FiltrarPorCapas(capasActivas);
       ++i;
@@ -748,30 +789,49 @@ void TListaDeCosas::FiltrarPorCapas(const TDAofNInt& capasActivas) {
   }
 }
 
+void TListaDeCosas::verificarItem(const TCosa*, const char*) const {}
+
 int32_t TListaDeCosas::Add(std::unique_ptr<TCosa> cosa) {
+  verificarItem(cosa.get(), "Add");
   items.push_back(std::move(cosa));
+  huboCambio();
   return Count() - 1;
 }
 
 void TListaDeCosas::Insert(int32_t i, std::unique_ptr<TCosa> cosa) {
   if (i < 0 || i > Count()) throw std::out_of_range("TListaDeCosas.Insert: índice fuera de rango " + IntToStr(i));
+  verificarItem(cosa.get(), "Insert");
   items.insert(items.begin() + i, std::move(cosa));
+  huboCambio();
+}
+
+void TListaDeCosas::reemplazar(int32_t i, std::unique_ptr<TCosa> cosa, const char* operacion) {
+  if (i < 0 || i >= Count())
+    throw std::out_of_range("TListaDeCosas." + std::string(operacion) + ": índice fuera de rango " + IntToStr(i));
+  verificarItem(cosa.get(), operacion);
+  items[static_cast<size_t>(i)] = std::move(cosa);
+  huboCambio();
 }
 
 std::unique_ptr<TCosa> TListaDeCosas::Delete(int32_t i) {
   if (i < 0 || i >= Count()) throw std::out_of_range("TListaDeCosas.Delete: índice fuera de rango " + IntToStr(i));
   std::unique_ptr<TCosa> c = std::move(items[static_cast<size_t>(i)]);
   items.erase(items.begin() + i);
+  huboCambio();
   return c;
 }
 
 void TListaDeCosas::Exchange(int32_t i, int32_t j) {
-  std::swap(items.at(static_cast<size_t>(i)), items.at(static_cast<size_t>(j)));
+  if (i < 0 || i >= Count() || j < 0 || j >= Count())
+    throw std::out_of_range("TListaDeCosas.Exchange: índice fuera de rango " + IntToStr(i) + ", " + IntToStr(j));
+  std::swap(items[static_cast<size_t>(i)], items[static_cast<size_t>(j)]);
+  huboCambio();
 }
 
 std::vector<std::unique_ptr<TCosa>> TListaDeCosas::Clear() {
   std::vector<std::unique_ptr<TCosa>> v = std::move(items);
   items.clear();
+  huboCambio();
   return v;
 }
 

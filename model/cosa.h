@@ -50,6 +50,7 @@ class TVectR;
 class TArchiRef;
 class TEvaluadorExpresionesSimples;
 struct TFormatosRegionales;
+struct TSumideroAdvertencias;
 
 // The layout every writer produces; older files load with defaults.
 inline constexpr int32_t versionArchiTexto = 170;
@@ -425,9 +426,10 @@ class TCosa {
   void escribirCampos(TArchiTexto& archivo, int32_t k1, int32_t k2) const;
 
   // The thing as a whole archive text (version line, then the field "_"),
-  // and back.
+  // and back; the reader's warnings go to sumidero when one is given.
   TDAofString toLineas(int32_t idHilo) const;
-  static std::unique_ptr<TCosa> CreateFromLineas(TCatalogo* catalogo, int32_t idHilo, const TDAofString& lineas);
+  static std::unique_ptr<TCosa> CreateFromLineas(TCatalogo* catalogo, int32_t idHilo, const TDAofString& lineas,
+                                                 const TSumideroAdvertencias* sumidero = nullptr);
 
  private:
   TCosa_RecLnk* asegurarRecLnk() const;
@@ -439,7 +441,10 @@ class TCosa {
 
 // ---------------------------------------------------------------------------
 // Class registry: process-wide, filled at start-up before any thread exists,
-// read-only afterwards.
+// read-only afterwards, so lookups take no lock. A name (ignoring case) names
+// one class: registering a second one under it raises. One class may be
+// registered under more names; they share its definitions, and its heads and
+// tails are written with the first.
 
 using TFabricaCosa = std::function<std::unique_ptr<TCosa>()>;
 // Builds a thing from the block whose head named the class. The default is
@@ -463,7 +468,7 @@ void registrarClase(const std::string& nombre, TLectorCosa lector = {}) {
   registrarClase(
       nombre, typeid(T), [] { return std::unique_ptr<TCosa>(new T()); }, std::move(lector));
 }
-// The first entry with that name, ignoring case; null when none.
+// The entry with that name, ignoring case; null when none.
 const TFichaClase* buscarFichaClase(const std::string& nombre);
 // As buscarFichaClase, raising "ucosa.getClaseOf: Clase de Actor desconocida " + nombre.
 const TFichaClase& getClaseOf(const std::string& nombre);
@@ -480,6 +485,10 @@ void finalizarClases();
 
 // ---------------------------------------------------------------------------
 
+// Owns its items. A typed list (named things, cards) says which things it
+// takes in verificarItem, and every way in (Add, Insert, a replacement, reading)
+// goes through it, so a typed list's accessors can trust the kind of every
+// item.
 class TListaDeCosas : public TCosa {
  public:
   std::string nombre;
@@ -504,11 +513,24 @@ class TListaDeCosas : public TCosa {
   void setCapacity(int32_t n) { items.reserve(static_cast<size_t>(n < 0 ? 0 : n)); }
   std::vector<TCosa*> toDAOfTCosa() const;
 
-  std::vector<std::unique_ptr<TCosa>> items;  // an item may be null
+  // Grows whenever an item comes, goes or moves: whoever keeps an index
+  // into the list can tell that it no longer holds.
+  uint64_t generacion() const { return generacion_; }
 
  protected:
+  // Raises when the list cannot hold cosa (null included); operacion names
+  // the caller in the message. The base takes any thing, or null.
+  virtual void verificarItem(const TCosa* cosa, const char* operacion) const;
+  // Replaces the item at i (freeing the old one).
+  void reemplazar(int32_t i, std::unique_ptr<TCosa> cosa, const char* operacion);
+  void huboCambio() { ++generacion_; }
   // The list's keys with the given items as its contents.
   void escribirItems(TArchiTexto& archivo, const std::vector<const TCosa*>& lista) const;
+
+  std::vector<std::unique_ptr<TCosa>> items;  // an item may be null
+
+ private:
+  uint64_t generacion_ = 0;
 };
 
 }  // namespace zelbar

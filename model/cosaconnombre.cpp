@@ -107,15 +107,14 @@ void TListaDeCosasConNombre::WriteToText(TArchiTexto& a) const {
   TListaDeCosas::WriteToText(a);
 }
 
-int32_t TListaDeCosasConNombre::Add(std::unique_ptr<TCosa> cosa) {
-  if (cosa && !dynamic_cast<TCosaConNombre*>(cosa.get()))
-    throw std::runtime_error("TListaDeCosasConNombre.Add: " + cosa->ClassName() + " no es una cosa con nombre (lista " +
-                             nombre + ")");
-  return TListaDeCosas::Add(std::move(cosa));
+void TListaDeCosasConNombre::verificarItem(const TCosa* cosa, const char* operacion) const {
+  if (cosa && !dynamic_cast<const TCosaConNombre*>(cosa))
+    throw std::runtime_error("TListaDeCosasConNombre." + std::string(operacion) + ": " + cosa->ClassName() +
+                             " no es una cosa con nombre (lista " + nombre + ")");
 }
 
 void TListaDeCosasConNombre::setItem(int32_t i, std::unique_ptr<TCosaConNombre> cosa) {
-  items.at(static_cast<size_t>(i)) = std::move(cosa);
+  reemplazar(i, std::move(cosa), "setItem");
 }
 
 TCosaConNombre* TListaDeCosasConNombre::BuscarPorNombre(const std::string& n) const {

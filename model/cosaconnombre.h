@@ -84,11 +84,9 @@ class TListaDeCosasConNombre : public TListaDeCosas {
 
   void CreateFromText(TArchiTexto& archivo) override;
   void WriteToText(TArchiTexto& archivo) const override;
-  // Only named things: anything else raises.
-  int32_t Add(std::unique_ptr<TCosa> cosa) override;
 
-  // Null for a null item (or anything else put in by Insert).
-  TCosaConNombre* getItem(int32_t i) const { return dynamic_cast<TCosaConNombre*>(TListaDeCosas::getItem(i)); }
+  // Null for a null item.
+  TCosaConNombre* getItem(int32_t i) const { return static_cast<TCosaConNombre*>(TListaDeCosas::getItem(i)); }
   // Replaces (and frees) the item at i.
   void setItem(int32_t i, std::unique_ptr<TCosaConNombre> cosa);
   TCosaConNombre* BuscarPorNombre(const std::string& nombre_) const;
@@ -97,6 +95,10 @@ class TListaDeCosasConNombre : public TListaDeCosas {
   // Renames the thing to the first free nombre + "$" + k when its name is
   // taken, then appends it; returns its index.
   int32_t AddConNombreUnico(std::unique_ptr<TCosaConNombre> cosa);
+
+ protected:
+  // Only named things (or null): anything else raises.
+  void verificarItem(const TCosa* cosa, const char* operacion) const override;
 };
 
 // Things referred to, not owned. Written as references; reading back is

@@ -52,7 +52,7 @@ std::unique_ptr<TCosa> TRec_nubeseable::leerYTraer(TArchiTexto& archivo) {
   std::unique_ptr<TCosa> cosa;
   {
     MarcaEnConstruccion marca(rec.nb_nid, rec.nb_nid_version);
-    cosa = TCosa::CreateFromLineas(archivo.catalogo(), archivo.idHilo, lineas);
+    cosa = TCosa::CreateFromLineas(archivo.catalogo(), archivo.idHilo, lineas, archivo.sumidero());
   }
   if (!cosa)
     throw std::runtime_error("TRec_nubeseable: el texto de la cosa " + idCosa(rec.nb_nid, rec.nb_nid_version) +

@@ -289,18 +289,20 @@ bool TFichasLPD::chequeoFechas(const TFecha& fechaIni, const TFecha& fechaFin) c
   return true;
 }
 
-int32_t TFichasLPD::Add(std::unique_ptr<TCosa> cosa) {
-  if (dynamic_cast<TFichaLPD*>(cosa.get()) == nullptr)
-    throw std::runtime_error("TFichasLPD.Add: la lista " + nombre + " solo admite fichas");
-  return TListaDeCosas::Add(std::move(cosa));
+void TFichasLPD::verificarItem(const TCosa* cosa, const char* operacion) const {
+  if (dynamic_cast<const TFichaLPD*>(cosa) == nullptr)
+    throw std::runtime_error("TFichasLPD." + std::string(operacion) + ": la lista " + nombre + " solo admite fichas" +
+                             (cosa ? " (llegó " + cosa->ClassName() + ")" : std::string(" (llegó NIL)")));
 }
 
 void TFichasLPD::quitarExpandidas() {
   std::erase_if(items, [](const std::unique_ptr<TCosa>& c) { return static_cast<TFichaLPD*>(c.get())->expandida; });
   for (auto& c : items) static_cast<TFichaLPD*>(c.get())->participaEnActualizador = false;
+  huboCambio();
 }
 
 void TFichasLPD::ordenar() {
+  huboCambio();
   // Cards equal in date (to the minute) and layer keep their list order, so
   // the same scenario always gives the same order.
   ordenarEstable(items, [](const std::unique_ptr<TCosa>& a, const std::unique_ptr<TCosa>& b) {

@@ -115,8 +115,7 @@ class TFichasLPD : public TListaDeCosas {
   TFichasLPD();
   TFichasLPD(int32_t capa, const std::string& nombre, TCosaConNombre* propietario, const std::string& claseFicha);
 
-  // Only cards: anything else raises.
-  int32_t Add(std::unique_ptr<TCosa> cosa) override;
+  // Never null: the list takes cards only.
   TFichaLPD* getItem(int32_t i) const { return static_cast<TFichaLPD*>(TListaDeCosas::getItem(i)); }
 
   void expandirFichas(TCatalogo* catalogo, const TGlobs* globs);
@@ -166,6 +165,10 @@ class TFichasLPD : public TListaDeCosas {
 
   bool tieneFichaActiva() const { return static_cast<bool>(setFichaActiva); }
   bool tieneFichaSiguiente() const { return static_cast<bool>(setFichaSiguiente); }
+
+ protected:
+  // Only cards: anything else, and null, raises.
+  void verificarItem(const TCosa* cosa, const char* operacion) const override;
 
  private:
   void notificarCambio();

@@ -21,7 +21,7 @@ class ArchiRefTest : public ::testing::Test {
     std::ofstream(dir / "b/datos.txt") << "x";
     std::ofstream(dir / "local.txt") << "x";
   }
-  void TearDown() override { carpetasDeBusqueda().carpetas.clear(); }
+  void TearDown() override { carpetasDeBusqueda().Clear(); }
   std::string en(const char* r) const { return (dir / r).string(); }
   pruebas::CarpetaTemporal temporal;
   const fs::path& dir = temporal.ruta;
