@@ -290,9 +290,10 @@ bool TFichasLPD::chequeoFechas(const TFecha& fechaIni, const TFecha& fechaFin) c
 }
 
 void TFichasLPD::verificarItem(const TCosa* cosa, const char* operacion) const {
-  if (dynamic_cast<const TFichaLPD*>(cosa) == nullptr)
-    throw std::runtime_error("TFichasLPD." + std::string(operacion) + ": la lista " + nombre + " solo admite fichas" +
-                             (cosa ? " (llegó " + cosa->ClassName() + ")" : std::string(" (llegó NIL)")));
+  if (dynamic_cast<const TFichaLPD*>(cosa) != nullptr) return;
+  throw std::runtime_error("TFichasLPD." + std::string(operacion) + ": la lista " +
+                           (nombre.empty() ? std::string() : nombre + " ") + "solo admite fichas (llegó " +
+                           (cosa ? cosa->ClassName() : std::string("NIL")) + ")");
 }
 
 void TFichasLPD::quitarExpandidas() {

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "model/archivotexto.h"
 #include "model/cosaconnombre.h"
 #include "model/fichaslpd.h"
+#include "model/globs.h"
 #include "tests/model/fichasdeprueba.h"
 
 namespace zelbar {
@@ -192,6 +195,78 @@ TEST(ActualizadorFichas, UnCallbackQueFallaNoDejaElCalendarioAMedias) {
   EXPECT_EQ(a.fechaActiva(), "2021-03-01");
   EXPECT_EQ(b.fechaActiva(), "2021-03-01");
   EXPECT_GT(a.cambios, antes);
+}
+
+// An owner with a plain card and a yearly one, expanded over 2021-2022 and
+// registered; the schedule then holds changes of the copies.
+struct DuenoExpandido : Dueno {
+  TGlobs globs{"globs", 0, F(2021, 1, 1), F(2022, 12, 31), F(2021, 1, 1), F(2021, 1, 1), F(2022, 12, 31), {24.0}};
+  DuenoExpandido() : Dueno("central") {
+    prueba::registrarClasesDeFichas();
+    agregar(F(2020, 1, 1));
+    lista.Add(std::make_unique<TFichaPrueba>(
+        0, F(2020, 7, 1), std::make_unique<TPeriodicidad>(TFecha(0.0), TFecha(0.0), 1, 0, 8760, 0.0, TP_ANIO)));
+  }
+  void expandirYPreparar(TActualizadorFichasLPD& act) {
+    lista.expandirFichas(nullptr, &globs);
+    lista.PrepararConProcCambio(&cosa, act, TFichasLPD::vincular(activa), TFichasLPD::vincular(siguiente),
+                                [this](TCosaConNombre&) { ++cambios; });
+    act.setAvanzando(true);
+    act.Inicializar(F(2021, 1, 1), F(2022, 12, 31));
+  }
+};
+
+// Expanding again frees the copies and moves the cards: a schedule left
+// over from before refuses instead of reaching into freed cards.
+TEST(ActualizadorFichas, ListaExpandidaDeNuevoSinLimpiarSeRechaza) {
+  DuenoExpandido d;
+  TActualizadorFichasLPD act(0);
+  d.expandirYPreparar(act);
+  act.ActualizarAFecha(F(2021, 8, 1));
+  EXPECT_EQ(d.fechaActiva(), "2021-07-01");
+  EXPECT_TRUE(d.activa->expandida);
+
+  d.lista.expandirFichas(nullptr, &d.globs);
+  const std::string mensaje =
+      "TActualizadorFichasLPD: la lista de fichas lpd de TCosaConNombre, central cambió después de registrarse en el "
+      "calendario de cambios de fichas; hay que vaciarlo (Limpiar) y volver a preparar las fichas";
+  const struct {
+    const char* nombre;
+    std::function<void()> operacion;
+  } casos[] = {
+      {"ActualizarAFecha", [&] { act.ActualizarAFecha(F(2022, 8, 1)); }},
+      {"Inicializar", [&] { act.Inicializar(F(2021, 1, 1), F(2022, 12, 31)); }},
+      {"chequeoFechas", [&] { act.chequeoFechas(F(2021, 1, 1), F(2022, 12, 31)); }},
+  };
+  for (const auto& c : casos) {
+    try {
+      c.operacion();
+      ADD_FAILURE() << c.nombre;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(e.what(), mensaje) << c.nombre;
+    }
+  }
+  // Emptied and prepared again, it works on the new cards.
+  act.Limpiar();
+  d.expandirYPreparar(act);
+  act.ActualizarAFecha(F(2022, 8, 1));
+  EXPECT_EQ(d.fechaActiva(), "2022-07-01");
+}
+
+// Writing the list (a clone of the room, a result file) keeps its copies in
+// place, so the schedule goes on.
+TEST(ActualizadorFichas, EscribirLaListaNoTocaElCalendario) {
+  DuenoExpandido d;
+  TActualizadorFichasLPD act(0);
+  d.expandirYPreparar(act);
+  const uint64_t g = d.lista.generacion();
+  auto w = TArchiTexto::CreateForWriteEnMemoria();
+  w->WriteCosa("lpd", &d.lista);
+  EXPECT_EQ(w->textoEscrito().find("expandida= 1"), std::string::npos);
+  EXPECT_EQ(d.lista.generacion(), g);
+  act.ActualizarAFecha(F(2022, 8, 1));
+  EXPECT_EQ(d.fechaActiva(), "2022-07-01");
+  EXPECT_TRUE(d.activa->expandida);
 }
 
 // For random card sets and random walks of dates, in both directions, the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "model/auxiliares.h"
 #include "tests/model/clasesdeprueba.h"
 
@@ -213,6 +215,50 @@ TEST_F(CosaTest, NumericTextsAreExpressionsAndEmptyOnesFail) {
   EXPECT_ANY_THROW(evaluarCampo(t, "entero", "3 +* 2"));
 }
 
+// "1/0" and the like evaluate, to values no solver can use: a failed field.
+TEST_F(CosaTest, RealTextsThatAreNotFiniteFail) {
+  for (const char* texto : {"1/0", "-1/0", "0/0", "1e308*10"}) {
+    SCOPED_TRACE(texto);
+    TPruebaTodo t(0, "t");
+    EXPECT_FALSE(evaluarCampo(t, "real", texto));
+    EXPECT_EQ(t.real, -11111111);
+    t.reales = {7};
+    t.vector = TVectR::CreateDesdeDA({7}, 1);
+    const std::string arreglo = std::string("[2| 1, ") + texto + "]";
+    EXPECT_FALSE(evaluarCampo(t, "reales", arreglo));
+    EXPECT_EQ(t.reales, (TDAofNReal{7}));
+    EXPECT_FALSE(evaluarCampo(t, "vector", arreglo));
+    EXPECT_EQ(t.vector->n, 1);
+    EXPECT_EQ(t.vector->pv[1], 7);
+  }
+  TPruebaTodo t(0, "t");
+  EXPECT_TRUE(evaluarCampo(t, "real", "1e308"));
+  EXPECT_EQ(t.real, 1e308);
+}
+
+// Day 0 is a date: it is written as its text and reads back from it; only a
+// missing date is written "0".
+TEST_F(CosaTest, DayZeroIsWrittenAsADate) {
+  TPruebaTodo t(0, "t");
+  t.fecha = std::make_unique<TFecha>(0.0);
+  const std::string s = escribirSala(&t);
+  EXPECT_NE(s.find("  fecha= 1899-12-30;\n  fechaValor= 1899-12-30;\n"), std::string::npos) << s;
+  auto r = leerSala(s, nullptr);
+  auto* l = dynamic_cast<TPruebaTodo*>(r.get());
+  ASSERT_NE(l, nullptr);
+  ASSERT_NE(l->fecha, nullptr);
+  EXPECT_EQ(l->fecha->dt, 0.0);
+  EXPECT_EQ(l->fechaValor.dt, 0.0);
+  EXPECT_EQ(escribirSala(l), s);
+  t.fecha.reset();
+  EXPECT_NE(escribirSala(&t).find("  fecha= 0;\n"), std::string::npos);
+  auto w = TArchiTexto::CreateForWriteEnMemoria();
+  const TFecha cero(0.0);
+  w->WriteFecha("a", &cero);
+  w->WriteFecha("b", nullptr);
+  EXPECT_EQ(w->textoEscrito(), "VERSION=170\na= 1899-12-30;\nb= 0;\n");
+}
+
 TEST_F(CosaTest, ArrayAndDateTextsThatDoNotConvertFail) {
   TPruebaTodo t(0, "t");
   EXPECT_TRUE(evaluarCampo(t, "reales", "[0| ]"));
@@ -243,7 +289,18 @@ TEST_F(CosaTest, DefinitionsAreBuiltOnceAndSharedByEveryThing) {
   EXPECT_FALSE(a.getRecLnk()->definiendo);
   // Keys of versions 167-168 and the key that ended at 100 are not linked
   // for writing; the flagged one is, since its flag was set.
-  EXPECT_EQ(f->recDef->campos.size(), a.getRecLnk()->campos.size() + 4);
+  const std::vector<std::string> escritos = {
+      "capa",     "nb_nid", "nb_nid_version", "nb_flg_nubeseable", "nombre",   "entero", "real",        "texto",
+      "booleano", "fecha",  "fechaValor",     "enteros",           "reales",   "vector", "booleanos",   "textos",
+      "lista",    "hijo",   "nodo",           "archivo",           "nEventos", "nuevo",  "conOpcional", "opcional"};
+  std::vector<std::string> declarados = escritos;
+  declarados.insert(declarados.begin() + 1, {"nid", "nid_version", "flg_nubeseable"});
+  declarados.insert(declarados.end() - 3, "viejo");
+  std::vector<std::string> deDefinicion, deEnlaces;
+  for (const auto& d : f->recDef->campos) deDefinicion.push_back(d->nombre);
+  for (const auto& l : a.getRecLnk()->campos) deEnlaces.push_back(l.def->nombre);
+  EXPECT_EQ(deDefinicion, declarados);
+  EXPECT_EQ(deEnlaces, escritos);
   for (size_t i = 0; i < a.getRecLnk()->campos.size(); ++i)
     EXPECT_EQ(a.getRecLnk()->campos[i].def, b.getRecLnk()->campos[i].def);
   EXPECT_EQ(a.getRecLnk()->campos[0].pVar, &a.capa);
@@ -268,6 +325,41 @@ TEST_F(CosaTest, RegistryLookups) {
   registrarClase<TPruebaNodo>("OtroNombre");
   EXPECT_EQ(buscarFichaClase("OtroNombre")->recDef, buscarFichaClase("TPruebaNodo")->recDef);
   EXPECT_EQ(nombreDeClase(typeid(TPruebaNodo)), "TPruebaNodo");
+}
+
+// Heads are looked up ignoring case, so one name (in any case) names one
+// class; otherwise the later class could never be read.
+TEST_F(CosaTest, RegistryRefusesASecondClassOfAName) {
+  const struct {
+    const char* nombre;
+    bool mismaClase;
+  } casos[] = {{"TPruebaNodo", false}, {"tpruebanodo", false}, {"TPRUEBANODO", true}, {"TPruebaNodo", true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    try {
+      if (c.mismaClase)
+        registrarClase<TPruebaNodo>(c.nombre);
+      else
+        registrarClase<TPruebaSinNombre>(c.nombre);
+      FAIL() << "registered";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("registrarClase: ya hay una clase registrada como TPruebaNodo; no se puede registrar otra "
+                            "como ") +
+                    c.nombre);
+    }
+    // The registry is as it was.
+    EXPECT_EQ(nombreDeClase(typeid(TPruebaNodo)), "TPruebaNodo");
+    EXPECT_EQ(nombreDeClase(typeid(TPruebaSinNombre)), "TPruebaSinNombre");
+    EXPECT_EQ(&getClaseOf("tpruebanodo"), buscarFichaClase(typeid(TPruebaNodo)));
+  }
+  TPruebaNodo n2(0, "n", 2);
+  std::string texto = escribirSala(&n2);
+  for (size_t p; (p = texto.find("TPruebaNodo")) != std::string::npos;) texto.replace(p, 11, "tpruebanodo");
+  auto r = leerSala(texto, nullptr);
+  auto* n = dynamic_cast<TPruebaNodo*>(r.get());
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->x, 2);
 }
 
 // A class whose Rec depends on its state, which is not allowed.
@@ -312,6 +404,59 @@ TEST_F(CosaTest, ListWithANullItemReadsBackWithoutIt) {
   ASSERT_EQ(lr->Count(), 2);
   EXPECT_EQ(lr->getItem(1)->getNombre(), "c");
   EXPECT_EQ(lr->capa, 3);
+}
+
+// Whoever keeps an index into a list (the card schedule) learns from the
+// generation that the list moved; reading a list leaves nothing to notice.
+TEST_F(CosaTest, ListGenerationGrowsWithEveryChangeOfItsItems) {
+  TListaDeCosas l(0, "l");
+  l.Add(std::make_unique<TPruebaNodo>(1, "a"));
+  l.Add(std::make_unique<TPruebaNodo>(2, "b"));
+  const struct {
+    const char* nombre;
+    std::function<void()> cambio;
+  } casos[] = {
+      {"Add", [&] { l.Add(std::make_unique<TPruebaNodo>(1, "c")); }},
+      {"Insert", [&] { l.Insert(0, nullptr); }},
+      {"Exchange", [&] { l.Exchange(0, 1); }},
+      {"Delete", [&] { (void)l.Delete(0); }},
+      {"FiltrarPorCapas", [&] { l.FiltrarPorCapas({1}); }},
+      {"Clear", [&] { (void)l.Clear(); }},
+  };
+  for (const auto& c : casos) {
+    const uint64_t antes = l.generacion();
+    c.cambio();
+    EXPECT_GT(l.generacion(), antes) << c.nombre;
+  }
+  // Reading a thing or writing the list moves nothing.
+  l.Add(std::make_unique<TPruebaNodo>(1, "d"));
+  const uint64_t g = l.generacion();
+  (void)escribirSala(&l);
+  l.getItem(0)->getRecLnk();
+  l.FiltrarPorCapas({1});
+  EXPECT_EQ(l.generacion(), g);
+}
+
+TEST_F(CosaTest, ListIndexesOutOfRangeNameTheOperation) {
+  TListaDeCosas l(0, "l");
+  l.Add(std::make_unique<TPruebaNodo>(0, "a"));
+  const struct {
+    std::function<void()> operacion;
+    const char* mensaje;
+  } casos[] = {
+      {[&] { l.Insert(2, nullptr); }, "TListaDeCosas.Insert: índice fuera de rango 2"},
+      {[&] { (void)l.Delete(-1); }, "TListaDeCosas.Delete: índice fuera de rango -1"},
+      {[&] { l.Exchange(0, 1); }, "TListaDeCosas.Exchange: índice fuera de rango 0, 1"},
+  };
+  for (const auto& c : casos) {
+    try {
+      c.operacion();
+      ADD_FAILURE() << c.mensaje;
+    } catch (const std::out_of_range& e) {
+      EXPECT_STREQ(e.what(), c.mensaje);
+    }
+  }
+  EXPECT_EQ(l.Count(), 1);
 }
 
 TEST_F(CosaTest, EmptyListWritesOnlyItsCountLines) {

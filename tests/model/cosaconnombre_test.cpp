@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/model/clasesdeprueba.h"
 
 namespace zelbar::prueba {
@@ -48,6 +50,52 @@ TEST_F(CosaConNombreTest, LookupsAreExact) {
   EXPECT_FALSE(l.BuscarPorClaseYNombre("tpruebatodo", "central", i));
   EXPECT_EQ(i, -7);
   EXPECT_THROW(l.Add(std::make_unique<TPruebaSinNombre>(0)), std::runtime_error);
+}
+
+// However a thing comes in, the list holds named things only (or null), so
+// getItem never meets anything else.
+TEST_F(CosaConNombreTest, NamedListRefusesAThingWithoutANameHoweverItComes) {
+  TListaDeCosasConNombre l(0, "nodos");
+  l.Add(nodo("a"));
+  const struct {
+    const char* operacion;
+    std::function<void()> meter;
+  } casos[] = {
+      {"Add", [&] { l.Add(std::make_unique<TPruebaSinNombre>(0)); }},
+      {"Insert", [&] { l.Insert(0, std::make_unique<TPruebaSinNombre>(0)); }},
+  };
+  for (const auto& c : casos) {
+    try {
+      c.meter();
+      ADD_FAILURE() << c.operacion;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("TListaDeCosasConNombre.") + c.operacion +
+                                           ": TPruebaSinNombre no es una cosa con nombre (lista nodos)");
+    }
+    ASSERT_EQ(l.Count(), 1) << c.operacion;
+    EXPECT_EQ(l.getItem(0)->nombre, "a");
+  }
+  l.Insert(0, nullptr);
+  EXPECT_EQ(l.getItem(0), nullptr);
+  l.setItem(0, nodo("b"));
+  EXPECT_EQ(l.getItem(0)->nombre, "b");
+  EXPECT_THROW(l.setItem(2, nodo("c")), std::out_of_range);
+  // Read from a file, too.
+  testing::internal::CaptureStdout();
+  std::vector<std::string> avisos;
+  procAdvertencia = [&](const std::string& m) { avisos.push_back(m); };
+  TListaDeCosas comun(0, "x");
+  comun.Add(std::make_unique<TPruebaSinNombre>(0));
+  std::string texto = escribirSala(&comun);
+  texto.replace(texto.find("<+TListaDeCosas>"), 16, "<+TListaDeCosasConNombre>\n  Nombre= x;");
+  texto.replace(texto.find("<-TListaDeCosas>"), 16, "<-TListaDeCosasConNombre>");
+  EXPECT_THROW(leerSala(texto, nullptr), std::runtime_error);
+  procAdvertencia = nullptr;
+  testing::internal::GetCapturedStdout();
+  bool hay = false;
+  for (const auto& a : avisos)
+    hay = hay || a.find("TListaDeCosasConNombre.Add: TPruebaSinNombre no es una cosa con nombre") != std::string::npos;
+  EXPECT_TRUE(hay) << ::testing::PrintToString(avisos);
 }
 
 // A room-like root: two named lists whose things refer to each other.
@@ -184,7 +232,6 @@ TEST_F(CosaConNombreTest, NamedListOfVersionOneDropsItsIdCounter) {
 
 TEST_F(CosaConNombreTest, ListOfReferencesIsWrittenButReadsBackOnlyEmpty) {
   TPruebaNodo a(0, "a");
-  TPruebaSinNombre s(0);
   TListaDeReferenciasACosas l(1);
   l.items = {&a, &s};
   const std::string texto = escribirSala(&l);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -179,6 +180,58 @@ TEST(FichasLPD, ErroresDeExpansion) {
             std::string::npos);
   g->estado = CES_OPTIMIZACION_TERMINADA;
   EXPECT_EQ(mensaje(*lista(nullptr), g.get()), "TFichasLPD.expandirFichas en estado:2");
+}
+
+// However a thing comes in, the list holds cards only: its accessors cast
+// without checking.
+TEST(FichasLPD, SoloAdmiteFichasPorCualquierCamino) {
+  registrar();
+  TDueno dueno(0, "d");
+  TFichasLPD l(0, "lpd", &dueno, "TFichaPrueba");
+  l.Add(std::make_unique<TFichaPrueba>(0, F(2021, 1, 1)));
+  const struct {
+    const char* mensaje;
+    std::function<void()> meter;
+  } casos[] = {
+      {"TFichasLPD.Add: la lista lpd solo admite fichas (llegó TDueno)",
+       [&] { l.Add(std::make_unique<TDueno>(0, "x")); }},
+      {"TFichasLPD.Add: la lista lpd solo admite fichas (llegó NIL)", [&] { l.Add(nullptr); }},
+      {"TFichasLPD.Insert: la lista lpd solo admite fichas (llegó TPeriodicidad)",
+       [&] { l.Insert(0, std::make_unique<TPeriodicidad>()); }},
+      {"TFichasLPD.Insert: la lista lpd solo admite fichas (llegó NIL)", [&] { l.Insert(1, nullptr); }},
+  };
+  for (const auto& c : casos) {
+    try {
+      c.meter();
+      ADD_FAILURE() << c.mensaje;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.mensaje);
+    }
+    ASSERT_EQ(l.Count(), 1);
+    EXPECT_EQ(l.getItem(0)->fecha.AsStrYMD(), "2021-01-01");
+  }
+  l.Insert(0, std::make_unique<TFichaPrueba>(0, F(2020, 1, 1)));
+  EXPECT_EQ(l.getItem(0)->fecha.AsStrYMD(), "2020-01-01");
+
+  // Nor from a file: a list block holding something else fails to read.
+  TListaDeCosas otra(0, "lpd");
+  otra.Add(std::make_unique<TPeriodicidad>());
+  auto w = TArchiTexto::CreateForWriteEnMemoria();
+  w->WriteCosa("lpd", &otra);
+  std::string texto = w->textoEscrito();
+  for (size_t p; (p = texto.find("TListaDeCosas>")) != std::string::npos;) texto.replace(p, 14, "TFichasLPD>");
+  std::vector<std::string> avisos;
+  procAdvertencia = [&](const std::string& m) { avisos.push_back(m); };
+  auto r = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, texto, "lpd.txt");
+  std::unique_ptr<TFichasLPD> leida;
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(r->ReadCosa("lpd", leida), std::runtime_error);
+  r.reset();
+  testing::internal::GetCapturedStdout();
+  procAdvertencia = nullptr;
+  EXPECT_EQ(leida, nullptr);
+  ASSERT_FALSE(avisos.empty());
+  EXPECT_EQ(avisos[0].rfind("TFichasLPD.Add: la lista solo admite fichas (llegó TPeriodicidad)", 0), 0u) << avisos[0];
 }
 
 // Plain cards on the given dates, in order.
