@@ -52,6 +52,7 @@ std::string nombreTipo(uint8_t t) {
       return "Fecha";
     case kCosa:
       return "Cosa";
+    case kCosaRef:  // a reference has no kind name in the report
     default:
       return "";
   }

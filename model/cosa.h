@@ -25,6 +25,21 @@
 // time it runs: the first run (on the registry's prototype) builds the class's
 // shared definitions, every later run only links the instance's members to
 // them by position.
+//
+// Reading runs BeforeRead on the bare object, then the fields in order: a
+// key newer than the file gets its declared default; a key the file's
+// version has but the file lacks is reported on the console and keeps the
+// value BeforeRead gave it. Classes rely on that rule for reading defaults
+// that are not declared defaults: the node (ZonaFlucar, SpotMax, SpotMin),
+// the nodal actors (Prioridad_DemSpot), the generator bases (TonCO2xMWh,
+// LowCostMustRun, CleanDevelopmentMechanism), the unit cards (a one-element
+// nUnidades_Instaladas), the reservoir hydro plants
+// (flg_FuenteDeEscurrimientos and, for old files, hIniError), the wind farms
+// (both payments, the sixteen power curves), the arc cards (the condition
+// terminal) and the room (RandSeed_SincronizarAlInicioDeCadaCronica, its file
+// references and the other reading defaults). One exception: a date field
+// (std::unique_ptr<TFecha>) read from a file of its version always holds a
+// date; missing, or not a date, with none from BeforeRead, it holds day 0.
 #pragma once
 
 #include <concepts>

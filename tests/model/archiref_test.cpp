@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
+#include "model/cosa.h"
 #include "tests/model/carpetatemporal.h"
 
 using namespace zelbar;
@@ -69,6 +73,51 @@ TEST_F(ArchiRefTest, Locate) {
   EXPECT_EQ(b.Count(), 2);
   EXPECT_EQ(b.Locate("/otra/parte/datos.txt"), en("b") + "/datos.txt");
   EXPECT_EQ(b.Locate("/otra/parte/nada.txt"), "");
+}
+
+// The application may set its folders up before the classes are registered
+// and keep them until the end: the registry's procedures leave them alone.
+TEST_F(ArchiRefTest, RegisteringClassesLeavesTheSearchFoldersAlone) {
+  carpetasDeBusqueda().Add(en("b"));
+  ucosa::registrarClases();
+  ucosa::finalizarClases();
+  ucosa::registrarClases();
+  EXPECT_EQ(carpetasDeBusqueda().getCarpetas(), (TDAofString{en("b")}));
+  ucosa::finalizarClases();
+  EXPECT_EQ(carpetasDeBusqueda().Count(), 1);
+}
+
+// A room may search its own folders instead of the process-wide ones.
+TEST_F(ArchiRefTest, SearchInTheCallersOwnFolders) {
+  TBuscaArchivos propias;
+  propias.Add(en("b"));
+  TArchiRef r("/no/existe/datos.txt");
+  EXPECT_FALSE(r.buscarArchivo());
+  EXPECT_TRUE(r.buscarArchivo(propias));
+  EXPECT_EQ(r.getArchivo(), en("b") + "/datos.txt");
+  TBuscaArchivos copia = propias;
+  propias.Clear();
+  EXPECT_EQ(copia.Count(), 1);
+}
+
+// Worker threads look files up while the application adds a folder.
+TEST_F(ArchiRefTest, ThreadsSearchWhileAFolderIsAdded) {
+  carpetasDeBusqueda().Add(en("a"));
+  std::atomic<int> encontrados{0};
+  std::vector<std::thread> hilos;
+  for (int h = 0; h < 3; ++h)
+    hilos.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        TArchiRef r("datos.txt");
+        if (r.buscarArchivo() && r.getArchivo() == en("b") + "/datos.txt") ++encontrados;
+      }
+    });
+  for (int i = 0; i < 50; ++i) carpetasDeBusqueda().Add(i == 0 ? en("b") : en("a"));
+  for (auto& h : hilos) h.join();
+  TArchiRef r("datos.txt");
+  EXPECT_TRUE(r.buscarArchivo());
+  EXPECT_EQ(carpetasDeBusqueda().Count(), 51);
+  EXPECT_LE(encontrados.load(), 600);
 }
 
 TEST(ExceptionFileNotFoundTest, Mensaje) {

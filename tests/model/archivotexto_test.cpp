@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "model/auxiliares.h"
@@ -460,6 +461,185 @@ TEST_F(ArchivoTest, TextsThatDoNotEvaluateAreReportedWithFileLineAndKey) {
   EXPECT_EQ(static_cast<TPruebaTodo*>(r.get())->entero, -11111111);
   ASSERT_EQ(advertencias.size(), 1u);
   EXPECT_EQ(advertencias[0], "No se pudo evaluar el campo: entero=  (archivo: prueba.txt, línea: 8)");
+}
+
+// A real text that evaluates to no finite number fails like an empty one.
+TEST_F(ArchivoTest, RealTextsThatAreNotFiniteAreReportedWithFileLineAndKey) {
+  auto r = leer(todoHasta("real") + "  real= 1/0;\n<-TPruebaTodo>;\n");
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_EQ(static_cast<TPruebaTodo*>(r.get())->real, -11111111);
+  ASSERT_EQ(advertencias.size(), 1u);
+  EXPECT_EQ(advertencias[0], "No se pudo evaluar el campo: real= 1/0 (archivo: prueba.txt, línea: 9)");
+
+  auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=170\nr= 0/0;\ns= 2;\n", "f.txt");
+  NReal x = 7, y = 0;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(a->ReadFloat("r", x));
+  a.reset();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(y, 0);
+  EXPECT_NE(out.find("No se encontró una definición para el campo: r tipo: NReal leyendo el final del objeto en la "
+                     "linea 2"),
+            std::string::npos)
+      << out;
+}
+
+// BeforeRead gives one date and leaves the other missing.
+class TPruebaFechas : public TCosa {
+ public:
+  std::unique_ptr<TFecha> previa, sinPrevia;
+  void BeforeRead(int32_t, int32_t) override {
+    previa = std::make_unique<TFecha>(TFecha::CreateDesdeAnioMesDia(2000, 1, 2));
+  }
+  void Rec(TCosa_RecLnk& r) override {
+    TCosa::Rec(r);
+    r.addCampoDef("previa", previa, 0, 0, "0");
+    r.addCampoDef("sinPrevia", sinPrevia, 0, 0, "0");
+  }
+};
+
+// A date key the file lacks keeps what BeforeRead gave, and a date field is
+// never left without a date.
+TEST_F(ArchivoTest, MissingDateKeysKeepTheirValueAndNeverLeaveNoDate) {
+  registrarClase<TPruebaFechas>("TPruebaFechas");
+  const struct {
+    const char* nombre;
+    std::string cuerpo;
+    double previa, sinPrevia;
+  } casos[] = {
+      {"sin claves", "", TFecha::CreateDesdeAnioMesDia(2000, 1, 2).dt, 0.0},
+      {"con claves", "  previa= 2020-01-15;\n  sinPrevia= 2020-01-16;\n", TFecha::CreateDesdeAnioMesDia(2020, 1, 15).dt,
+       TFecha::CreateDesdeAnioMesDia(2020, 1, 16).dt},
+      {"textos que no son fechas", "  previa= no es fecha;\n  sinPrevia= 2020-13-45;\n",
+       TFecha::CreateDesdeAnioMesDia(2000, 1, 2).dt, 0.0},
+  };
+  for (const auto& c : casos) {
+    auto r = leer("VERSION=170\nsala= <+TPruebaFechas>\n  capa= 0;\n" + c.cuerpo + "<-TPruebaFechas>;\n");
+    auto* f = dynamic_cast<TPruebaFechas*>(r.get());
+    ASSERT_NE(f, nullptr) << c.nombre << ": " << error;
+    ASSERT_NE(f->previa, nullptr) << c.nombre;
+    ASSERT_NE(f->sinPrevia, nullptr) << c.nombre;
+    EXPECT_EQ(f->previa->dt, c.previa) << c.nombre;
+    EXPECT_EQ(f->sinPrevia->dt, c.sinPrevia) << c.nombre;
+  }
+}
+
+// Each caller (a room, a worker) gives its archives its own sink; the
+// process-wide hooks are only the default.
+TEST_F(ArchivoTest, WarningsGoToTheSinkTheCallerGives) {
+  const std::string texto =
+      "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  raro= 1;\n  n= 2;\n"
+      "  := <+TNoExiste>\n  <-TNoExiste>;\n<-TListaDeCosas>;\n";
+  std::vector<std::string> propias, noPedidas;
+  auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, texto, "propio.txt");
+  a->setSumidero(
+      {[&](const std::string& m) { propias.push_back(m); }, [&](const std::string& m) { noPedidas.push_back(m); }});
+  std::unique_ptr<TCosa> sala;
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(a->ReadCosa("sala", sala), std::runtime_error);  // its item failed
+  a.reset();
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(advertencias.empty()) << ::testing::PrintToString(advertencias);
+  EXPECT_TRUE(noEsperados.empty()) << ::testing::PrintToString(noEsperados);
+  ASSERT_EQ(propias.size(), 2u);  // the item, then the list it failed
+  EXPECT_NE(propias[1].find("TListaDeObjetosPorLeer.FinalObjeto: xCosa=nil"), std::string::npos) << propias[1];
+  EXPECT_EQ(
+      propias[0],
+      "ucosa.getClaseOf: Clase de Actor desconocida TNoExiste. Leyendo el actor en la linea 6 del archivo propio.txt");
+  ASSERT_EQ(noPedidas.size(), 1u);
+  EXPECT_EQ(noPedidas[0].rfind("Se leyó el campo: raro pero no se esperaba en el objeto: TListaDeCosas.", 0), 0u);
+
+  // A thing read through lines (a body fetched from the store) warns to the
+  // sink it is given.
+  TPruebaTodo t(0, "t");
+  TDAofString lineas = t.toLineas(0);
+  for (auto& l : lineas)
+    if (l.find("entero=") != std::string::npos) l = "entero= ;";
+  propias.clear();
+  TSumideroAdvertencias sumidero{[&](const std::string& m) { propias.push_back(m); }, {}};
+  auto c = TCosa::CreateFromLineas(nullptr, 4, lineas, &sumidero);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(propias,
+            (std::vector<std::string>{"No se pudo evaluar el campo: entero=  (archivo: aux_clonar4.tmp, línea: 8)"}));
+  EXPECT_TRUE(advertencias.empty());
+}
+
+// Two threads read at once, each with its own sink: each sink hears only its
+// own archive.
+TEST_F(ArchivoTest, ThreadsWithTheirOwnSinksHearOnlyTheirOwnArchive) {
+  auto leerConSumidero = [](const std::string& clave, std::vector<std::string>& oidas) {
+    for (int i = 0; i < 50; ++i) {
+      auto a = TArchiTexto::CreateForReadDesdeTexto(i, nullptr, "VERSION=170\n" + clave + "= 1;\nk= 2;\n", clave);
+      a->setSumidero({{}, [&](const std::string& m) { oidas.push_back(m); }});
+      int32_t k = 0;
+      a->ReadInteger("k", k);
+    }
+  };
+  std::vector<std::string> deA, deB;
+  std::thread ta(leerConSumidero, "a", std::ref(deA));
+  std::thread tb(leerConSumidero, "b", std::ref(deB));
+  ta.join();
+  tb.join();
+  ASSERT_EQ(deA.size(), 50u);
+  ASSERT_EQ(deB.size(), 50u);
+  for (const auto& m : deA) EXPECT_EQ(m.rfind("Se leyó el campo: a ", 0), 0u) << m;
+  for (const auto& m : deB) EXPECT_EQ(m.rfind("Se leyó el campo: b ", 0), 0u) << m;
+  EXPECT_TRUE(noEsperados.empty());
+}
+
+// The name of each kind in the console report of a missing field; a
+// reference has none.
+TEST_F(ArchivoTest, KindNamesInTheMissingFieldReport) {
+  const struct {
+    std::function<bool(TArchiTexto&)> pedir;
+    const char* tipo;
+  } casos[] = {
+      {[](TArchiTexto& a) {
+         NReal x;
+         return a.ReadFloat("c", x);
+       },
+       "NReal"},
+      {[](TArchiTexto& a) {
+         std::string x;
+         return a.ReadString("c", x);
+       },
+       "String"},
+      {[](TArchiTexto& a) {
+         std::unique_ptr<TArchiRef> x;
+         return a.ReadArchRef("c", x);
+       },
+       "Ref. Archivo Externo"},
+      {[](TArchiTexto& a) {
+         int32_t x;
+         return a.ReadInteger("c", x);
+       },
+       "Entero"},
+      {[](TArchiTexto& a) {
+         std::unique_ptr<TFecha> x;
+         return a.ReadFecha("c", x);
+       },
+       "Fecha"},
+      {[](TArchiTexto& a) {
+         std::unique_ptr<TCosa> x;
+         return a.ReadCosa("c", x);
+       },
+       "Cosa"},
+      {[](TArchiTexto& a) {
+         TPruebaNodo* x = nullptr;
+         return a.ReadCosaRef("c", x, nullptr);
+       },
+       ""},
+  };
+  for (const auto& c : casos) {
+    auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=170\n", "f.txt");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(c.pedir(*a));
+    a.reset();
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        std::string("No se encontró una definición para el campo: c tipo: ") + c.tipo + " en el final del archivo.\n");
+  }
 }
 
 // A request given up after a failure is not looked for again: the next one

@@ -26,6 +26,12 @@ class TPruebaNodo : public TCosaConNombre {
   }
 };
 
+// A node of a subclass: its references name its own class.
+class TPruebaNodoHijo : public TPruebaNodo {
+ public:
+  using TPruebaNodo::TPruebaNodo;
+};
+
 // One field of each kind, plus version bands, an enable flag and an
 // after-read conversion.
 class TPruebaTodo : public TCosaConNombre {

@@ -12,6 +12,7 @@ void registrarClasesDePrueba() {
   ucosa::registrarClases();
   ucosaconnombre::registrarClases();
   registrarClase<TPruebaNodo>("TPruebaNodo");
+  registrarClase<TPruebaNodoHijo>("TPruebaNodoHijo");
   registrarClase<TPruebaTodo>("TPruebaTodo");
   registrarClase<TPruebaFalla>("TPruebaFalla");
   registrarClase<TPruebaSinNombre>("TPruebaSinNombre");

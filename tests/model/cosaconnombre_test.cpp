@@ -216,6 +216,43 @@ TEST_F(CosaConNombreTest, TwoReferencesToOneThingBothResolve) {
   EXPECT_EQ(b.nodo, l.getItem(0));
 }
 
+// A reference names the class as well as the name: a thing of a subclass
+// with the right name is another thing.
+TEST_F(CosaConNombreTest, ASubclassThingDoesNotAnswerTheBaseClassName) {
+  TListaDeCosasConNombre l(0, "l");
+  l.Add(std::make_unique<TPruebaNodoHijo>(0, "N"));
+  TPruebaSinNombre a(0), b(0), c(0);
+  TCatalogoReferencias cat;
+  cat.add(&a, "TPruebaNodo", "N", TDestinoCosa::de(a.nodo));
+  cat.add(&b, "TPruebaNodoHijo", "N", TDestinoCosa::de(b.nodo));
+  EXPECT_EQ(cat.resolverReferencias(l), 1);
+  EXPECT_EQ(a.nodo, nullptr);
+  EXPECT_EQ(b.nodo, l.getItem(0));
+  ASSERT_EQ(cat.nPendientes(), 1);
+  EXPECT_EQ(cat.pendientes[0].clase, "TPruebaNodo");
+  // Against one thing, the same.
+  cat.add(&c, "TPruebaNodoHijo", "N", TDestinoCosa::de(c.nodo));
+  EXPECT_EQ(cat.resolverReferencias(*l.getItem(0)), 1);
+  EXPECT_EQ(a.nodo, nullptr);
+  EXPECT_EQ(c.nodo, l.getItem(0));
+}
+
+TEST_F(CosaConNombreTest, OfTwoThingsOfOneNameTheReferenceBindsTheFirst) {
+  TListaDeCosasConNombre l(0, "l");
+  l.Add(nodo("N"));
+  l.Add(nodo("N"));
+  l.Add(std::make_unique<TPruebaTodo>(0, "N"));
+  TPruebaSinNombre a(0);
+  TCatalogoReferencias cat;
+  cat.add(&a, "TPruebaNodo", "N", TDestinoCosa::de(a.nodo));
+  EXPECT_EQ(cat.resolverReferencias(l), 0);
+  EXPECT_EQ(a.nodo, l.getItem(0));
+  EXPECT_NE(a.nodo, l.getItem(1));
+  int32_t i = -1;
+  EXPECT_TRUE(l.BuscarPorClaseYNombre("TPruebaNodo", "N", i));
+  EXPECT_EQ(i, 0);
+}
+
 TEST_F(CosaConNombreTest, NamedListOfVersionOneDropsItsIdCounter) {
   auto sala = leerSala(
       "VERSION=1\nsala= <+TListaDeCosasConNombre>\n  Nombre= l;\n  cnt_ids= 9;\n  capa= 2;\n  n= 0;\n"
@@ -232,6 +269,7 @@ TEST_F(CosaConNombreTest, NamedListOfVersionOneDropsItsIdCounter) {
 
 TEST_F(CosaConNombreTest, ListOfReferencesIsWrittenButReadsBackOnlyEmpty) {
   TPruebaNodo a(0, "a");
+  TPruebaSinNombre s(0);
   TListaDeReferenciasACosas l(1);
   l.items = {&a, &s};
   const std::string texto = escribirSala(&l);
