@@ -550,9 +550,6 @@ void escribirRegistros(TArchiTexto& a, const TCosa_CampoLnk& l) {
     for (size_t j = 0; j < d.subClaves.size(); ++j) a.WriteString(d.subClaves[j], j < fila.size() ? fila[j] : "");
 }
 
-}  // namespace
-
-namespace {
 // A date field read from a file of its version always holds a date: where
 // the key is missing (or its text is no date) and BeforeRead left none, day
 // 0, which is what the "0" written for no date reads as.
@@ -561,6 +558,7 @@ void asegurarFecha(TCosa_CampoLnk& l) {
   auto& f = var<std::unique_ptr<TFecha>>(l);
   if (!f) f = std::make_unique<TFecha>(0.0);
 }
+
 }  // namespace
 
 void TCosa::leerCampos(TArchiTexto& a, int32_t k1, int32_t k2) {

@@ -492,7 +492,8 @@ const TFichaClase* buscarFichaClase(std::type_index clase);
 std::string nombreDeClase(std::type_index clase);
 
 namespace ucosa {
-// Creates the registry and registers TListaDeCosas; first in the start-up order.
+// Creates the registry and registers TListaDeCosas; first in the start-up
+// order. Neither procedure touches the search folders (model/archiref.h).
 void registrarClases();
 // Empties the registry.
 void finalizarClases();
@@ -534,7 +535,8 @@ class TListaDeCosas : public TCosa {
 
  protected:
   // Raises when the list cannot hold cosa (null included); operacion names
-  // the caller in the message. The base takes any thing, or null.
+  // the caller in the message. The base takes any thing, or null; a derived
+  // list only narrows what its base takes.
   virtual void verificarItem(const TCosa* cosa, const char* operacion) const;
   // Replaces the item at i (freeing the old one).
   void reemplazar(int32_t i, std::unique_ptr<TCosa> cosa, const char* operacion);
