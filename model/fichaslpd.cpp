@@ -49,7 +49,7 @@ std::string TFichaLPD::InfoAdicional() const {
   return TCosa::InfoAdicional() + fecha.AsStr() + (periodicidad ? "*," : ",");
 }
 
-std::string TFichaLPD::InfoConFecha() { return fecha.AsStr() + ": " + InfoAdicional(); }
+std::string TFichaLPD::InfoConFecha() const { return fecha.AsStr() + ": " + InfoAdicional(); }
 
 void TFichaLPD::escribirCeldas(std::ostream&) const {}
 

@@ -85,7 +85,7 @@ class TFichaLPD : public TCosa {
   void BeforeRead(int32_t version, int32_t idHilo) override;
   void AfterRead(int32_t version, int32_t idHilo) override;
   std::string InfoAdicional() const override;
-  std::string InfoConFecha();
+  std::string InfoConFecha() const;
 
   // Appends to lista the dated copies of a periodic card inside the window
   // around [fechaIni, fechaFin]; a plain card only joins the schedule.
