@@ -1,0 +1,170 @@
+// The step protocol as the room drives it: the exact order of hooks and
+// markers of a simulated step and of optimisation stars, the hook lists
+// taken from the declarations, the pass loop and the reuse of the solver.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/actors/salaprueba.h"
+
+namespace zelbar::prueba {
+namespace {
+
+using Log = std::vector<std::string>;
+
+void agregarA(Log& log, std::initializer_list<std::string> mas) { log.insert(log.end(), mas); }
+
+// R declares every filtered hook; S overrides them all and declares none.
+struct SalaRS {
+  TSalaPrueba sala{TDAofNReal{10.0}};
+  TRegistrador* R;
+  TSinDeclarar* S;
+  SalaRS() {
+    R = &sala.agregar(std::make_unique<TRegistrador>("R", sala.log));
+    S = &sala.agregar(std::make_unique<TSinDeclarar>("S", sala.log));
+  }
+};
+
+// One pass of the step solve with R and S.
+void pasada(Log& log) {
+  agregarA(log,
+           {"R.PrepararPaso", "S.PrepararPaso", "R.ContarVariablesYRestricciones", "S.ContarVariablesYRestricciones",
+            "R.CargarProblema", "S.CargarProblema", "fuentes.cargarCostoEnSimplex", "R.FijarCotas", "S.FijarCotas",
+            "spx.resolver", "R.LeerResultados", "S.LeerResultados"});
+}
+
+TEST(Protocolo, ListasDeHooksDeLasDeclaraciones) {
+  SalaRS s;
+  s.sala.preparar(CES_SIMULANDO);
+  for (const auto* l : {&s.sala.actores_SorteosDelPaso, &s.sala.lstActores_PosicionarseEnEstrellita,
+                        &s.sala.lstActores_EscribirOptValor, &s.sala.lstActores_CalcularPMediaDespachada,
+                        &s.sala.lstActores_EvolucionarEstado, &s.sala.lstActores_RequiereNuevaIteracion})
+    EXPECT_EQ(*l, std::vector<TActor*>{s.R});
+}
+
+TEST(Protocolo, PasoSimulado) {
+  for (const bool cf : {false, true}) {
+    SCOPED_TRACE(cf ? "con costo futuro cargado" : "sin costo futuro");
+    SalaRS s;
+    s.sala.cfCargada = cf;
+    s.sala.preparar(CES_SIMULANDO);
+    s.sala.inicioCronica();
+    s.sala.simularPaso(1);
+    s.sala.finCronica();
+
+    Log esperado{"R.InicioCronica", "S.InicioCronica",           "R.InicioDelPaso",
+                 "S.InicioDelPaso", "fuentes.SorteosDelPaso(1)", "R.SorteosDelPaso(1)"};
+    if (cf) agregarA(esperado, {"R.ExportarEstado(0)", "CF.costoAlInicioDelPaso"});
+    agregarA(esperado, {"fuentes.CalcularSalidas", "R.ExportarEstado(1)", "R.CalcularValoresHorarios",
+                        "S.CalcularValoresHorarios"});
+    pasada(esperado);
+    agregarA(esperado, {"R.RequiereNuevaIteracion(1)", "nodos.calcularSpot", "R.CalcularPMediaDespachada",
+                        "filaDeResultados", "R.EvolucionarEstado", "R.FinCronica", "S.FinCronica"});
+    EXPECT_EQ(s.sala.log, esperado);
+  }
+}
+
+TEST(Protocolo, EstrellasDeOptimizacion) {
+  {
+    SCOPED_TRACE("sin sorteos: una vez los sorteos, luego cada estrella");
+    SalaRS s;
+    s.sala.globs->SortearOpt = false;
+    s.sala.preparar(CES_OPTIMIZANDO);
+    s.sala.optimizarPaso(3, 2);
+    Log esperado{"R.InicioDelPaso", "S.InicioDelPaso", "fuentes.SorteosDelPaso(0)", "R.SorteosDelPaso(0)"};
+    for (int e = 0; e < 2; ++e) {
+      agregarA(esperado, {"R.PosicionarseEnEstrellita", "R.ExportarEstado(1)", "fuentes.CalcularSalidas",
+                          "R.CalcularValoresHorarios", "S.CalcularValoresHorarios"});
+      pasada(esperado);
+      agregarA(esperado, {"R.EvolucionarEstado", "estrella.valor", "R.GuardarValorMarginalDelEstado",
+                          "S.GuardarValorMarginalDelEstado"});
+    }
+    EXPECT_EQ(s.sala.log, esperado);
+  }
+  {
+    SCOPED_TRACE("con sorteos: las salidas de las fuentes antes de ExportarEstado");
+    SalaRS s;
+    s.sala.globs->SortearOpt = true;
+    s.sala.globs->NCronicasOpt = 2;
+    s.sala.preparar(CES_OPTIMIZANDO);
+    s.sala.optimizarPaso(3, 1);
+    Log esperado{"R.InicioDelPaso", "S.InicioDelPaso"};
+    for (int k = 0; k < 2; ++k) {
+      agregarA(esperado, {"fuentes.SorteosDelPaso(1)", "R.SorteosDelPaso(1)", "R.PosicionarseEnEstrellita",
+                          "fuentes.CalcularSalidas", "R.ExportarEstado(1)", "R.CalcularValoresHorarios",
+                          "S.CalcularValoresHorarios"});
+      pasada(esperado);
+      agregarA(esperado, {"R.EvolucionarEstado", "estrella.valor", "R.AcumularValorMarginalDelEstado(0.5)",
+                          "S.AcumularValorMarginalDelEstado(0.5)"});
+    }
+    EXPECT_EQ(s.sala.log, esperado);
+  }
+}
+
+TEST(Protocolo, Pasadas) {
+  struct Caso {
+    int32_t nMax;
+    bool pideOtra;
+    int32_t resoluciones;
+    Log preguntas;
+  };
+  const Caso casos[] = {
+      {0, true, 1, {}},
+      {1, true, 1, {}},
+      {3,
+       true,
+       3,
+       {"A.RequiereNuevaIteracion(1)", "B.RequiereNuevaIteracion(1)", "A.RequiereNuevaIteracion(2)",
+        "B.RequiereNuevaIteracion(2)"}},
+      {3, false, 1, {"A.RequiereNuevaIteracion(1)", "B.RequiereNuevaIteracion(1)"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE("NMAX_ITERACIONESDELPASO_SIM " + std::to_string(c.nMax) + (c.pideOtra ? ", pide otra" : ""));
+    TSalaPrueba sala{TDAofNReal{10.0}};
+    sala.globs->NMAX_ITERACIONESDELPASO_SIM = c.nMax;
+    // A asks as the case says; B never asks, but is asked all the same.
+    sala.agregar(std::make_unique<TRegistrador>("A", sala.log)).otraPasada = c.pideOtra;
+    sala.agregar(std::make_unique<TRegistrador>("B", sala.log));
+    sala.preparar(CES_SIMULANDO);
+    sala.inicioCronica();
+    sala.simularPaso(1);
+    EXPECT_EQ(sala.nResoluciones, c.resoluciones);
+    EXPECT_EQ(sala.globs->cntIterPaso, c.resoluciones);
+    Log preguntas;
+    for (const auto& l : sala.log)
+      if (l.find("RequiereNuevaIteracion") != std::string::npos) preguntas.push_back(l);
+    EXPECT_EQ(preguntas, c.preguntas);
+  }
+}
+
+TEST(Protocolo, ElSolverSeRehaceSoloSiCambiaUnTamano) {
+  // 10-hour steps from 2021-01-01: step 4 (2021-01-02 06:00) is the first
+  // under the card that takes G2's only unit away, and G2 drops its columns.
+  TSalaPrueba sala{TDAofNReal{10.0}};
+  auto& n =
+      sala.agregar(std::make_unique<TNodo>(0, "N1", TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1)));
+  sala.agregar(std::make_unique<TDemandaPrueba>("D1", &n, TDAofNReal{100.0}));
+  sala.agregar(std::make_unique<TInyeccionPrueba>("G1", &n, 20.0, 200.0));
+  auto& g2 = sala.agregar(
+      std::make_unique<TInyeccionPrueba>("G2", &n, 10.0, 50.0, lpdUnidades({{TFecha(0.0), 1}, {F(2021, 1, 2), 0}})));
+  sala.preparar(CES_SIMULANDO);
+  sala.inicioCronica();
+  const int32_t esperados[] = {1, 1, 1, 2, 2};
+  const TMIPSimplex* anterior = nullptr;
+  for (int32_t k = 1; k <= 5; ++k) {
+    SCOPED_TRACE("paso " + std::to_string(k));
+    sala.simularPaso(k);
+    EXPECT_EQ(sala.nSolversCreados, esperados[k - 1]);
+    if (k > 1 && esperados[k - 1] == esperados[k - 2]) {
+      EXPECT_EQ(sala.spx.get(), anterior);
+    }
+    anterior = sala.spx.get();
+    EXPECT_EQ(g2.nDisponibles, k < 4 ? 1 : 0);
+    // The reused tableau was cleared: the same step gives the same cost.
+    EXPECT_DOUBLE_EQ(sala.costoOperativo, k < 4 ? 50.0 * 10 * 10 + 50.0 * 20 * 10 : 100.0 * 20 * 10);
+  }
+}
+
+}  // namespace
+}  // namespace zelbar::prueba

@@ -1,0 +1,192 @@
+// A test room and the test actors the actor tests share.
+//
+// TSalaPrueba drives its actors as the room does: its hook lists come from
+// each class's declared hooks, and it calls the hooks in the orders of a
+// simulated step and of an optimisation step (with and without draws), with
+// the step solve of one pass. There are no sources and no future-cost
+// function: where the room would make the sources draw or compute their
+// outputs, or evaluate a loaded future cost, it writes a marker into the log
+// that the recording actors write into too.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/actores.h"
+#include "actors/actornodal.h"
+#include "actors/nodos.h"
+#include "model/globs.h"
+#include "numerics/mipsimplex.h"
+
+namespace zelbar::prueba {
+
+// Registers the classes of actors/ and the test actors, once per program.
+void registrarClasesDeActores();
+
+TFecha F(int y, int m, int d, int hh = 0);
+
+// Simulation of 2021, optimisation of 2020-2021; the globals' own defaults
+// otherwise (SortearOpt on, NMAX_ITERACIONESDELPASO_SIM 4, _OPT 0).
+std::unique_ptr<TGlobs> crearGlobs(const TDAofNReal& durpos);
+
+// A unit-card list of one type from the given dates and installed counts.
+std::unique_ptr<TFichasLPD> lpdUnidades(const std::vector<std::pair<TFecha, int32_t>>& instaladas);
+
+class TSalaPrueba {
+ public:
+  explicit TSalaPrueba(const TDAofNReal& durpos);
+
+  // The room's actor array: add the nodes first, as the room does.
+  template <class T>
+  T& agregar(std::unique_ptr<T> actor) {
+    T& a = *actor;
+    actores.push_back(std::move(actor));
+    return a;
+  }
+
+  // Memory, cards, hook lists, node lists and published variables, for a
+  // run in the given state (CES_SIMULANDO or CES_OPTIMIZANDO).
+  void preparar(int32_t estado);
+  // Step 1 of the card schedule and InicioCronica on all actors.
+  void inicioCronica();
+  void simularPaso(int32_t kPaso);
+  // FinCronica on all actors.
+  void finCronica();
+  // Stars 1..nEstrellas of step kPaso; the globals' SortearOpt says whether
+  // there are NCronicasOpt draws.
+  void optimizarPaso(int32_t kPaso, int32_t nEstrellas);
+  // One pass: count, build or reuse the solver, load, bound, solve, read.
+  void resolverPaso();
+
+  std::string nombreColumna(int32_t k) const;
+  std::string nombreFila(int32_t k) const;
+
+  std::unique_ptr<TGlobs> globs;
+  std::vector<std::unique_ptr<TActor>> actores;
+  std::vector<std::string> log;
+  bool cfCargada = false;  // a future-cost function is loaded (simulation)
+
+  std::vector<TActor*> actores_SorteosDelPaso, lstActores_PosicionarseEnEstrellita, lstActores_EscribirOptValor,
+      lstActores_CalcularPMediaDespachada, lstActores_EvolucionarEstado, lstActores_RequiereNuevaIteracion;
+  std::vector<TNodo*> nodos;
+
+  std::unique_ptr<TMIPSimplex> spx;
+  int32_t nSolversCreados = 0;
+  int32_t nResoluciones = 0;
+  NReal costoOperativo = 0.0;  // minus the objective of the last pass
+  NReal cdpDelPaso = 0.0;
+
+ private:
+  void calcularValoresHorarios();
+  void pasadas(int32_t nMax);
+};
+
+// Logs every hook it is called with, prefixed by its name; declares every
+// filtered hook. Its RequiereNuevaIteracion answers otraPasada.
+class TRegistrador : public TActor {
+ public:
+  static constexpr THooksActor kHooks = TActor::kHooks | THookActor::SorteosDelPaso |
+                                        THookActor::PosicionarseEnEstrellita | THookActor::EscribirOptValor |
+                                        THookActor::CalcularPMediaDespachada | THookActor::EvolucionarEstado |
+                                        THookActor::RequiereNuevaIteracion;
+  THooksActor hooksDeclarados() const override { return kHooks; }
+
+  std::vector<std::string>* log = nullptr;
+  bool otraPasada = false;
+
+  TRegistrador() = default;
+  TRegistrador(const std::string& nombre, std::vector<std::string>& log_);
+
+  void InicioCronica() override;
+  void InicioDelPaso() override;
+  void SorteosDelPaso(bool sortear) override;
+  void PosicionarseEnEstrellita() override;
+  void ExportarEstado(bool finDelPaso) override;
+  void CalcularValoresHorarios() override;
+  void PrepararPaso() override;
+  void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
+  void CargarProblema(TSimplex& spx, int32_t index) override;
+  void FijarCotas(TSimplex& spx, int32_t index) override;
+  void LeerResultados(const TSimplex& spx, int32_t index) override;
+  void CalcularPMediaDespachada() override;
+  void EvolucionarEstado() override;
+  void FinCronica() override;
+  bool RequiereNuevaIteracion(int32_t nIter, NReal& cambio) override;
+  void GuardarValorMarginalDelEstado() override;
+  void AcumularValorMarginalDelEstado(NReal peso) override;
+  void EscribirOptValor(std::ostream& f) const override;
+
+ protected:
+  void anotar(const std::string& que) const;
+};
+
+// Overrides every hook, as the recorder, but declares none of them: the
+// room must never call a filtered hook on it.
+class TSinDeclarar : public TRegistrador {
+ public:
+  static constexpr THooksActor kHooks{};
+  THooksActor hooksDeclarados() const override { return kHooks; }
+  using TRegistrador::TRegistrador;
+};
+
+// Withdraws PD from its node in each poste; rationing steps (depth as a
+// fraction of PD, cost in USD/MWh) may serve part of it.
+class TDemandaPrueba : public TActorUniNodal, public TDemandaDelNodo {
+ public:
+  TDAofNReal PD;
+  TDAofNReal falla_profundidad, falla_costo;
+  TMatOfNReal PF;  // [step][poste], MW
+  int32_t ivar1 = 0;
+
+  TDemandaPrueba() = default;
+  TDemandaPrueba(const std::string& nombre, TNodo* nodo, TDAofNReal PD_, TDAofNReal profundidad = {},
+                 TDAofNReal costo = {});
+
+  void PrepararMemoria(TCatalogo* catalogo, TGlobs* globs) override;
+  void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
+  void CargarProblema(TSimplex& spx, int32_t index) override;
+  void FijarCotas(TSimplex& spx, int32_t index) override;
+  void LeerResultados(const TSimplex& spx, int32_t index) override;
+  bool NombreVariable(int32_t ivar, std::string& nombre) const override;
+
+  int32_t prioridadDemSpot() const override { return Prioridad_DemSpot; }
+  NReal potenciaDelPoste(int32_t j) const override { return P[j]; }
+  int32_t nEscalonesDeFalla() const override { return static_cast<int32_t>(falla_profundidad.size()); }
+  NReal potenciaDeFalla(int32_t l, int32_t j) const override { return PF[l][j]; }
+  NReal costoDeFalla(int32_t l) const override { return falla_costo[l]; }
+};
+
+// Injects up to PMax per working unit at precio USD/MWh; with no working
+// unit it takes no column. Draws its units each step.
+class TInyeccionPrueba : public TActorUniNodal {
+ public:
+  static constexpr THooksActor kHooks = TActorUniNodal::kHooks | THookActor::SorteosDelPaso;
+  THooksActor hooksDeclarados() const override { return kHooks; }
+
+  NReal precio = 0.0;
+  NReal PMax = 0.0;
+  bool nombrarColumnas = true;
+  int32_t nDisponibles = 0;
+  int32_t ivar1 = 0;  // 0: no column
+
+  TInyeccionPrueba() = default;
+  TInyeccionPrueba(const std::string& nombre, TNodo* nodo, NReal precio_, NReal PMax_,
+                   std::unique_ptr<TFichasLPD> unidades = nullptr);
+
+  void SorteosDelPaso(bool sortear) override;
+  void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
+  void CargarProblema(TSimplex& spx, int32_t index) override;
+  void FijarCotas(TSimplex& spx, int32_t index) override;
+  void LeerResultados(const TSimplex& spx, int32_t index) override;
+  bool NombreVariable(int32_t ivar, std::string& nombre) const override;
+};
+
+// A line between two nodes, for reading tests.
+class TLineaPrueba : public TActorBiNodal {
+ public:
+  using TActorBiNodal::TActorBiNodal;
+};
+
+}  // namespace zelbar::prueba
