@@ -17,6 +17,8 @@
 #include "actors/actores.h"
 #include "actors/actornodal.h"
 #include "actors/nodos.h"
+#include "model/archivotexto.h"
+#include "model/cosaconnombre.h"
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
 
@@ -33,6 +35,31 @@ std::unique_ptr<TGlobs> crearGlobs(const TDAofNReal& durpos);
 
 // A unit-card list of one type from the given dates and installed counts.
 std::unique_ptr<TFichasLPD> lpdUnidades(const std::vector<std::pair<TFecha, int32_t>>& instaladas);
+
+// The keys of TActor as a file of that version holds them, indented for an
+// object at the top level: layer, name, life dates, the legacy flag (with
+// its value, versions 90 to 99), the unit-card list (its block, or an empty
+// list), the forcing list (an empty one from 86) and the display flag.
+std::string clavesDeActor(int32_t version, const std::string& nombre, const std::string& lpdUnidades = "",
+                          const std::string& altaConIncertidumbre = "T");
+
+// A card block inside a card list, as a file of that version holds it (the
+// card's own keys given), and a card-list block holding the blocks.
+std::string bloqueFicha(int32_t version, const std::string& clase, const std::string& fecha, const std::string& claves);
+std::string bloqueLista(const std::vector<std::string>& fichas);
+
+// The thing read as `clave` from a whole archive text; references stay
+// pending in cat.
+template <class T>
+std::unique_ptr<T> leerCosa(const std::string& texto, TCatalogoReferencias& cat, const std::string& clave = "a") {
+  auto a = TArchiTexto::CreateForReadDesdeTexto(0, &cat, texto, "prueba.txt");
+  std::unique_ptr<T> c;
+  a->ReadCosa(clave, c);
+  return c;
+}
+
+// The archive text of a thing written under `clave`.
+std::string escribirCosa(const TCosa& cosa, const std::string& clave = "a");
 
 class TSalaPrueba {
  public:

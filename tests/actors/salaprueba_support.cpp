@@ -43,6 +43,43 @@ std::unique_ptr<TFichasLPD> lpdUnidades(const std::vector<std::pair<TFecha, int3
   return l;
 }
 
+std::string clavesDeActor(int32_t version, const std::string& nombre, const std::string& lpdUnidades,
+                          const std::string& altaConIncertidumbre) {
+  const std::string listaVacia = "<+TFichasLPD>\n    capa= 0;\n    n= 0;\n  <-TFichasLPD>;\n";
+  std::string s;
+  if (version >= 91) s += "  capa= 0;\n";
+  if (version >= 167 && version < 169) s += "  nid= 0;\n  nid_version= 0;\n  flg_nubeseable= 0;\n";
+  if (version >= 169) s += "  nb_nid= 0;\n  nb_nid_version= 0;\n  nb_flg_nubeseable= 0;\n";
+  s += "  nombre= " + nombre + ";\n  nacimiento= 0;\n  muerte= 0;\n";
+  if (version >= 90 && version < 100) s += "  AltaUnidades_CON_INCERTIDUMBRE= " + altaConIncertidumbre + ";\n";
+  s += "  lpdUnidades= " + (lpdUnidades.empty() ? listaVacia : lpdUnidades);
+  if (version >= 86) s += "  lpdForzamientos= " + listaVacia;
+  if (version >= 125) s += "  flg_ShowVisorMantenimientosProgramados= 1;\n";
+  return s;
+}
+
+std::string bloqueFicha(int32_t version, const std::string& clase, const std::string& fecha,
+                        const std::string& claves) {
+  std::string s = "    := <+" + clase + ">\n";
+  if (version >= 91) s += "      capa= 0;\n";
+  if (version >= 167 && version < 169) s += "      nid= 0;\n      nid_version= 0;\n      flg_nubeseable= 0;\n";
+  s += "      fecha= " + fecha + ";\n      expandida= 0;\n";
+  s += version < 147 ? "      esPeriodica= 0;\n" : "      periodicidad= NIL;\n";
+  return s + claves + "    <-" + clase + ">;\n";
+}
+
+std::string bloqueLista(const std::vector<std::string>& fichas) {
+  std::string s = "<+TFichasLPD>\n    capa= 0;\n    n= " + std::to_string(fichas.size()) + ";\n";
+  for (const auto& f : fichas) s += f;
+  return s + "  <-TFichasLPD>;\n";
+}
+
+std::string escribirCosa(const TCosa& cosa, const std::string& clave) {
+  auto w = TArchiTexto::CreateForWriteEnMemoria();
+  w->WriteCosa(clave, &cosa);
+  return w->textoEscrito();
+}
+
 // ---------------------------------------------------------------------------
 // TSalaPrueba
 
