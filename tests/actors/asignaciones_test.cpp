@@ -13,6 +13,10 @@ thread_local bool contando = false;
 thread_local long asignaciones = 0;
 }  // namespace
 
+// The replaced pair is malloc and free on both sides; GCC's check of
+// new/delete pairing cannot see that through the replacement.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   if (contando) ++asignaciones;
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -20,6 +24,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace zelbar::prueba {
 namespace {

@@ -3,6 +3,7 @@
 // taken from the declarations, the pass loop and the reuse of the solver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,19 @@ TEST(Protocolo, ElSolverSeRehaceSoloSiCambiaUnTamano) {
     // The reused tableau was cleared: the same step gives the same cost.
     EXPECT_DOUBLE_EQ(sala.costoOperativo, k < 4 ? 50.0 * 10 * 10 + 50.0 * 20 * 10 : 100.0 * 20 * 10);
   }
+}
+
+TEST(Protocolo, LasFechasDeVidaNoExcluyenPasos) {
+  // Born after the run and dead before it: the actor stays in the arrays
+  // and the lists, and every hook is called on it.
+  SalaRS s;
+  s.R->nacimiento = F(2030, 1, 1);
+  s.R->muerte = F(2000, 1, 1);
+  s.sala.preparar(CES_SIMULANDO);
+  EXPECT_EQ(s.sala.actores_SorteosDelPaso, std::vector<TActor*>{s.R});
+  s.sala.inicioCronica();
+  s.sala.simularPaso(1);
+  EXPECT_NE(std::find(s.sala.log.begin(), s.sala.log.end(), "R.LeerResultados"), s.sala.log.end());
 }
 
 }  // namespace

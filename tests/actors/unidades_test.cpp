@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -404,6 +405,60 @@ TEST(Disponibilidad, FichasInconsistentesSeRechazanAlPreparar) {
   l->Add(std::make_unique<TFichaForzamientos>(0, TFecha(0.0), nullptr, false, TDAofNReal{}, false, false, false, 0, 0));
   TInyeccionPrueba a("G1", nullptr, 1.0, 1.0, std::move(l));
   EXPECT_THROW(a.PrepararMemoria(nullptr, g.get()), std::runtime_error);
+}
+
+// Hands a change procedure for its unit cards.
+class TConProcedimiento : public TInyeccionPrueba {
+ public:
+  using TInyeccionPrueba::TInyeccionPrueba;
+  int32_t cambios = 0;
+
+ protected:
+  std::function<void(TCosaConNombre&)> procCambioFichaUnidades() const override {
+    return [](TCosaConNombre& c) { ++static_cast<TConProcedimiento&>(c).cambios; };
+  }
+};
+
+TEST(Disponibilidad, ProcedimientoDeCambioDeFichaDeUnidades) {
+  registrarClasesDeActores();
+  auto g = crearGlobs({10.0});
+  TConProcedimiento a("G1", nullptr, 1.0, 1.0, lpdUnidades({{TFecha(0.0), 1}, {F(2021, 6, 1), 2}}));
+  a.PrepararMemoria(nullptr, g.get());
+  a.PrepararFichas(nullptr);
+  g->actualizadorFichas->setAvanzando(true);
+  g->actualizadorFichas->ActualizarAFecha(F(2021, 1, 1));
+  const int32_t alPrincipio = a.cambios;
+  EXPECT_GE(alPrincipio, 1);
+  g->actualizadorFichas->ActualizarAFecha(F(2021, 7, 1));
+  EXPECT_EQ(a.cambios, alPrincipio + 1);
+  EXPECT_EQ(a.fichaUnidades->nUnidades_Instaladas, TDAofNInt{2});
+}
+
+TEST(Disponibilidad, PrepararOtraVezNoDejaLaFichaDeUnaCopiaLiberada) {
+  // A periodic unit card: the card in force is an expanded copy, which
+  // preparing the cards again frees.
+  registrarClasesDeActores();
+  auto g = crearGlobs({10.0});
+  auto l = std::make_unique<TFichasLPD>(0, "lpdUnidades", nullptr, "TFichaUnidades");
+  auto p = std::make_unique<TPeriodicidad>(TFecha(0.0), TFecha(0.0), 1, 0, 8760.0, 0.0, TP_ANIO);
+  l->Add(std::make_unique<TFichaUnidades>(0, F(2019, 1, 1), std::move(p), TDAofNInt{2}, nullptr, TDAOfBoolean{0},
+                                          TDAOfBoolean{0}));
+  TInyeccionPrueba a("G1", nullptr, 1.0, 1.0, std::move(l));
+  a.PrepararMemoria(nullptr, g.get());
+  a.PrepararFichas(nullptr);
+  g->actualizadorFichas->setAvanzando(true);
+  g->actualizadorFichas->ActualizarAFecha(F(2021, 3, 1));
+  ASSERT_NE(a.fichaUnidades, nullptr);
+  EXPECT_TRUE(a.fichaUnidades->expandida);
+
+  g->actualizadorFichas->Limpiar();
+  a.PrepararFichas(nullptr);
+  EXPECT_EQ(a.fichaUnidades, nullptr);
+  EXPECT_THROW(a.sortearDisponibles(0), std::runtime_error);
+  g->actualizadorFichas->setAvanzando(true);
+  g->actualizadorFichas->ActualizarAFecha(F(2021, 3, 1));
+  a.fijarParametrosDisponibilidad(0, 1.0, 0.0);
+  EXPECT_EQ(a.sortearDisponibles(0), 2);
 }
 
 TEST(Disponibilidad, SinFichaEnVigorOTipoInexistente) {
