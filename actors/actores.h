@@ -250,23 +250,12 @@ class TListaTipada : public TListaDeCosasConNombre {
   TListaTipada() = default;
   TListaTipada(int32_t capa_, const std::string& nombre_) : TListaDeCosasConNombre(capa_, nombre_) {}
 
-  int32_t Add(std::unique_ptr<TCosa> cosa) override {
-    verificar(cosa.get(), "Add");
-    return TListaDeCosasConNombre::Add(std::move(cosa));
-  }
-  void Insert(int32_t i, std::unique_ptr<TCosa> cosa) {
-    verificar(cosa.get(), "Insert");
-    TListaDeCosas::Insert(i, std::move(cosa));
-  }
-  void setItem(int32_t i, std::unique_ptr<T> cosa) {
-    verificar(cosa.get(), "setItem");
-    TListaDeCosasConNombre::setItem(i, std::move(cosa));
-  }
-  // Null only for an item put in past these checks.
+  // Null only for an item put in past the list's check.
   T* getItem(int32_t i) const { return dynamic_cast<T*>(TListaDeCosas::getItem(i)); }
 
- private:
-  void verificar(const TCosa* cosa, const char* operacion) const {
+ protected:
+  // Every way in (Add, Insert, setItem, reading) comes through here.
+  void verificarItem(const TCosa* cosa, const char* operacion) const override {
     if (dynamic_cast<const T*>(cosa) != nullptr) return;
     const std::string que = cosa ? cosa->ClassName() + ", " + cosa->getNombre() : std::string("nil");
     throw std::runtime_error(ClassName() + "." + operacion + ": " + que + " no es " + nombreDeClase(typeid(T)) +
