@@ -332,6 +332,9 @@ NReal TMatR::resolverGauss(TMatR& b, bool& ok, int32_t& exp10) {
     normalizarDeterminante(det, up, down);
     for (int32_t i = k + 1; i <= n; ++i) {
       const NReal f = -rows[i]->pv[k] / a;
+      // A row with nothing under the pivot is left as it is: sparse systems
+      // (the load flow's Jacobian) are mostly such rows.
+      if (f == 0.0) continue;
       rows[i]->sumarMultiploTramo(rk, k + 1, n, f);
       b.rows[i]->sumarMultiploTramo(bk, 1, m, f);
     }

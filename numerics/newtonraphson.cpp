@@ -22,6 +22,16 @@ TProblema::TProblema(int32_t nEc, int32_t nInc)
       cotaSup(nInc),
       acotada(static_cast<size_t>(nInc) + 1, 0) {}
 
+TProblema::TProblema(int32_t nEc, int32_t nInc, SinFunciones)
+    : nEc(nEc),
+      nInc(nInc),
+      fijo(static_cast<size_t>(nInc) + 1, 0),
+      X(nInc),
+      X0(nInc),
+      cotaInf(nInc),
+      cotaSup(nInc),
+      acotada(static_cast<size_t>(nInc) + 1, 0) {}
+
 void TProblema::set_Variable(int32_t k, bool esFijo, NReal x0) {
   fijo[k] = esFijo;
   acotada[k] = false;
@@ -80,8 +90,9 @@ void TProblema::pasoAmortiguado(const TVectR& xl, const TMatR& delta, NReal err,
 
 bool TProblema::resolver(int32_t maxIter, NReal& err, int32_t& nIter, NReal tol, std::ostream& os) {
   const int32_t n = nEc;
-  TVectR f(n), fp(n), xl(n), xp(n);
-  TMatR j(n, n), b(n, 1);
+  if (!trabajo_ || trabajo_->f.n != n) trabajo_ = std::make_unique<TTrabajo>(n);
+  TVectR &f = trabajo_->f, &fp = trabajo_->fp, &xl = trabajo_->xl, &xp = trabajo_->xp;
+  TMatR &j = trabajo_->j, &b = trabajo_->b;
   nIter = 0;
 
   os << "inicio solucion\n";

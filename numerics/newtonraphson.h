@@ -61,7 +61,22 @@ class TProblema {
   virtual void calcularJacobiano(TMatR& j);
   virtual void calcularResiduos(TVectR& f);
 
+ protected:
+  // For a problem that evaluates its own residuals and Jacobian: no
+  // callback tables, whose nEc × nInc functions it would never call.
+  struct SinFunciones {};
+  TProblema(int32_t nEc, int32_t nInc, SinFunciones);
+
  private:
+  // Work arrays of resolver, made by the first solve and kept while nEc
+  // stays, so that solving the same problem again allocates nothing.
+  struct TTrabajo {
+    TVectR f, fp, xl, xp;
+    TMatR j, b;
+    explicit TTrabajo(int32_t n) : f(n), fp(n), xl(n), xp(n), j(n, n), b(n, 1) {}
+  };
+  std::unique_ptr<TTrabajo> trabajo_;
+
   void pasoAmortiguado(const TVectR& xl, const TMatR& delta, NReal err, NReal tol, TVectR& xp, TVectR& fp, NReal& ep);
 };
 
@@ -72,7 +87,7 @@ class TProblema_EsclavoReal : public TProblema {
   TProblemaCPX* maestro = nullptr;
   TDAofNInt incConLibres;  // complex unknowns with at least one free part
 
-  using TProblema::TProblema;
+  TProblema_EsclavoReal(int32_t nEc, int32_t nInc) : TProblema(nEc, nInc, SinFunciones{}) {}
 
   void prepararVariablesLibres() override;
   void fijarVariablesLibres(const TVectR& xl) override;
@@ -117,6 +132,10 @@ class TProblemaCPX {
   // must be installed; a missing one raises std::runtime_error naming it.
   bool resolver(int32_t maxIter, NReal& err, int32_t& nIter, NReal tol, std::ostream& os = std::cout);
   void textoError(std::string& s) const { s = esclavo->ultimoError; }
+  // Part h (1 or 2) of unknown k at the point the last solve reached, in
+  // the unknown's own form (a polar magnitude keeps its sign, an angle is
+  // not wrapped).
+  NReal parte(int32_t k, int32_t h) const { return esclavo->X.pv[2 * k - 2 + h]; }
 
  private:
   std::vector<TFunc_ikhCNenC> derivadas_;  // (i, k, h) flattened
