@@ -137,12 +137,16 @@ bool TProblema::resolver(int32_t maxIter, NReal& err, int32_t& nIter, NReal tol,
       return false;
     }
     avanzar();
-    int32_t kMin, kMax;
-    NReal vMin, vMax;
-    f.minMax(kMin, kMax, vMin, vMax);
-    os << nIter << " err: " << formatoAncho(err, 5, 5) << "  Min en: " << kMin
-       << " valmin: " << formatoAncho(vMin, 5, 2) << " Max en: " << kMax << " valmax " << formatoAncho(vMax, 5, 2)
-       << '\n';
+    // Formatting the progress line takes text storage: a stream that
+    // cannot take it (a silenced console) is spared it.
+    if (os.good()) {
+      int32_t kMin, kMax;
+      NReal vMin, vMax;
+      f.minMax(kMin, kMax, vMin, vMax);
+      os << nIter << " err: " << formatoAncho(err, 5, 5) << "  Min en: " << kMin
+         << " valmin: " << formatoAncho(vMin, 5, 2) << " Max en: " << kMax << " valmax " << formatoAncho(vMax, 5, 2)
+         << '\n';
+    }
     ++nIter;
   }
 }
