@@ -1,8 +1,10 @@
 // The load-flow case: a network read from a PSS/E RAW file, set up as the
 // power-balance equations of its buses and solved by damped Newton-Raphson.
 //
-// A case is a value its owner keeps; cases on different threads share
-// nothing. The owner changes loads and generators on the records, then
+// A case is a value its owner keeps (it may be moved; its records stay
+// where they are); cases on different threads share nothing. The console
+// stream given at creation takes the reader's and the solver's lines and
+// must outlive the case. The owner changes loads and generators on the records, then
 // calls prepararSistema and resolver; the solved voltages stay in the buses
 // (VM p.u., VA degrees) and start the next solution.
 //

@@ -190,6 +190,8 @@ TRaw_CaseIdentification::TRaw_CaseIdentification(TSalaFlucar& sala, TArchivoRaw&
     if (l.quedan()) break;
   }
   if (!hay) throw ELecturaRaw("TSalaFlucar.leerArchivoRaw: el archivo está vacío" + archivo.ubicacion());
+  // Editors may put a UTF-8 byte-order mark before the first record.
+  if (linea.starts_with("\xEF\xBB\xBF")) linea.erase(0, 3);
   TLineaRaw l(linea);
   int32_t rev = 0;
   try {
@@ -597,20 +599,28 @@ TRaw_TwoTerminal_DCLine::TRaw_TwoTerminal_DCLine(TSalaFlucar& sala, TLineaRaw& l
   throw ELecturaRaw("TRaw_TwoTerminal_DCLine. (FALTA IMPLEMENTAR)");
 }
 
+namespace {
+// The first number of a record of a kind the load flow does not model. A
+// record present (a number other than 0, or a name where later revisions
+// open the record with one) stops the reading.
+int32_t primerNumeroNoSoportado(TLineaRaw& l, const char* mensaje) {
+  int32_t I = 0;
+  if (!TryStrToInt(l.palabra(), I) || I != 0) throw ELecturaRaw(mensaje);
+  return I;
+}
+}  // namespace
+
 TRaw_TransformerImpedanceCorrectionTables::TRaw_TransformerImpedanceCorrectionTables(TSalaFlucar& sala, TLineaRaw& l)
     : TActorDato(sala) {
-  I = l.entero("I");
-  if (I != 0) throw ELecturaRaw("TRaw_TransformerImpedanceCorrectionTables. (FALTA IMPLEMENTAR)");
+  I = primerNumeroNoSoportado(l, "TRaw_TransformerImpedanceCorrectionTables. (FALTA IMPLEMENTAR)");
 }
 
 TRaw_MultiTerminal_DCLine::TRaw_MultiTerminal_DCLine(TSalaFlucar& sala, TLineaRaw& l) : TActorDato(sala) {
-  I = l.entero("I");
-  if (I != 0) throw ELecturaRaw("TRaw_MultiTerminal_DCLine. (FALTA IMPLEMENTAR)");
+  I = primerNumeroNoSoportado(l, "TRaw_MultiTerminal_DCLine. (FALTA IMPLEMENTAR)");
 }
 
 TRaw_Facts::TRaw_Facts(TSalaFlucar& sala, TLineaRaw& l) : TActorBiBarra(sala) {
-  I = l.entero("I");
-  if (I != 0) throw ELecturaRaw("TRaw_Facts. (FALTA IMPLEMENTAR) ");
+  I = primerNumeroNoSoportado(l, "TRaw_Facts. (FALTA IMPLEMENTAR) ");
 }
 
 TRaw_Zone::TRaw_Zone(TSalaFlucar& sala, TLineaRaw& l) : TActorDato(sala) {

@@ -260,6 +260,14 @@ TEST(LectorRaw, Revision26) {
   EXPECT_EQ(t.control, 1);
 }
 
+TEST(LectorRaw, MarcaDeOrdenDeBytesAlPrincipio) {
+  SeccionesRaw s;
+  s.barras = dosBarras(33);
+  RedLeida red("\xEF\xBB\xBF" + armarRaw(33, s));
+  EXPECT_EQ(red.sala().REV, 33);
+  EXPECT_EQ(red.sala().TodasLasBarras.size(), 2u);
+}
+
 TEST(LectorRaw, RedVaciaDeSeccionesQTerminaLosDatos) {
   // "Q" ends the data: the sections after it are empty.
   const std::string texto = "0, 100.0, 33\nA\nB\n" + dosBarras(33) + "0 / END OF BUS DATA\nQ\n";
@@ -347,6 +355,13 @@ TEST(LectorRaw, ArchivosMalformados) {
   SeccionesRaw conFacts30;
   conFacts30.barras = dosBarras(30);
   conFacts30.facts = "1,1,2,1,0.0,0.0\n";
+  SeccionesRaw conFacts33;
+  conFacts33.barras = barras;
+  conFacts33.facts = "'F1',1,2,1,0.0,0.0\n";
+  SeccionesRaw sinVsc;
+  sinVsc.barras = barras;
+  std::string conVsc = armarRaw(33, sinVsc);
+  conVsc.replace(conVsc.find("0 / END OF VSC"), 0, "'VSC1',1,5.0,1,100.0,1,1.0\n");
   std::string truncada = "0, 100.0, 33\nA\nB\n" + barras + "0 / END OF BUS DATA\n2,'1 ',1,1,1,5.0,1.0,0,0,0,0,1,1\n";
   std::string trafoTruncado = conTrafos("1,2,0,'1 ',1,1,1,0.0,0.0,2,'T',1,1,1.0\n0.0,0.1,100.0\n");
   trafoTruncado.resize(trafoTruncado.find("0.0,0.1,100.0\n") + 14);
@@ -394,6 +409,8 @@ TEST(LectorRaw, ArchivosMalformados) {
        armarRaw(33, conTablas),
        {"TRaw_TransformerImpedanceCorrectionTables. (FALTA IMPLEMENTAR)"}},
       {"FACTS", armarRaw(30, conFacts30), {"TRaw_Facts. (FALTA IMPLEMENTAR) "}},
+      {"FACTS de REV 33", armarRaw(33, conFacts33), {"TRaw_Facts. (FALTA IMPLEMENTAR) ", "sección FACTS: 'F1'"}},
+      {"línea VSC", conVsc, {"Líneas DC VSC. (FALTA IMPLEMENTAR)"}},
       {"transformador truncado",
        trafoTruncado,
        {"el archivo termina dentro del registro del transformador 1-2", "línea 12", "sección transformadores"}},
