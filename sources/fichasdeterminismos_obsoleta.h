@@ -1,0 +1,55 @@
+// Two card classes kept only so that scenarios written by older versions
+// still read: the CEGH synthesiser's dated modifiers of expected values and
+// standard deviations, and a list of fixed values. The synthesiser reads
+// them from its own keys and converts them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/fichaslpd.h"
+#include "numerics/fddp.h"
+#include "numerics/xmatdefs.h"
+
+namespace zelbar {
+
+// Per series and period, the distributions the synthesiser builds from a
+// card's modifiers; empty until it fills them.
+using TMatDeformadores = std::vector<std::vector<std::unique_ptr<Tf_ddp>>>;
+
+class TFichaFuenteSintetizadorCEGH : public TFichaLPD {
+ public:
+  bool modificadoresRelativosVE = false;
+  bool multiplicar_vm = false;
+  TDAofNReal modificadoresValEsp;  // one per series
+  TDAofNReal modificadoresDevEst;  // one per series
+  TMatDeformadores deformadores;   // owned
+
+  TFichaFuenteSintetizadorCEGH() = default;
+
+  void Rec(TCosa_RecLnk& r) override;
+  // Files of version 22 and older have no standard-deviation modifiers: they
+  // read as 1.0 (no change) for every series.
+  void AfterRead(int32_t version, int32_t idHilo) override;
+  std::string DescClase() const override;
+  std::string InfoAdicional() const override;
+};
+
+class TFichaDeterminismo : public TCosa {
+ public:
+  TDAofNReal valores;
+
+  TFichaDeterminismo() = default;
+  TFichaDeterminismo(int32_t capa, const TDAofNReal& valores);
+
+  void Rec(TCosa_RecLnk& r) override;
+};
+
+namespace ufichasdeterminismos_obsoleta {
+// Registers TFichaDeterminismo, then TFichaFuenteSintetizadorCEGH.
+void registrarClases();
+void finalizarClases();
+}  // namespace ufichasdeterminismos_obsoleta
+
+}  // namespace zelbar
