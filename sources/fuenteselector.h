@@ -20,6 +20,8 @@ class TFichaFuenteSelector : public TFichaLPD {
   std::string borneA, borneB, borneC, borneD;
 
   TFichaFuenteSelector() = default;
+  TFichaFuenteSelector(int32_t capa, const TFecha& fecha, std::unique_ptr<TPeriodicidad> periodicidad)
+      : TFichaLPD(capa, fecha, std::move(periodicidad)) {}
 
   void Rec(TCosa_RecLnk& r) override;
   std::string DescClase() const override;

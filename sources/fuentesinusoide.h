@@ -21,6 +21,8 @@ class TFichaFuenteSinusoide : public TFichaLPD {
   std::string borne;
 
   TFichaFuenteSinusoide() = default;
+  TFichaFuenteSinusoide(int32_t capa, const TFecha& fecha, std::unique_ptr<TPeriodicidad> periodicidad)
+      : TFichaLPD(capa, fecha, std::move(periodicidad)) {}
 
   void Rec(TCosa_RecLnk& r) override;
   std::string DescClase() const override;
