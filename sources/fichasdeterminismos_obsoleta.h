@@ -29,11 +29,22 @@ class TFichaFuenteSintetizadorCEGH : public TFichaLPD {
   TFichaFuenteSintetizadorCEGH() = default;
 
   void Rec(TCosa_RecLnk& r) override;
-  // Files of version 22 and older have no standard-deviation modifiers: they
-  // read as 1.0 (no change) for every series.
+  void BeforeRead(int32_t version, int32_t idHilo) override;
+  // Moves the keys of versions before 27 into the arrays. Files of version
+  // 22 and older have no standard-deviation modifiers: they read as 1.0 (no
+  // change) for every series.
   void AfterRead(int32_t version, int32_t idHilo) override;
   std::string DescClase() const override;
   std::string InfoAdicional() const override;
+
+ private:
+  // The keys of older files, each read from its own band; reading them
+  // straight into the arrays would let a later band's default wipe them.
+  struct TAuxRec {
+    TDAofNReal multiplicadoresVEs_hasta23;
+    TDAofNReal multiplicadoresVEs_hasta27;
+    TDAofNReal multiplicadoresStdDev;
+  } aux;
 };
 
 class TFichaDeterminismo : public TCosa {
