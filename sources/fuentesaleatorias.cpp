@@ -153,6 +153,10 @@ void TFuenteAleatoria::InicioCronica() {
 void TFuenteAleatoria::CalcularSalidasEsperadas() {}
 
 void TFuenteAleatoria::SorteosDelPaso(bool sortear) {
+  // Draws write into bornera, which exists only once the source is prepared.
+  if (!preparada_)
+    throw std::runtime_error("TFuenteAleatoria.SorteosDelPaso: la fuente " + entreComillas(nombre) +
+                             " no fue preparada (PrepararMemoria)");
   if (sortear)
     Sortear(bornera);
   else if (!valoresFijados)

@@ -49,6 +49,10 @@
 //   is cleared (wind and photovoltaic plants clear it).
 // - A registered function may be registered on several terminals (one record
 //   each), so records share it (std::shared_ptr) rather than each owning it.
+// - The second output pass (the room's ListaFuentes_B) holds the sources that
+//   depend, directly or not, on a slaved source; a derived source recomputes
+//   its output from its inputs' final values in CalcularSalidasDelPaso, so it
+//   gives the same values when every source that reads another goes second.
 #pragma once
 
 #include <cstdint>

@@ -142,6 +142,12 @@ TEST(EntradaErronea, FuentesYRegistros) {
                      k.SorteosDelPaso(true);
                    },
                    "TFuenteConstante.Sortear: la fuente \"k\" no tiene ficha activa en 2021-01-01"});
+  casos.push_back({"sorteo de una fuente sin preparar",
+                   [] {
+                     TFuenteSelector s(0, "s");
+                     s.InicioCronica();
+                   },
+                   "TFuenteAleatoria.SorteosDelPaso: la fuente \"s\" no fue preparada (PrepararMemoria)"});
   casos.push_back({"Weibull de forma nula",
                    [] {
                      Banco b;

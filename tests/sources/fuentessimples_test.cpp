@@ -22,6 +22,12 @@ class TEntrada : public TFuenteAleatoria {
   void ValorEsperado(TDAofNReal&) override {}
 };
 
+class TDoble : public TFRenR {
+ public:
+  TDoble() : TFRenR(0) {}
+  NReal f(NReal x) override { return 2 * x; }
+};
+
 struct Banco {
   std::unique_ptr<TGlobs> g;
   TEntrada entrada{0, "entrada", 0, true};
@@ -141,6 +147,7 @@ TEST(FuentesSimples, ProductoYCombinacion) {
   TFuenteCombinacion c(0, "c");
   prueba::conBornes(c, {"x", "y"});
   c.lpd->Add(ficha<TFichaFuenteCombinacion>(2.0, &b.entrada, "a", -3.0, &b.entrada, "b"));
+  const int32_t iDoble = c.RegistrarFuncion(std::make_shared<TDoble>(), "y", -1);
   b.preparar({&p, &c});
   b.entrada.bornera = {1.5, 4.0, 0.0, 0.0};
   p.SorteosDelPaso(true);
@@ -150,10 +157,15 @@ TEST(FuentesSimples, ProductoYCombinacion) {
   EXPECT_EQ(p.bornera[0], 8.0);
 
   c.SorteosDelPaso(true);  // only the first terminal
-  EXPECT_EQ(c.bornera, (TDAofNReal{-8.0, 0.0}));
+  EXPECT_EQ(c.bornera, (TDAofNReal{-8.0, 0.0, 0.0}));
   b.entrada.bornera[1] = 1.0;
   c.CalcularSalidasDelPaso();  // every terminal
-  EXPECT_EQ(c.bornera, (TDAofNReal{1.0, 1.0}));
+  EXPECT_EQ(c.bornera, (TDAofNReal{1.0, 1.0, 0.0}));
+  // The result of a function registered on a terminal is not a terminal.
+  c.EvaluarFuncionesRegistradas();
+  c.CalcularSalidasDelPaso();
+  EXPECT_EQ(c.bornera, (TDAofNReal{1.0, 1.0, 2.0}));
+  EXPECT_EQ(iDoble, 2);
   EXPECT_TRUE(c.referenciaAFuente(&b.entrada));
   EXPECT_FALSE(c.referenciaAFuente(&p));
 }

@@ -76,6 +76,29 @@ TEST(SalaDeFuentes, LosDerivadosVenLasEntradasFinalesDelPaso) {
   }
 }
 
+TEST(SalaDeFuentes, EstrellaDeOptimizacion) {
+  prueba::registrarClasesDeFuentes();
+  auto sala = std::make_unique<TSalaPrueba>(prueba::globsSim(F(2021, 1, 1), F(2021, 2, 1), {5, 7, 12}));
+  sala->leer(leerArchivo("sala_fuentes.ese"));
+  int32_t iPoste1 = -1;
+  sala->actores.push_back([&](TSalaPrueba& s) {
+    iPoste1 = s.fuente("horas").RegistrarFuncion(std::make_shared<TFRenR_ComprasSocio>(0), "h", 1);
+  });
+  sala->preparar();
+  ASSERT_EQ(nombres(sala->funcionesSinEstado), (std::vector<std::string>{"SubMuestreada_horas"}));
+  for (const bool sortear : {false, true}) {
+    SCOPED_TRACE(sortear);
+    sala->estrella(4, sortear, [&] {
+      const NReal horas = 3 * 24.0 + 11.5;
+      EXPECT_DOUBLE_EQ(sala->fuente("horas").bornera[0], horas);
+      EXPECT_DOUBLE_EQ(sala->fuente("horas").bornera[static_cast<size_t>(iPoste1)], 3 * 24.0 + 8);  // hours 5..11
+      EXPECT_DOUBLE_EQ(sala->fuente("tope").bornera[0], 40.0);
+      EXPECT_DOUBLE_EQ(sala->fuente("prod").bornera[0], 2 * horas);
+    });
+    EXPECT_EQ(sala->globs->FechaInicioDelPaso.dt, F(2021, 1, 4).dt);
+  }
+}
+
 TEST(SalaDeFuentes, InicioDeCronicaReescribeLaConstante) {
   auto sala = salaDiaria(TDivision::PorEsclavas);
   sala->inicioCronica();

@@ -124,6 +124,8 @@ class TSalaPrueba {
   std::vector<TFuenteAleatoria*> fuentes;  // ordered and slaved
   std::vector<TFuenteAleatoria*> reemplazadas;
   std::vector<TFuenteAleatoria*> listaA, listaB, conEvolucion;
+  // Sources with registered functions, by whether they added state.
+  std::vector<TFuenteAleatoria*> funcionesSinEstado, funcionesConEstado;
   // The actors' PrepararMemoria: registrations on sources, before those sources prepare.
   std::vector<std::function<void(TSalaPrueba&)>> actores;
   TDivision division;
@@ -173,7 +175,11 @@ class TSalaPrueba {
     for (TFuenteAleatoria* f : reemplazadas) catalogo.resolverReferencias(*f);
     if (catalogo.nPendientes() > 0) throw std::runtime_error("TSalaPrueba.preparar: referencias sin resolver");
     int32_t nCont = 0, nDisc = 0, nAuxR = 0, nAuxI = 0;
-    for (TFuenteAleatoria* f : fuentes) f->DimensionarEstado(nCont, nDisc, nAuxR, nAuxI);
+    for (TFuenteAleatoria* f : fuentes) {
+      const int32_t c0 = nCont, d0 = nDisc;
+      f->DimensionarEstado(nCont, nDisc, nAuxR, nAuxI);
+      if (f->dim_BC() > 0) (nCont == c0 && nDisc == d0 ? funcionesSinEstado : funcionesConEstado).push_back(f);
+    }
     for (TFuenteAleatoria* f : fuentes) {
       f->PublicarVariables();
       if (f->defineHook(kHookEvolucionarEstado)) conEvolucion.push_back(f);
@@ -208,6 +214,24 @@ class TSalaPrueba {
     if (antesDeEvolucionar) antesDeEvolucionar();
     for (TFuenteAleatoria* f : conEvolucion) f->EvolucionarEstado();
     globs->setPaso(globs->kPaso + 1);
+  }
+
+  // One state point of an optimisation step k (one draw).
+  void estrella(int32_t k, bool sortear, const std::function<void()>& antesDeEvolucionar = {}) {
+    globs->estado = CES_OPTIMIZANDO;
+    globs->setPaso(k);
+    globs->actualizadorFichas->ActualizarAFecha(globs->FechaInicioDelPaso);
+    globs->sortearHorasDelPaso();
+    for (TFuenteAleatoria* f : fuentes) f->SorteosDelPaso(sortear);
+    for (TFuenteAleatoria* f : funcionesSinEstado) f->CalcularSalidasEsperadas();
+    for (TFuenteAleatoria* f : fuentes) f->PosicionarseEnEstrellita();
+    for (TFuenteAleatoria* f : funcionesConEstado) f->EvaluarFuncionesRegistradas();
+    for (TFuenteAleatoria* f : funcionesSinEstado) f->EvaluarFuncionesRegistradas();
+    for (TFuenteAleatoria* f : listaA) f->CalcularSalidasDelPaso();
+    for (TFuenteAleatoria* f : listaB) f->SorteosDelPaso(true);
+    for (TFuenteAleatoria* f : listaB) f->CalcularSalidasDelPaso();
+    if (antesDeEvolucionar) antesDeEvolucionar();
+    for (TFuenteAleatoria* f : conEvolucion) f->EvolucionarEstado();
   }
 
  private:
