@@ -51,17 +51,23 @@ TFichaFuncion_biborne::TFichaFuncion_biborne(int32_t capa_, std::shared_ptr<TFR2
       iBorneA(iBorneA_),
       iBorneB(iBorneB_) {}
 
+void TListaFichasFuncion::verificarItem(const TCosa* cosa, const char* operacion) const {
+  if (cosa == nullptr || dynamic_cast<const TFichaFuncion*>(cosa) != nullptr) return;
+  throw std::runtime_error("TListaFichasFuncion." + std::string(operacion) + ": la lista " + nombre +
+                           " solo admite funciones registradas (llegó " + cosa->ClassName() + ")");
+}
+
 // ---------------------------------------------------------------------------
 // TFuenteAleatoria
 
 TFuenteAleatoria::TFuenteAleatoria()
-    : FuncionesRegistradas(std::make_unique<TListaDeCosas>(0, "FuncionesRegistradas")),
+    : FuncionesRegistradas(std::make_unique<TListaFichasFuncion>(0, "FuncionesRegistradas")),
       NombresDeBornes_Publicados(std::make_unique<TDAofString>()) {}
 
 TFuenteAleatoria::TFuenteAleatoria(int32_t capa_, std::string nombre_, int32_t durPasoDeSorteoEnHoras_,
                                    bool ResumirPromediando_)
     : TCosaParticipeDeMercado(capa_, std::move(nombre_)),
-      FuncionesRegistradas(std::make_unique<TListaDeCosas>(capa_, "FuncionesRegistradas")),
+      FuncionesRegistradas(std::make_unique<TListaFichasFuncion>(capa_, "FuncionesRegistradas")),
       durPasoDeSorteoEnHoras(durPasoDeSorteoEnHoras_),
       NombresDeBornes_Publicados(std::make_unique<TDAofString>()),
       ResumirPromediando(ResumirPromediando_) {}
@@ -79,7 +85,7 @@ void TFuenteAleatoria::BeforeRead(int32_t version, int32_t idHilo) {
   TCosaParticipeDeMercado::BeforeRead(version, idHilo);
   esclavizador = nullptr;
   combinaMuestras = false;
-  FuncionesRegistradas = std::make_unique<TListaDeCosas>(capa, "FuncionesRegistradas");
+  FuncionesRegistradas = std::make_unique<TListaFichasFuncion>(capa, "FuncionesRegistradas");
   NombresDeBornes_Publicados = std::make_unique<TDAofString>();
   bornera.clear();
   selectorPorIndice.clear();
@@ -105,12 +111,11 @@ void TFuenteAleatoria::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   funciones_.clear();
   const int32_t nRegistros = FuncionesRegistradas ? FuncionesRegistradas->Count() : 0;
   for (int32_t p = 0; p < nRegistros; ++p) {
-    TCosa* c = FuncionesRegistradas->getItem(p);
-    if (c == nullptr) continue;
-    auto* r = dynamic_cast<TFichaFuncion*>(c);
+    TFichaFuncion* r = FuncionesRegistradas->getItem(p);
+    if (r == nullptr) continue;
     // A record whose index no longer matches its place was registered
     // before the layout grew: its result would land on another block.
-    if (r == nullptr || r->iResultado != BC_primero + p)
+    if (r->iResultado != BC_primero + p)
       throw std::runtime_error("TFuenteAleatoria.PrepararMemoria: la función registrada " + std::to_string(p) +
                                " de la fuente " + entreComillas(nombre) +
                                " no corresponde a la disposición de la bornera");
@@ -220,10 +225,9 @@ int32_t TFuenteAleatoria::idBorne(const std::string& nombreBorne, const TCosa* f
   const int32_t i = buscarBorne(nombreBorne);
   if (!FuncionesRegistradas) return -1;
   for (int32_t p = 0; p < FuncionesRegistradas->Count(); ++p) {
-    const TCosa* c = FuncionesRegistradas->getItem(p);
-    if (c == nullptr) throw std::runtime_error("OJO VIGILAME!!!!");
-    const auto* r = dynamic_cast<const TFichaFuncion*>(c);
-    if (r == nullptr || dynamic_cast<const TFichaFuncion_biborne*>(r) != nullptr) continue;
+    const TFichaFuncion* r = FuncionesRegistradas->getItem(p);
+    if (r == nullptr) throw std::runtime_error("OJO VIGILAME!!!!");
+    if (dynamic_cast<const TFichaFuncion_biborne*>(r) != nullptr) continue;
     if (i >= 0 && r->getFuncion() == funcion && r->iBorne == i) return dimSinBC() + p;
   }
   return -1;
@@ -250,7 +254,7 @@ int32_t TFuenteAleatoria::RegistrarFuncion(std::shared_ptr<TFRenR> funcion, cons
   const int32_t i = exigirBorne(nombreBorne, "RegistrarFuncion");
   const int32_t n = FuncionesRegistradas->Count();
   for (int32_t p = 0; p < n; ++p) {
-    const auto* r = dynamic_cast<const TFichaFuncion*>(FuncionesRegistradas->getItem(p));
+    const TFichaFuncion* r = FuncionesRegistradas->getItem(p);
     if (r != nullptr && r->funcion == funcion && r->iBorne == i) return dimSinBC() + p;
   }
   exigirSinPreparar("RegistrarFuncion");
@@ -475,11 +479,10 @@ int32_t TFuenteAleatoria_Borne::resolverIdBorne(const TCosaConNombre& propietari
 // ---------------------------------------------------------------------------
 // TListFuenteAleatoria
 
-int32_t TListFuenteAleatoria::Add(std::unique_ptr<TCosa> cosa) {
-  if (dynamic_cast<TFuenteAleatoria*>(cosa.get()) == nullptr)
-    throw std::runtime_error("TListFuenteAleatoria.Add: la lista " + nombre + " solo admite fuentes aleatorias" +
-                             (cosa ? std::string(", no ") + cosa->ClassName() : std::string()));
-  return TListaDeCosasConNombre::Add(std::move(cosa));
+void TListFuenteAleatoria::verificarItem(const TCosa* cosa, const char* operacion) const {
+  if (cosa == nullptr || dynamic_cast<const TFuenteAleatoria*>(cosa) != nullptr) return;
+  throw std::runtime_error("TListFuenteAleatoria." + std::string(operacion) + ": la lista " + nombre +
+                           " solo admite fuentes aleatorias (llegó " + cosa->ClassName() + ")");
 }
 
 namespace ufuentesaleatorias {

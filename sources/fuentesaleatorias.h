@@ -124,10 +124,21 @@ class TFichaFuncion_biborne : public TFichaFuncion {
   }
 };
 
+// The registered-function records of a source, in registration order: only
+// records (an entry may be empty).
+class TListaFichasFuncion : public TListaDeCosas {
+ public:
+  using TListaDeCosas::TListaDeCosas;
+  TFichaFuncion* getItem(int32_t i) const { return static_cast<TFichaFuncion*>(TListaDeCosas::getItem(i)); }
+
+ protected:
+  void verificarItem(const TCosa* cosa, const char* operacion) const override;
+};
+
 class TFuenteAleatoria : public TCosaParticipeDeMercado {
  public:
-  std::unique_ptr<TListaDeCosas> FuncionesRegistradas;  // of TFichaFuncion, in registration order
-  int32_t durPasoDeSorteoEnHoras = 0;                   // 0: draws at the simulation step
+  std::unique_ptr<TListaFichasFuncion> FuncionesRegistradas;
+  int32_t durPasoDeSorteoEnHoras = 0;  // 0: draws at the simulation step
   std::unique_ptr<TDAofString> NombresDeBornes_Publicados;
   bool ResumirPromediando = true;
   bool combinaMuestras = false;           // set by the sub-sampling wrapper on itself
@@ -301,15 +312,17 @@ class TFuenteAleatoria_Borne : public TCosa {
   int32_t resolverIdBorne(const TCosaConNombre& propietario);
 };
 
-// The room's list of sources (key listaFuentes): only sources.
+// The room's list of sources (key listaFuentes): only sources (or null).
 class TListFuenteAleatoria : public TListaDeCosasConNombre {
  public:
   TListFuenteAleatoria() = default;
   TListFuenteAleatoria(int32_t capa, const std::string& nombre) : TListaDeCosasConNombre(capa, nombre) {}
-  int32_t Add(std::unique_ptr<TCosa> cosa) override;
   TFuenteAleatoria* getItem(int32_t i) const {
-    return dynamic_cast<TFuenteAleatoria*>(TListaDeCosasConNombre::getItem(i));
+    return static_cast<TFuenteAleatoria*>(TListaDeCosasConNombre::getItem(i));
   }
+
+ protected:
+  void verificarItem(const TCosa* cosa, const char* operacion) const override;
 };
 
 namespace ufuentesaleatorias {

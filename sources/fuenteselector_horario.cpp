@@ -106,9 +106,9 @@ void TFuenteSelector_horario::CalcularSalidasDelPaso() {
   const int32_t h = globs->horaDelDia;
   const int32_t d = f.usarTipoDeDia ? globs->tipoDeDiaSemana : 0;
   if (f.FuentesYHorarios)
-    for (const auto& c : f.FuentesYHorarios->items) {
+    for (int32_t k = 0; k < f.FuentesYHorarios->Count(); ++k) {
       // Every item was checked to be a pair when the card came in force.
-      const auto* p = static_cast<const TFuenteYHorario*>(c.get());
+      const auto* p = static_cast<const TFuenteYHorario*>(f.FuentesYHorarios->getItem(k));
       if (p->contieneHora(h, d)) {
         bornera[0] = p->fuente->bornera[static_cast<size_t>(p->idBorne)];
         return;
@@ -122,8 +122,8 @@ bool TFuenteSelector_horario::referenciaAFuente(const TFuenteAleatoria* fuente) 
   for (int32_t i = 0; i < lpd->Count(); ++i) {
     const auto* f = dynamic_cast<const TFichaFuenteSelector_horario*>(lpd->getItem(i));
     if (f == nullptr || !f->FuentesYHorarios) continue;
-    for (const auto& c : f->FuentesYHorarios->items) {
-      const auto* p = dynamic_cast<const TFuenteYHorario*>(c.get());
+    for (int32_t k = 0; k < f->FuentesYHorarios->Count(); ++k) {
+      const auto* p = dynamic_cast<const TFuenteYHorario*>(f->FuentesYHorarios->getItem(k));
       if (p != nullptr && esLaFuente(p->fuente, fuente)) return true;
     }
   }

@@ -108,7 +108,7 @@ TEST(EntradaErronea, FuentesYRegistros) {
   casos.push_back({"registro vacío en la lista de funciones",
                    [id] {
                      Banco b;
-                     b.e.FuncionesRegistradas->items.push_back(nullptr);
+                     b.e.FuncionesRegistradas->Add(nullptr);
                      b.e.idBorne("a", id.get());
                    },
                    "OJO VIGILAME!!!!"});

@@ -145,9 +145,14 @@ class TSalaPrueba {
   // archive text, and resolves its references.
   void leer(const std::string& texto) {
     auto a = TArchiTexto::CreateForReadDesdeTexto(0, &catalogo, texto, "sala.ese");
+    // The scenarios of the tests read cleanly: any warning is a fault.
+    std::string advertencias;
+    const auto anotar = [&advertencias](const std::string& m) { advertencias += m + "\n"; };
+    a->setSumidero({anotar, anotar});
     std::unique_ptr<TListFuenteAleatoria> l;
     a->ReadCosa("fuentes", l);
     a.reset();
+    if (!advertencias.empty()) throw std::runtime_error("TSalaPrueba.leer: " + advertencias);
     if (!l) throw std::runtime_error("TSalaPrueba.leer: no se leyó la lista de fuentes");
     listaFuentes = std::move(l);
     catalogo.resolverReferencias(*listaFuentes);
@@ -269,21 +274,22 @@ class TSalaPrueba {
   void esclavizar() {
     fuentes.clear();
     for (int32_t i = 0; i < listaFuentes->Count(); ++i) {
-      auto& celda = listaFuentes->items[static_cast<size_t>(i)];
-      auto* s = static_cast<TFuenteAleatoria*>(celda.get());
+      TFuenteAleatoria* s = item(i);
       const int32_t d = s->durPasoDeSorteoEnHoras;
       if (d != 0 && std::fabs(d - globs->horasDelPaso) > 1e-9) {
-        std::unique_ptr<TFuenteAleatoria> esclava(static_cast<TFuenteAleatoria*>(celda.release()));
+        std::unique_ptr<TCosa> c = listaFuentes->Delete(i);
+        std::unique_ptr<TFuenteAleatoria> esclava(static_cast<TFuenteAleatoria*>(c.release()));
         reemplazadas.push_back(esclava.get());
         const std::string nombre = esclava->nombre;
         const bool resumir = esclava->ResumirPromediando;
         if (d < globs->horasDelPaso)
-          celda =
-              std::make_unique<TEsclavizadorSubMuestreado>(0, "SubMuestreada_" + nombre, std::move(esclava), resumir);
+          listaFuentes->Insert(i, std::make_unique<TEsclavizadorSubMuestreado>(0, "SubMuestreada_" + nombre,
+                                                                               std::move(esclava), resumir));
         else
-          celda = std::make_unique<TEsclavizadorSobreMuestreado>(0, "SobreMuestreada_" + nombre, std::move(esclava));
+          listaFuentes->Insert(
+              i, std::make_unique<TEsclavizadorSobreMuestreado>(0, "SobreMuestreada_" + nombre, std::move(esclava)));
       }
-      fuentes.push_back(static_cast<TFuenteAleatoria*>(celda.get()));
+      fuentes.push_back(item(i));
     }
   }
 
