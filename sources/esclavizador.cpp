@@ -83,12 +83,12 @@ void TEsclavizador::ValorEsperado(TDAofNReal&) {
 std::string TEsclavizador::InfoCronicaStr() { return esclava->InfoCronicaStr(); }
 NReal TEsclavizador::CostoDirectoDelPaso() { return esclava->CostoDirectoDelPaso(); }
 
-uint32_t TEsclavizador::hooksDefinidos() const {
+THooksFuente TEsclavizador::hooksDeclarados() const {
   // Both wrappers define EvolucionarEstado (it moves their period and sample
   // bookkeeping), so they take part in that hook whatever the slave does.
-  return (esclava->hooksDefinidos() &
-          (kHookInfoCronicaStr | kHookCostoDirectoDelPaso | kHookPosicionarseEnEstrellita)) |
-         kHookEvolucionarEstado;
+  return (esclava->hooksDeclarados() &
+          (THookFuente::InfoCronicaStr | THookFuente::CostoDirectoDelPaso | THookFuente::PosicionarseEnEstrellita)) |
+         THookFuente::EvolucionarEstado;
 }
 
 void TEsclavizador::CalcularSalidasEsperadas() { esclava->CalcularSalidasEsperadas(); }

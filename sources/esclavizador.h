@@ -53,7 +53,8 @@ class TEsclavizador : public TFuenteAleatoria {
   void ValorEsperado(TDAofNReal& bornera) override;
   std::string InfoCronicaStr() override;
   NReal CostoDirectoDelPaso() override;
-  uint32_t hooksDefinidos() const override;
+  // The slave's, and EvolucionarEstado, which both wrappers define.
+  THooksFuente hooksDeclarados() const override;
   void CalcularSalidasEsperadas() override;
   // The slave evaluates its own functions inside the wrapper's operations.
   void EvaluarFuncionesRegistradas() override {}

@@ -66,7 +66,7 @@ bool TFuenteCombinacion::referenciaAFuente(const TFuenteAleatoria* fuente) const
 
 namespace ufuentecombinacion {
 void registrarClases() {
-  registrarClase<TFuenteCombinacion>("TFuenteCombinacion");
+  registrarClaseFuente<TFuenteCombinacion>("TFuenteCombinacion");
   registrarClase<TFichaFuenteCombinacion>("TFichaFuenteCombinacion");
 }
 void finalizarClases() {}

@@ -31,7 +31,7 @@ void TFuenteConstante::Sortear(TDAofNReal& b) {
 
 namespace ufuenteconstante {
 void registrarClases() {
-  registrarClase<TFuenteConstante>("TFuenteConstante");
+  registrarClaseFuente<TFuenteConstante>("TFuenteConstante");
   registrarClase<TFichaFuenteConstante>("TFichaFuenteConstante");
 }
 void finalizarClases() {}

@@ -40,7 +40,7 @@ void TFuenteGaussiana::ValorEsperado(TDAofNReal& b) { b[0] = fichaEnVigor(fichaA
 
 namespace ufuentegaussiana {
 void registrarClases() {
-  registrarClase<TFuenteGaussiana>("TFuenteGaussiana");
+  registrarClaseFuente<TFuenteGaussiana>("TFuenteGaussiana");
   registrarClase<TFichaFuenteGaussiana>("TFichaFuenteGaussiana");
 }
 void finalizarClases() {}

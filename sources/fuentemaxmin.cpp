@@ -57,7 +57,7 @@ bool TFuenteMaxMin::referenciaAFuente(const TFuenteAleatoria* fuente) const {
 
 namespace ufuentemaxmin {
 void registrarClases() {
-  registrarClase<TFuenteMaxMin>("TFuenteMaxMin");
+  registrarClaseFuente<TFuenteMaxMin>("TFuenteMaxMin");
   registrarClase<TFichaFuenteMaxMin>("TFichaFuenteMaxMin");
 }
 void finalizarClases() {}

@@ -56,7 +56,7 @@ bool TFuenteProducto::referenciaAFuente(const TFuenteAleatoria* fuente) const {
 
 namespace ufuenteproducto {
 void registrarClases() {
-  registrarClase<TFuenteProducto>("TFuenteProducto");
+  registrarClaseFuente<TFuenteProducto>("TFuenteProducto");
   registrarClase<TFichaFuenteProducto>("TFichaFuenteProducto");
 }
 void finalizarClases() {}

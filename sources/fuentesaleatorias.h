@@ -36,11 +36,12 @@
 //  9. destruction.
 //
 // Where the pieces name a thing apart:
-// - Optional hooks (InfoCronicaStr, CostoDirectoDelPaso,
-//   PosicionarseEnEstrellita, EvolucionarEstado) are declared by each class
-//   in hooksDefinidos(); the room builds its hook lists from that, never
-//   from function addresses. A wrapper answers with its slave's, except for
-//   EvolucionarEstado, which every wrapper defines itself.
+// - Optional hooks (THookFuente) are declared by each class: it extends its
+//   base's kHooks and overrides hooksDeclarados to return it, and
+//   registrarClaseFuente checks at compile time that the set is exactly the
+//   hooks the class overrides. The room builds its hook lists from
+//   hooksDeclarados, never from function addresses. A wrapper answers with
+//   its slave's, except for EvolucionarEstado, which every wrapper defines.
 // - cargarCostoEnSimplex takes the step problem and the index the room
 //   gives (the source's position in its array); the index is not used.
 // - RegistrarFuncion appends a record unless the same function object is
@@ -60,6 +61,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "model/cosaconnombre.h"
 #include "model/funcsreales.h"
@@ -75,13 +77,29 @@ class TEsclavizador;
 class TEsclavizadorSubMuestreado;
 class TFuenteAleatoria;
 
-// The optional hooks a source class defines (bit flags of hooksDefinidos).
-enum THookFuente : uint32_t {
-  kHookInfoCronicaStr = 1u << 0,
-  kHookCostoDirectoDelPaso = 1u << 1,
-  kHookPosicionarseEnEstrellita = 1u << 2,
-  kHookEvolucionarEstado = 1u << 3,
+// The hooks the room calls only on the sources whose class defines them.
+enum class THookFuente : uint32_t {
+  InfoCronicaStr = 1u << 0,
+  CostoDirectoDelPaso = 1u << 1,
+  PosicionarseEnEstrellita = 1u << 2,  // and ExportarEstado, on the same sources
+  EvolucionarEstado = 1u << 3,
 };
+
+class THooksFuente {
+ public:
+  constexpr THooksFuente() = default;
+  constexpr THooksFuente(THookFuente h) : bits_(static_cast<uint32_t>(h)) {}  // NOLINT: a flag is a set of one
+  constexpr THooksFuente operator|(THooksFuente o) const { return THooksFuente(bits_ | o.bits_); }
+  constexpr THooksFuente operator&(THooksFuente o) const { return THooksFuente(bits_ & o.bits_); }
+  constexpr bool tiene(THookFuente h) const { return (bits_ & static_cast<uint32_t>(h)) != 0; }
+  constexpr bool operator==(const THooksFuente&) const = default;
+
+ private:
+  constexpr explicit THooksFuente(uint32_t b) : bits_(b) {}
+  uint32_t bits_ = 0;
+};
+
+constexpr THooksFuente operator|(THookFuente a, THookFuente b) { return THooksFuente(a) | THooksFuente(b); }
 
 // Number and flag texts of the card summaries: G2 and G1 write the general
 // format with 10 significant digits and at least 2 (1) exponent digits; B
@@ -173,8 +191,9 @@ class TFuenteAleatoria : public TCosaParticipeDeMercado {
   // Optional hooks: called only on classes that declare them.
   virtual std::string InfoCronicaStr();
   virtual NReal CostoDirectoDelPaso();
-  virtual uint32_t hooksDefinidos() const { return 0; }
-  bool defineHook(THookFuente h) const { return (hooksDefinidos() & h) != 0; }
+  static constexpr THooksFuente kHooks{};
+  virtual THooksFuente hooksDeclarados() const { return kHooks; }
+  bool defineHook(THookFuente h) const { return hooksDeclarados().tiene(h); }
 
   virtual void InicioCronica();
   virtual void CalcularSalidasEsperadas();
@@ -324,6 +343,58 @@ class TListFuenteAleatoria : public TListaDeCosasConNombre {
  protected:
   void verificarItem(const TCosa* cosa, const char* operacion) const override;
 };
+
+// ---------------------------------------------------------------------------
+// Hook declarations checked at compile time.
+
+namespace detalle_hooks_fuente {
+template <class M>
+struct ClaseDe;
+template <class R, class C, class... A>
+struct ClaseDe<R (C::*)(A...)> {
+  using tipo = C;
+};
+template <class R, class C, class... A>
+struct ClaseDe<R (C::*)(A...) const> {
+  using tipo = C;
+};
+template <class M>
+using claseDe = typename ClaseDe<M>::tipo;
+}  // namespace detalle_hooks_fuente
+
+// The optional hooks that T (or a base below TFuenteAleatoria) overrides,
+// found from the class that declares each member function T sees.
+template <class T>
+constexpr THooksFuente hooksRedefinidosFuente() {
+  using detalle_hooks_fuente::claseDe;
+  THooksFuente h;
+  if constexpr (!std::is_same_v<claseDe<decltype(&T::InfoCronicaStr)>, TFuenteAleatoria>)
+    h = h | THookFuente::InfoCronicaStr;
+  if constexpr (!std::is_same_v<claseDe<decltype(&T::CostoDirectoDelPaso)>, TFuenteAleatoria>)
+    h = h | THookFuente::CostoDirectoDelPaso;
+  if constexpr (!std::is_same_v<claseDe<decltype(&T::PosicionarseEnEstrellita)>, TCosaParticipeDeMercado>)
+    h = h | THookFuente::PosicionarseEnEstrellita;
+  if constexpr (!std::is_same_v<claseDe<decltype(&T::EvolucionarEstado)>, TCosaParticipeDeMercado>)
+    h = h | THookFuente::EvolucionarEstado;
+  return h;
+}
+
+// T declares exactly the hooks it overrides, and hooksDeclarados answers
+// T's set.
+template <class T>
+inline constexpr bool hooksFuenteCompletos =
+    hooksRedefinidosFuente<T>() == T::kHooks&& detalle_hooks_fuente::claseDe<decltype(&T::hooksDeclarados)>::kHooks
+    == T::kHooks;
+
+// registrarClase for source classes, after the hook check.
+template <class T>
+requires std::derived_from<T, TFuenteAleatoria>
+void registrarClaseFuente(const std::string& nombre) {
+  static_assert(hooksFuenteCompletos<T>,
+                "the class's kHooks must name exactly the optional hooks it overrides, and it must override "
+                "hooksDeclarados to return them");
+  registrarClase<T>(nombre);
+}
 
 namespace ufuentesaleatorias {
 // Registers TListFuenteAleatoria and TFuenteAleatoria_Borne.

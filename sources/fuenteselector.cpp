@@ -54,7 +54,7 @@ bool TFuenteSelector::referenciaAFuente(const TFuenteAleatoria* fuente) const {
 
 namespace ufuenteselector {
 void registrarClases() {
-  registrarClase<TFuenteSelector>("TFuenteSelector");
+  registrarClaseFuente<TFuenteSelector>("TFuenteSelector");
   registrarClase<TFichaFuenteSelector>("TFichaFuenteSelector");
 }
 void finalizarClases() {}

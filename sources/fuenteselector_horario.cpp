@@ -133,7 +133,7 @@ bool TFuenteSelector_horario::referenciaAFuente(const TFuenteAleatoria* fuente) 
 namespace ufuenteselector_horario {
 void registrarClases() {
   registrarClase<TFuenteYHorario>("TFuenteYHorario");
-  registrarClase<TFuenteSelector_horario>("TFuenteSelector_horario");
+  registrarClaseFuente<TFuenteSelector_horario>("TFuenteSelector_horario");
   registrarClase<TFichaFuenteSelector_horario>("TFichaFuenteSelector_horario");
 }
 void finalizarClases() {}

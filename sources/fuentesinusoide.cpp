@@ -49,7 +49,7 @@ bool TFuenteSinusoide::referenciaAFuente(const TFuenteAleatoria* fuente) const {
 
 namespace ufuentesinusoide {
 void registrarClases() {
-  registrarClase<TFuenteSinusoide>("TFuenteSinusoide");
+  registrarClaseFuente<TFuenteSinusoide>("TFuenteSinusoide");
   registrarClase<TFichaFuenteSinusoide>("TFichaFuenteSinusoide");
 }
 void finalizarClases() {}

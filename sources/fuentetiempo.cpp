@@ -32,7 +32,7 @@ void TFuenteTiempo::Sortear(TDAofNReal& b) {
 
 namespace ufuentetiempo {
 void registrarClases() {
-  registrarClase<TFuenteTiempo>("TFuenteTiempo");
+  registrarClaseFuente<TFuenteTiempo>("TFuenteTiempo");
   registrarClase<TFichaFuenteTiempo>("TFichaFuenteTiempo");
 }
 void finalizarClases() {}

@@ -44,7 +44,7 @@ void TFuenteUniforme::ValorEsperado(TDAofNReal& b) {
 
 namespace ufuenteuniforme {
 void registrarClases() {
-  registrarClase<TFuenteUniforme>("TFuenteUniforme");
+  registrarClaseFuente<TFuenteUniforme>("TFuenteUniforme");
   registrarClase<TFichaFuenteUniforme>("TFichaFuenteUniforme");
 }
 void finalizarClases() {}

@@ -53,7 +53,7 @@ void TFuenteWeibull::ValorEsperado(TDAofNReal& b) { b[0] = fichaEnVigor(fichaAct
 
 namespace ufuenteweibull {
 void registrarClases() {
-  registrarClase<TFuenteWeibull>("TFuenteWeibull");
+  registrarClaseFuente<TFuenteWeibull>("TFuenteWeibull");
   registrarClase<TFichaFuenteWeibull>("TFichaFuenteWeibull");
 }
 void finalizarClases() {}

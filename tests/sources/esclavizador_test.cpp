@@ -17,13 +17,13 @@ using prueba::TSalaPrueba;
 class TFuenteContador : public TFuenteAleatoria {
  public:
   NReal costo = 0.0;
-  uint32_t hooks = 0;
+  THooksFuente hooks;
   int32_t n = 0;
   using TFuenteAleatoria::TFuenteAleatoria;
   void Sortear(TDAofNReal& b) override { b[0] = ++n; }
   void ValorEsperado(TDAofNReal& b) override { b[0] = 0.0; }
   NReal CostoEnSimplex() override { return costo; }
-  uint32_t hooksDefinidos() const override { return hooks; }
+  THooksFuente hooksDeclarados() const override { return hooks; }
 };
 
 // An hourly time source counting hours from 2021-01-01 00:00.
@@ -252,14 +252,15 @@ TEST(Esclavizador, GanchosYVolcados) {
   prueba::registrarClasesDeFuentes();
   auto g = prueba::globsSim(F(2021, 1, 1), F(2021, 3, 1), {24});
   auto s = std::make_unique<TFuenteContador>(0, "c", 1, true);
-  s->hooks = kHookCostoDirectoDelPaso | kHookInfoCronicaStr;
+  s->hooks = THookFuente::CostoDirectoDelPaso | THookFuente::InfoCronicaStr;
   prueba::conBornes(*s, {"n"});
   TEsclavizadorSubMuestreado sub(0, "SubMuestreada_c", std::move(s), true);
-  EXPECT_EQ(sub.hooksDefinidos(), kHookCostoDirectoDelPaso | kHookInfoCronicaStr | kHookEvolucionarEstado);
+  EXPECT_EQ(sub.hooksDeclarados(),
+            THookFuente::CostoDirectoDelPaso | THookFuente::InfoCronicaStr | THookFuente::EvolucionarEstado);
   auto s2 = std::make_unique<TFuenteContador>(0, "d", 168, true);
   prueba::conBornes(*s2, {"n"});
   TEsclavizadorSobreMuestreado sobre(0, "SobreMuestreada_d", std::move(s2));
-  EXPECT_EQ(sobre.hooksDefinidos(), static_cast<uint32_t>(kHookEvolucionarEstado));
+  EXPECT_EQ(sobre.hooksDeclarados(), THooksFuente(THookFuente::EvolucionarEstado));
 
   sub.PrepararMemoria(nullptr, g.get());
   sub.InicioCronica();

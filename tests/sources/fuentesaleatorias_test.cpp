@@ -18,7 +18,7 @@ class TFuenteFija : public TFuenteAleatoria {
  public:
   TDAofNReal valores;
   NReal costo = 0.0;
-  uint32_t hooks = 0;
+  THooksFuente hooks;
   int32_t nSorteos = 0;
   using TFuenteAleatoria::TFuenteAleatoria;
   void Sortear(TDAofNReal& b) override {
@@ -27,7 +27,7 @@ class TFuenteFija : public TFuenteAleatoria {
   }
   void ValorEsperado(TDAofNReal& b) override { b[0] = -1.0; }
   NReal CostoEnSimplex() override { return costo; }
-  uint32_t hooksDefinidos() const override { return hooks; }
+  THooksFuente hooksDeclarados() const override { return hooks; }
 };
 
 std::unique_ptr<TGlobs> globsHorarios() {
@@ -123,6 +123,24 @@ TEST(FuenteAleatoria, Textos) {
   k.lpd->Add(std::make_unique<TFichaFuenteConstante>(0, F(2021, 3, 1), nullptr, 4.0));
   EXPECT_EQ(k.InfoAdicional(), "3,  2021-01-01: 0, 2021-01-01,V:2.5, 2021-02-01: 0, 2021-02-01,V:1E-07 ...");
 }
+
+// A class declares exactly the optional hooks it overrides.
+class TConCosto : public TFuenteFija {
+ public:
+  using TFuenteFija::TFuenteFija;
+  NReal CostoDirectoDelPaso() override { return 1.0; }
+};
+class TConCostoDeclarado : public TFuenteFija {
+ public:
+  static constexpr THooksFuente kHooks = TFuenteFija::kHooks | THookFuente::CostoDirectoDelPaso;
+  THooksFuente hooksDeclarados() const override { return kHooks; }
+  using TFuenteFija::TFuenteFija;
+  NReal CostoDirectoDelPaso() override { return 1.0; }
+};
+static_assert(!hooksFuenteCompletos<TConCosto>);
+static_assert(hooksFuenteCompletos<TConCostoDeclarado>);
+static_assert(hooksFuenteCompletos<TFuenteConstante> && hooksFuenteCompletos<TFuenteSelector_horario> &&
+              hooksFuenteCompletos<TFuenteCombinacion>);
 
 struct CasoProximo {
   const char* nombre;

@@ -187,7 +187,7 @@ class TSalaPrueba {
     }
     for (TFuenteAleatoria* f : fuentes) {
       f->PublicarVariables();
-      if (f->defineHook(kHookEvolucionarEstado)) conEvolucion.push_back(f);
+      if (f->defineHook(THookFuente::EvolucionarEstado)) conEvolucion.push_back(f);
     }
     for (TFuenteAleatoria* f : fuentes) f->PrepararseParaSimular();
     globs->actualizadorFichas->setAvanzando(true);
