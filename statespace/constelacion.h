@@ -1,0 +1,235 @@
+// State variables and the grid of state points (the constellation).
+//
+// A continuous variable is sampled at NPuntos equally spaced points, a
+// discrete one takes the values 0 .. NPuntos - 1 (a discrete value is its own
+// ordinal everywhere). One point per variable is a star. The star ordinal is
+// sum(o_i * pesoOrdinal_i) with the continuous variables first, then the
+// discrete ones: the first continuous variable varies fastest. The same
+// order rules decomposing an ordinal, the odometer walks and the layout of a
+// row of the future-cost table.
+//
+// The table costoFuturo has nPuntosT rows (time points) of nEstrellas
+// doubles: row k, column s is the future cost at time point k in star s. It
+// is held by shared_ptr: every grid built on it sees the same values, and a
+// row swap (std::swap of two rows) moves no values. Definitions are shared
+// too; they do not change once a grid is built on them.
+//
+// Threads: the interpolation, derivative and delta operations write the
+// grid's work arrays, so one grid answers one thread. Threads that read the
+// same table each use their own grid (Clonar, or a grid built on the table).
+// Writers of the table (optimisation workers) write disjoint star ranges of
+// one row; who writes which range, and when readers may look, is the caller's
+// rule. Nothing here locks.
+//
+// Rows, ordinals, stars and discrete values passed in are trusted to be in
+// range (row 0 .. nPuntosT - 1, ordinal 0 .. NPuntos - 1); queries allocate
+// nothing.
+//
+// Two-point variables: the border extrapolation of dCF_Interpolado needs
+// three points; with two the derivative is the chord of the only cell (both
+// dInc and dDec) and borde is -1, and no third point is read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "numerics/xmatdefs.h"
+
+namespace zelbar {
+
+class TLectorBinario;
+class TEscritorBinario;
+
+class TDefVarContinua {
+ public:
+  // dx := (xmax - xmin) / (NPuntos - 1) (0 below 2 points); the points are
+  // xmin, then each the previous plus dx.
+  TDefVarContinua(std::string nombre_, std::string unidades_, int32_t NPuntos_, NReal xmin, NReal xmax);
+  virtual ~TDefVarContinua();
+  TDefVarContinua(const TDefVarContinua&) = delete;
+  TDefVarContinua& operator=(const TDefVarContinua&) = delete;
+
+  // One definition block (recursing into the companion). campo names the
+  // block in error messages.
+  static std::unique_ptr<TDefVarContinua> CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
+                                                             int32_t profundidad = 0);
+  void GuardarEnArchivo(TEscritorBinario& f) const;
+  // Deep copy, companion included.
+  std::unique_ptr<TDefVarContinua> Clonar() const;
+  NReal ValorMedio() const { return (x.front() + x.back()) / 2.0; }
+
+  std::string nombre;
+  std::string unidades;
+  int32_t NPuntos = 0;
+  int32_t pesoOrdinal = 0;  // written by the grid built on the definition
+  TDAofNReal x;
+  double dx = 0.0;
+  std::unique_ptr<TDefVarContinua> xT;  // companion with the same number of points, owned
+
+ private:
+  TDefVarContinua() = default;
+};
+
+class TDefVarDiscreta {
+ public:
+  // x[i] := i.
+  TDefVarDiscreta(std::string nombre_, std::string unidades_, int32_t NPuntos_);
+  virtual ~TDefVarDiscreta();
+  TDefVarDiscreta(const TDefVarDiscreta&) = delete;
+  TDefVarDiscreta& operator=(const TDefVarDiscreta&) = delete;
+
+  static std::unique_ptr<TDefVarDiscreta> CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
+                                                             int32_t profundidad = 0);
+  void GuardarEnArchivo(TEscritorBinario& f) const;
+  std::unique_ptr<TDefVarDiscreta> Clonar() const;
+
+  std::string nombre;
+  std::string unidades;
+  int32_t NPuntos = 0;
+  int32_t pesoOrdinal = 0;
+  TDAofNInt x;
+  std::unique_ptr<TDefVarDiscreta> xT;  // only a file supplies one
+
+ private:
+  TDefVarDiscreta() = default;
+};
+
+using TDAOfDefVarContinua = std::vector<std::shared_ptr<TDefVarContinua>>;
+using TDAOfDefVarDiscreta = std::vector<std::shared_ptr<TDefVarDiscreta>>;
+
+class TConstelacion {
+ public:
+  // Builds the grid over the definitions (every one present, continuous ones
+  // of at least 2 points, discrete ones of at least 1). Without a table it
+  // allocates nPuntosT rows of zeros; a given table must have nPuntosT rows
+  // of nEstrellas values ("Error en TConstelacion.Create: me pasaron un costo
+  // futuro que no coincide con las dimensiones de la sala."). More than
+  // 2147483647 stars, or a table that cannot be allocated, is refused naming
+  // the variables and the size.
+  TConstelacion(TDAOfDefVarContinua defsContinuas_, TDAOfDefVarDiscreta defsDiscretas_, int32_t nPuntosT_,
+                std::shared_ptr<TMatOfNReal> costoFuturo_ = nullptr);
+  virtual ~TConstelacion();
+  TConstelacion(const TConstelacion&) = delete;
+  TConstelacion& operator=(const TConstelacion&) = delete;
+
+  // The grid block: definitions, nPuntosT, rows. The grid owns what it read.
+  // When the file also gave the administrator's definitions and nPuntosT,
+  // the block must repeat their counts; checked before the rows are
+  // allocated.
+  static std::unique_ptr<TConstelacion> CreateDesdeArchivo(TLectorBinario& f,
+                                                           const TDAOfDefVarContinua* defsCEsperadas = nullptr,
+                                                           const TDAOfDefVarDiscreta* defsDEsperadas = nullptr,
+                                                           int32_t nPuntosTEsperado = -1);
+  void GuardarEnArchivo(TEscritorBinario& f) const;
+  // A grid on the same definitions and table, with work arrays of its own.
+  std::unique_ptr<TConstelacion> Clonar() const;
+
+  // Every value of every row times factor.
+  virtual void Escalar(NReal factor);
+
+  // --- Values of the table (row k 0-based) -------------------------------
+  void LimpiarFrame(int32_t k);
+  void LimpiarFrameFinal();
+  void LimpiarEstrellas(int32_t k, int32_t desde, int32_t hasta);  // both included
+  void setCF(int32_t k, int32_t estrella, NReal valor) { (*costoFuturo)[k][estrella] = valor; }
+  NReal getCF(int32_t k, int32_t estrella) const { return (*costoFuturo)[k][estrella]; }
+  NReal CF_Ordinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD) const;
+  void SetCF_Ordinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD, NReal valor);
+  NReal AcumularCF_Ordinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD, NReal valor);
+
+  // --- Stars -------------------------------------------------------------
+  int32_t OrdinalEstrella(const TDAofNInt& ordC, const TDAofNInt& ordD) const;
+  void DescomponerEstrella(int32_t estrella, TDAofNInt& ordC, TDAofNInt& ordD) const;
+  void SetXsDesdeOrdinales(TDAofNReal& xr, TDAofNInt& xd, const TDAofNInt& ordC, const TDAofNInt& ordD) const;
+  // Odometer steps: false once every position wrapped back to 0.
+  bool SiguienteOrdinalContinuo(TDAofNInt& ordC) const;
+  bool SiguienteOrdinalDiscreto(TDAofNInt& ordD) const;
+  bool SiguienteOrdinal(TDAofNInt& ordC, TDAofNInt& ordD) const;
+  // The same over the variables listed in idx: position i of sub runs over
+  // the points of variable idx[i].
+  bool SiguienteOrdinalContinuoSubconjunto(TDAofNInt& sub, const TDAofNInt& idx) const;
+  bool SiguienteOrdinalDiscretoSubconjunto(TDAofNInt& sub, const TDAofNInt& idx) const;
+  bool SiguienteOrdinalSubconjunto(TDAofNInt& subC, TDAofNInt& subD, const TDAofNInt& idxC,
+                                   const TDAofNInt& idxD) const;
+
+  // --- Interpolation and derivatives --------------------------------------
+  // The moved coordinates (v + h, xd[i] + delta, ...) are evaluated on the
+  // work arrays; the caller's state is never changed.
+  NReal CF_Interpolado(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd);
+  // res[offset + j] := the interpolation of vectores[star][j], j < the length
+  // of vectores[0]; raises when res or vectores are too short.
+  void InterpolarVectores(const TDAofNReal& xr, const TDAofNInt& xd, TDAofNReal& res, int32_t offset,
+                          const TMatOfNReal& vectores);
+  // Difference quotients along continuous variable i at a grid star.
+  void dCF_Ordinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD, int32_t i, NReal& dInc, NReal& dDec,
+                     int32_t& borde) const;
+  // Derivatives along continuous variable i at an interpolated state; peso is
+  // the weight of the upper point of the cell along i.
+  void dCF_Interpolado(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd, int32_t i, NReal& dInc, NReal& dDec,
+                       int32_t& borde, NReal& peso);
+  NReal deltaCF_DiscretaOrdinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD, int32_t i,
+                                  int32_t delta) const;
+  NReal deltaCF_DiscretaInterpolado(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd, int32_t i, int32_t delta);
+  NReal deltaCF_Continua(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd, int32_t i, NReal d);
+  // The change along i measured where j has already moved by dj.
+  NReal deltaCF_DosContinuas(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd, int32_t i, int32_t j, NReal di,
+                             NReal dj);
+
+  // Locates xr into ordInf, ordSup, pesos and bordes.
+  void UbicarPunto(const TDAofNReal& xr);
+
+  // Text description (labels, tab, value); the nPuntosT line counts the
+  // final frame (nPuntosT - 1) when contarFrameFinal, else nPuntosT - 2.
+  void EscribirDescripcion(std::ostream& f, bool contarFrameFinal) const;
+
+  bool propietario = false;  // true when the grid allocated its table (or read it)
+  TDAOfDefVarContinua defsContinuas;
+  TDAOfDefVarDiscreta defsDiscretas;
+  int32_t NContinuas = 0;
+  int32_t NDiscretas = 0;
+  int32_t nVertices = 1;
+  int32_t nEstrellas = 1;
+  int32_t nPuntosT = 0;
+  std::shared_ptr<TMatOfNReal> costoFuturo;
+
+  // Work arrays: the cell of the last located state.
+  TDAofNInt ordInf, ordSup;
+  TDAofNInt bordes;  // -1 below the first point, +1 above the last, 0 inside
+  TDAofNReal pesos;  // weight of the upper point of the cell
+  TDAofNInt ordVertice;
+
+  // nEstrellas of these definitions, saturated above INT32_MAX, and the
+  // refusal that names the variables and the size.
+  static int64_t contarEstrellas(const TDAOfDefVarContinua& defsC, const TDAOfDefVarDiscreta& defsD);
+  static std::string describirVariables(const TDAOfDefVarContinua& defsC, const TDAOfDefVarDiscreta& defsD);
+
+ private:
+  struct TCopia {};
+  TConstelacion(TCopia, const TConstelacion& origen);
+  void ubicarEnIntervalo(int32_t i, NReal v);
+  int32_t baseDiscreta(const TDAofNInt& xd) const;
+  // Sum over the located cell's corners of row k; base is the discrete part
+  // of the star ordinal.
+  NReal sumarVertices(int32_t k, int32_t base);
+  // The interpolation with coordinate i at v (the others as located).
+  NReal interpolarCon(int32_t k, int32_t base, int32_t i, NReal v);
+
+  TDAofNInt pesoC_, pesoD_;  // pesoOrdinal of each variable
+};
+
+// An odometer over n positions of the given sizes: position 0 steps, a
+// position reaching its size wraps to 0 and carries. False once every
+// position wrapped (all back to 0); at once for n = 0.
+template <class Tamanio>
+bool pasoOdometro(TDAofNInt& ord, size_t n, Tamanio tamanio) {
+  for (size_t p = 0; p < n; ++p) {
+    if (++ord[p] < tamanio(p)) return true;
+    ord[p] = 0;
+  }
+  return false;
+}
+
+}  // namespace zelbar
