@@ -57,12 +57,16 @@ TDefVarContinua::TDefVarContinua(std::string nombre_, std::string unidades_, int
 TDefVarContinua::~TDefVarContinua() = default;
 
 std::unique_ptr<TDefVarContinua> TDefVarContinua::CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
-                                                                     int32_t profundidad) {
+                                                                     int32_t NPuntosEsperados, int32_t profundidad) {
   std::unique_ptr<TDefVarContinua> d(new TDefVarContinua());
   d->nombre = f.leerString(campo + ".nombre");
   d->unidades = f.leerString(campo + ".unidades");
   const int64_t offN = f.posicion();
   d->NPuntos = f.leerCantidad(campo + ".NPuntos", 8);
+  if (NPuntosEsperados >= 0 && d->NPuntos != NPuntosEsperados)
+    f.fallar(campo + ".NPuntos", offN,
+             "la variable " + d->nombre + " tiene " + std::to_string(d->NPuntos) + " puntos y antes el archivo dijo " +
+                 std::to_string(NPuntosEsperados));
   // A companion only carries display values; the variable itself must be a
   // usable axis.
   const bool esEje = profundidad == 0;
@@ -84,7 +88,7 @@ std::unique_ptr<TDefVarContinua> TDefVarContinua::CreateDesdeArchivo(TLectorBina
   const int64_t offXT = f.posicion();
   if (f.leerByte(campo + ".tieneXT") != 0) {
     if (profundidad >= kMaxProfundidadCompanero) f.fallar(campo + ".tieneXT", offXT, "demasiados compañeros anidados");
-    d->xT = CreateDesdeArchivo(f, campo + ".xT", profundidad + 1);
+    d->xT = CreateDesdeArchivo(f, campo + ".xT", -1, profundidad + 1);
   }
   return d;
 }
@@ -120,12 +124,16 @@ TDefVarDiscreta::TDefVarDiscreta(std::string nombre_, std::string unidades_, int
 TDefVarDiscreta::~TDefVarDiscreta() = default;
 
 std::unique_ptr<TDefVarDiscreta> TDefVarDiscreta::CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
-                                                                     int32_t profundidad) {
+                                                                     int32_t NPuntosEsperados, int32_t profundidad) {
   std::unique_ptr<TDefVarDiscreta> d(new TDefVarDiscreta());
   d->nombre = f.leerString(campo + ".nombre");
   d->unidades = f.leerString(campo + ".unidades");
   const int64_t offN = f.posicion();
   d->NPuntos = f.leerCantidad(campo + ".NPuntos", 4);
+  if (NPuntosEsperados >= 0 && d->NPuntos != NPuntosEsperados)
+    f.fallar(campo + ".NPuntos", offN,
+             "la variable " + d->nombre + " tiene " + std::to_string(d->NPuntos) + " valores y antes el archivo dijo " +
+                 std::to_string(NPuntosEsperados));
   const bool esEje = profundidad == 0;
   if (esEje && d->NPuntos < 1)
     f.fallar(campo + ".NPuntos", offN, "la variable discreta " + d->nombre + " no tiene valores");
@@ -144,7 +152,7 @@ std::unique_ptr<TDefVarDiscreta> TDefVarDiscreta::CreateDesdeArchivo(TLectorBina
   const int64_t offXT = f.posicion();
   if (f.leerByte(campo + ".tieneXT") != 0) {
     if (profundidad >= kMaxProfundidadCompanero) f.fallar(campo + ".tieneXT", offXT, "demasiados compañeros anidados");
-    d->xT = CreateDesdeArchivo(f, campo + ".xT", profundidad + 1);
+    d->xT = CreateDesdeArchivo(f, campo + ".xT", -1, profundidad + 1);
   }
   return d;
 }
@@ -316,29 +324,19 @@ std::unique_ptr<TConstelacion> TConstelacion::CreateDesdeArchivo(TLectorBinario&
       f.fallar(campo, off, "vale " + std::to_string(n) + " y antes el archivo dijo " + std::to_string(esperada));
     return n;
   };
-  auto puntosRepetidos = [&f](const std::string& campo, int64_t off, int32_t n, int32_t esperados) {
-    if (n != esperados)
-      f.fallar(
-          campo, off,
-          "la variable tiene " + std::to_string(n) + " puntos y antes el archivo dijo " + std::to_string(esperados));
-  };
   TDAOfDefVarContinua defsC;
   TDAOfDefVarDiscreta defsD;
   const int32_t nC = cantidadRepetida("constelacion.NContinuas", kBytesMinimosDefinicion,
                                       defsCEsperadas ? static_cast<int64_t>(defsCEsperadas->size()) : -1);
   for (int32_t i = 0; i < nC; ++i) {
     const std::string campo = "constelacion.defsContinuas[" + std::to_string(i) + "]";
-    const int64_t off = f.posicion();
-    defsC.push_back(TDefVarContinua::CreateDesdeArchivo(f, campo));
-    if (defsCEsperadas) puntosRepetidos(campo, off, defsC.back()->NPuntos, (*defsCEsperadas)[i]->NPuntos);
+    defsC.push_back(TDefVarContinua::CreateDesdeArchivo(f, campo, defsCEsperadas ? (*defsCEsperadas)[i]->NPuntos : -1));
   }
   const int32_t nD = cantidadRepetida("constelacion.NDiscretas", kBytesMinimosDefinicion,
                                       defsDEsperadas ? static_cast<int64_t>(defsDEsperadas->size()) : -1);
   for (int32_t j = 0; j < nD; ++j) {
     const std::string campo = "constelacion.defsDiscretas[" + std::to_string(j) + "]";
-    const int64_t off = f.posicion();
-    defsD.push_back(TDefVarDiscreta::CreateDesdeArchivo(f, campo));
-    if (defsDEsperadas) puntosRepetidos(campo, off, defsD.back()->NPuntos, (*defsDEsperadas)[j]->NPuntos);
+    defsD.push_back(TDefVarDiscreta::CreateDesdeArchivo(f, campo, defsDEsperadas ? (*defsDEsperadas)[j]->NPuntos : -1));
   }
   const int64_t offT = f.posicion();
   const int64_t n = contarEstrellas(defsC, defsD);

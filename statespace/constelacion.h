@@ -53,9 +53,10 @@ class TDefVarContinua {
   TDefVarContinua& operator=(const TDefVarContinua&) = delete;
 
   // One definition block (recursing into the companion). campo names the
-  // block in error messages.
+  // block in error messages; NPuntosEsperados >= 0 is the count the file gave
+  // before for the same variable.
   static std::unique_ptr<TDefVarContinua> CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
-                                                             int32_t profundidad = 0);
+                                                             int32_t NPuntosEsperados = -1, int32_t profundidad = 0);
   void GuardarEnArchivo(TEscritorBinario& f) const;
   // Deep copy, companion included.
   std::unique_ptr<TDefVarContinua> Clonar() const;
@@ -82,7 +83,7 @@ class TDefVarDiscreta {
   TDefVarDiscreta& operator=(const TDefVarDiscreta&) = delete;
 
   static std::unique_ptr<TDefVarDiscreta> CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
-                                                             int32_t profundidad = 0);
+                                                             int32_t NPuntosEsperados = -1, int32_t profundidad = 0);
   void GuardarEnArchivo(TEscritorBinario& f) const;
   std::unique_ptr<TDefVarDiscreta> Clonar() const;
 
