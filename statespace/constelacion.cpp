@@ -369,24 +369,44 @@ void TConstelacion::GuardarEnArchivo(TEscritorBinario& f) const {
 
 void TConstelacion::Escalar(NReal factor) { escalarTMatOfNReal(*costoFuturo, factor); }
 
-void TConstelacion::LimpiarFrame(int32_t k) { ponerACeroTDAofNReal((*costoFuturo)[k]); }
+void TConstelacion::fueraDeRango(const char* metodo, const std::string& que, int64_t valor, int64_t n) {
+  throw std::runtime_error(std::string(metodo) + ": " + que + " " + std::to_string(valor) + " no está en 0.." +
+                           std::to_string(n - 1));
+}
+
+void TConstelacion::chequearDiscreta(int32_t j, int32_t valor, const char* metodo) const {
+  const int32_t n = defsDiscretas[j]->NPuntos;
+  if (static_cast<uint32_t>(valor) >= static_cast<uint32_t>(n))
+    fueraDeRango(metodo, "el valor de la variable discreta " + defsDiscretas[j]->nombre, valor, n);
+}
+
+void TConstelacion::LimpiarFrame(int32_t k) {
+  chequearFila(k, "TConstelacion.LimpiarFrame");
+  ponerACeroTDAofNReal((*costoFuturo)[k]);
+}
 
 void TConstelacion::LimpiarFrameFinal() { LimpiarFrame(nPuntosT - 1); }
 
 void TConstelacion::LimpiarEstrellas(int32_t k, int32_t desde, int32_t hasta) {
+  if (desde > hasta) return;
+  chequearFilaEstrella(k, desde, "TConstelacion.LimpiarEstrellas");
+  chequearFilaEstrella(k, hasta, "TConstelacion.LimpiarEstrellas");
   TDAofNReal& fila = (*costoFuturo)[k];
   for (int32_t s = desde; s <= hasta; ++s) fila[s] = 0.0;
 }
 
 NReal TConstelacion::CF_Ordinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD) const {
+  chequearFila(k, "TConstelacion.CF_Ordinales");
   return (*costoFuturo)[k][OrdinalEstrella(ordC, ordD)];
 }
 
 void TConstelacion::SetCF_Ordinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD, NReal valor) {
+  chequearFila(k, "TConstelacion.SetCF_Ordinales");
   (*costoFuturo)[k][OrdinalEstrella(ordC, ordD)] = valor;
 }
 
 NReal TConstelacion::AcumularCF_Ordinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD, NReal valor) {
+  chequearFila(k, "TConstelacion.AcumularCF_Ordinales");
   NReal& v = (*costoFuturo)[k][OrdinalEstrella(ordC, ordD)];
   v += valor;
   return v;
@@ -479,9 +499,12 @@ void TConstelacion::UbicarPunto(const TDAofNReal& xr) {
   for (int32_t i = 0; i < NContinuas; ++i) ubicarEnIntervalo(i, xr[i]);
 }
 
-int32_t TConstelacion::baseDiscreta(const TDAofNInt& xd) const {
+int32_t TConstelacion::baseDiscreta(const TDAofNInt& xd, const char* metodo) const {
   int32_t base = 0;
-  for (int32_t j = 0; j < NDiscretas; ++j) base += xd[j] * pesoD_[j];
+  for (int32_t j = 0; j < NDiscretas; ++j) {
+    chequearDiscreta(j, xd[j], metodo);
+    base += xd[j] * pesoD_[j];
+  }
   return base;
 }
 
@@ -512,8 +535,11 @@ NReal TConstelacion::interpolarCon(int32_t k, int32_t base, int32_t i, NReal v) 
 }
 
 NReal TConstelacion::CF_Interpolado(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd) {
+  static const char* const kMetodo = "TConstelacion.CF_Interpolado";
+  chequearFila(k, kMetodo);
+  const int32_t base = baseDiscreta(xd, kMetodo);
   UbicarPunto(xr);
-  return sumarVertices(k, baseDiscreta(xd));
+  return sumarVertices(k, base);
 }
 
 void TConstelacion::InterpolarVectores(const TDAofNReal& xr, const TDAofNInt& xd, TDAofNReal& res, int32_t offset,
@@ -525,8 +551,8 @@ void TConstelacion::InterpolarVectores(const TDAofNReal& xr, const TDAofNInt& xd
   if (offset < 0 || res.size() < static_cast<size_t>(offset) + m)
     throw std::runtime_error("TConstelacion.InterpolarVectores: el resultado de " + std::to_string(res.size()) +
                              " lugares no admite " + std::to_string(m) + " valores desde " + std::to_string(offset));
+  const int32_t base = baseDiscreta(xd, "TConstelacion.InterpolarVectores");
   UbicarPunto(xr);
-  const int32_t base = baseDiscreta(xd);
   NReal* r = res.data() + offset;
   for (size_t j = 0; j < m; ++j) r[j] = 0.0;
   for (int32_t c = 0; c < nVertices; ++c) {
@@ -554,6 +580,7 @@ void TConstelacion::dCF_Ordinales(int32_t k, const TDAofNInt& ordC, const TDAofN
                                   NReal& dDec, int32_t& borde) const {
   const TDAofNReal& x = defsContinuas[i]->x;
   const int32_t n = defsContinuas[i]->NPuntos;
+  chequearFila(k, "TConstelacion.dCF_Ordinales");
   const int32_t o = ordC[i];
   const int32_t s = OrdinalEstrella(ordC, ordD);
   const TDAofNReal& fila = (*costoFuturo)[k];
@@ -582,8 +609,10 @@ void TConstelacion::dCF_Interpolado(int32_t k, const TDAofNReal& xr, const TDAof
   const NReal h = def.dx;
   const NReal v = xr[i];
 
+  static const char* const kMetodo = "TConstelacion.dCF_Interpolado";
+  chequearFila(k, kMetodo);
+  const int32_t base = baseDiscreta(xd, kMetodo);
   UbicarPunto(xr);
-  const int32_t base = baseDiscreta(xd);
   const NReal c0 = sumarVertices(k, base);
   const int32_t inf = ordInf[i], sup = ordSup[i], bordeI = bordes[i];
   const NReal pesoI = pesos[i];
@@ -637,6 +666,9 @@ void TConstelacion::dCF_Interpolado(int32_t k, const TDAofNReal& xr, const TDAof
 
 NReal TConstelacion::deltaCF_DiscretaOrdinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD, int32_t i,
                                                int32_t delta) const {
+  static const char* const kMetodo = "TConstelacion.deltaCF_DiscretaOrdinales";
+  chequearFila(k, kMetodo);
+  chequearDiscreta(i, ordD[i] + delta, kMetodo);
   const int32_t s = OrdinalEstrella(ordC, ordD);
   const TDAofNReal& fila = (*costoFuturo)[k];
   return fila[s + delta * pesoD_[i]] - fila[s];
@@ -644,15 +676,20 @@ NReal TConstelacion::deltaCF_DiscretaOrdinales(int32_t k, const TDAofNInt& ordC,
 
 NReal TConstelacion::deltaCF_DiscretaInterpolado(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd, int32_t i,
                                                  int32_t delta) {
+  static const char* const kMetodo = "TConstelacion.deltaCF_DiscretaInterpolado";
+  chequearFila(k, kMetodo);
+  const int32_t base = baseDiscreta(xd, kMetodo);
+  chequearDiscreta(i, xd[i] + delta, kMetodo);
   UbicarPunto(xr);
-  const int32_t base = baseDiscreta(xd);
   const NReal c0 = sumarVertices(k, base);
   return sumarVertices(k, base + delta * pesoD_[i]) - c0;
 }
 
 NReal TConstelacion::deltaCF_Continua(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd, int32_t i, NReal d) {
+  static const char* const kMetodo = "TConstelacion.deltaCF_Continua";
+  chequearFila(k, kMetodo);
+  const int32_t base = baseDiscreta(xd, kMetodo);
   UbicarPunto(xr);
-  const int32_t base = baseDiscreta(xd);
   const NReal c0 = sumarVertices(k, base);
   const NReal c1 = interpolarCon(k, base, i, xr[i] + d);
   ubicarEnIntervalo(i, xr[i]);
@@ -661,8 +698,10 @@ NReal TConstelacion::deltaCF_Continua(int32_t k, const TDAofNReal& xr, const TDA
 
 NReal TConstelacion::deltaCF_DosContinuas(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd, int32_t i, int32_t j,
                                           NReal di, NReal dj) {
+  static const char* const kMetodo = "TConstelacion.deltaCF_DosContinuas";
+  chequearFila(k, kMetodo);
+  const int32_t base = baseDiscreta(xd, kMetodo);
   UbicarPunto(xr);
-  const int32_t base = baseDiscreta(xd);
   const NReal vj = xr[j] + dj;
   const NReal c1 = interpolarCon(k, base, j, vj);
   const NReal vi = (i == j ? vj : xr[i]) + di;

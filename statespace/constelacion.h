@@ -21,9 +21,10 @@
 // one row; who writes which range, and when readers may look, is the caller's
 // rule. Nothing here locks.
 //
-// Rows, ordinals, stars and discrete values passed in are trusted to be in
-// range (row 0 .. nPuntosT - 1, ordinal 0 .. NPuntos - 1); queries allocate
-// nothing.
+// Rows, stars, discrete values and discrete moves passed in are checked (an
+// error names the operation and the value: one comparison each); ordinals
+// are trusted to be in range (0 .. NPuntos - 1), as the walks keep them.
+// Queries allocate nothing.
 //
 // Two-point variables: the border extrapolation of dCF_Interpolado needs
 // three points; with two the derivative is the chord of the only cell (both
@@ -135,8 +136,14 @@ class TConstelacion {
   void LimpiarFrame(int32_t k);
   void LimpiarFrameFinal();
   void LimpiarEstrellas(int32_t k, int32_t desde, int32_t hasta);  // both included
-  void setCF(int32_t k, int32_t estrella, NReal valor) { (*costoFuturo)[k][estrella] = valor; }
-  NReal getCF(int32_t k, int32_t estrella) const { return (*costoFuturo)[k][estrella]; }
+  void setCF(int32_t k, int32_t estrella, NReal valor) {
+    chequearFilaEstrella(k, estrella, "TConstelacion.setCF");
+    (*costoFuturo)[k][estrella] = valor;
+  }
+  NReal getCF(int32_t k, int32_t estrella) const {
+    chequearFilaEstrella(k, estrella, "TConstelacion.getCF");
+    return (*costoFuturo)[k][estrella];
+  }
   NReal CF_Ordinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD) const;
   void SetCF_Ordinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD, NReal valor);
   NReal AcumularCF_Ordinales(int32_t k, const TDAofNInt& ordC, const TDAofNInt& ordD, NReal valor);
@@ -208,10 +215,20 @@ class TConstelacion {
   static std::string describirVariables(const TDAOfDefVarContinua& defsC, const TDAOfDefVarDiscreta& defsD);
 
  private:
+  void chequearFila(int32_t k, const char* metodo) const {
+    if (static_cast<uint32_t>(k) >= static_cast<uint32_t>(nPuntosT)) fueraDeRango(metodo, "la fila", k, nPuntosT);
+  }
+  void chequearFilaEstrella(int32_t k, int32_t estrella, const char* metodo) const {
+    chequearFila(k, metodo);
+    if (static_cast<uint32_t>(estrella) >= static_cast<uint32_t>(nEstrellas))
+      fueraDeRango(metodo, "la estrella", estrella, nEstrellas);
+  }
+  void chequearDiscreta(int32_t j, int32_t valor, const char* metodo) const;
+  [[noreturn]] static void fueraDeRango(const char* metodo, const std::string& que, int64_t valor, int64_t n);
   struct TCopia {};
   TConstelacion(TCopia, const TConstelacion& origen);
   void ubicarEnIntervalo(int32_t i, NReal v);
-  int32_t baseDiscreta(const TDAofNInt& xd) const;
+  int32_t baseDiscreta(const TDAofNInt& xd, const char* metodo) const;
   // Sum over the located cell's corners of row k; base is the discrete part
   // of the star ordinal.
   NReal sumarVertices(int32_t k, int32_t base);

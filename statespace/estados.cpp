@@ -290,8 +290,9 @@ void TAdminEstados::SetXsDesdeEstrella() {
 
 NReal TAdminEstados::AcumularCF_Estrella(int32_t k, NReal valor) {
   chequearFilaDeterministica(k, "TAdminEstados.AcumularCF_Estrella");
-  NReal& v = (*rejilla("TAdminEstados.AcumularCF_Estrella").costoFuturo)[k][estrella];
-  v += valor;
+  TConstelacion& g = rejilla("TAdminEstados.AcumularCF_Estrella");
+  const NReal v = g.getCF(k, estrella) + valor;
+  g.setCF(k, estrella, v);
   return v;
 }
 

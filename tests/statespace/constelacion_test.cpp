@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -310,6 +311,33 @@ TEST(Constelacion, RowOperations) {
   EXPECT_EQ(g.getCF(1, 3), 3.5);
   g.LimpiarFrame(1);
   EXPECT_EQ((*g.costoFuturo)[1], (TDAofNReal{0, 0, 0, 0}));
+}
+
+TEST(Constelacion, RowsStarsAndDiscreteValuesOutsideTheGridAreRefused) {
+  TConstelacion g({continua("x", 3, 0, 2)}, {discreta("On", 2)}, 3);
+  NReal dInc, dDec, peso;
+  int32_t borde;
+  const std::pair<const char*, std::function<void()>> casos[] = {
+      {"TConstelacion.CF_Interpolado: la fila 3 no está en 0..2", [&] { g.CF_Interpolado(3, {1}, {0}); }},
+      {"TConstelacion.CF_Interpolado: el valor de la variable discreta On 2 no está en 0..1",
+       [&] { g.CF_Interpolado(1, {1}, {2}); }},
+      {"TConstelacion.deltaCF_DiscretaInterpolado: el valor de la variable discreta On -1 no está en 0..1",
+       [&] { g.deltaCF_DiscretaInterpolado(1, {1}, {0}, 0, -1); }},
+      {"TConstelacion.deltaCF_DiscretaOrdinales: el valor de la variable discreta On 2 no está en 0..1",
+       [&] { g.deltaCF_DiscretaOrdinales(1, {0}, {1}, 0, 1); }},
+      {"TConstelacion.dCF_Interpolado: la fila -1 no está en 0..2",
+       [&] { g.dCF_Interpolado(-1, {1}, {0}, 0, dInc, dDec, borde, peso); }},
+      {"TConstelacion.setCF: la estrella 6 no está en 0..5", [&] { g.setCF(0, 6, 1); }},
+      {"TConstelacion.LimpiarEstrellas: la estrella 6 no está en 0..5", [&] { g.LimpiarEstrellas(0, 2, 6); }},
+  };
+  for (const auto& [mensaje, hacer] : casos) {
+    try {
+      hacer();
+      ADD_FAILURE() << mensaje;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), mensaje);
+    }
+  }
 }
 
 TEST(Constelacion, TextDescription) {
