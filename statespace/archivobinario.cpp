@@ -20,8 +20,10 @@ constexpr bool kHostLittle = std::endian::native == std::endian::little;
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "mixed-endian hosts are not supported");
 
-uint32_t invertir32(uint32_t v) { return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24); }
-uint64_t invertir64(uint64_t v) {
+[[maybe_unused]] uint32_t invertir32(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
+}
+[[maybe_unused]] uint64_t invertir64(uint64_t v) {
   return (static_cast<uint64_t>(invertir32(static_cast<uint32_t>(v))) << 32) |
          invertir32(static_cast<uint32_t>(v >> 32));
 }

@@ -286,7 +286,14 @@ TConstelacion::TConstelacion(TDAOfDefVarContinua defsContinuas_, TDAOfDefVarDisc
   ordSup.assign(static_cast<size_t>(NContinuas), 0);
   bordes.assign(static_cast<size_t>(NContinuas), 0);
   pesos.assign(static_cast<size_t>(NContinuas), 0.0);
-  ordVertice.assign(static_cast<size_t>(NContinuas), 0);
+  invDx_.resize(static_cast<size_t>(NContinuas));
+  for (int32_t i = 0; i < NContinuas; ++i) {
+    const TDefVarContinua& d = *defsContinuas[i];
+    invDx_[i] = (d.x.back() - d.x.front()) > 0 ? (d.NPuntos - 1) / (d.x.back() - d.x.front()) : 0.0;
+  }
+  offInf_.assign(static_cast<size_t>(NContinuas), 0);
+  offSup_.assign(static_cast<size_t>(NContinuas), 0);
+  pesoInf_.assign(static_cast<size_t>(NContinuas), 0.0);
 }
 
 TConstelacion::TConstelacion(TCopia, const TConstelacion& o)
@@ -303,9 +310,12 @@ TConstelacion::TConstelacion(TCopia, const TConstelacion& o)
       ordSup(o.ordSup),
       bordes(o.bordes),
       pesos(o.pesos),
-      ordVertice(o.ordVertice),
       pesoC_(o.pesoC_),
-      pesoD_(o.pesoD_) {}
+      pesoD_(o.pesoD_),
+      invDx_(o.invDx_),
+      offInf_(o.offInf_),
+      offSup_(o.offSup_),
+      pesoInf_(o.pesoInf_) {}
 
 TConstelacion::~TConstelacion() = default;
 
@@ -486,7 +496,12 @@ void TConstelacion::ubicarEnIntervalo(int32_t i, NReal v) {
     pesos[i] = 1.0;
     bordes[i] = 1;
   } else {
+    // The smallest j with v <= x[j + 1]: the spacing gives the cell up to
+    // rounding, and the two steps settle it as a scan from the bottom would.
     int32_t j = 0;
+    const double g = (v - x[0]) * invDx_[i];
+    if (g >= 1.0) j = g < n - 2 ? static_cast<int32_t>(g) : n - 2;
+    while (j > 0 && v <= x[j]) --j;
     while (j < n - 2 && v > x[j + 1]) ++j;
     ordInf[i] = j;
     ordSup[i] = j + 1;
@@ -510,6 +525,11 @@ int32_t TConstelacion::baseDiscreta(const TDAofNInt& xd, const char* metodo) con
 
 NReal TConstelacion::sumarVertices(int32_t k, int32_t base) {
   const NReal* fila = (*costoFuturo)[k].data();
+  for (int32_t i = 0; i < NContinuas; ++i) {
+    offInf_[i] = ordInf[i] * pesoC_[i];
+    offSup_[i] = ordSup[i] * pesoC_[i];
+    pesoInf_[i] = 1.0 - pesos[i];
+  }
   NReal res = 0.0;
   for (int32_t c = 0; c < nVertices; ++c) {
     NReal w = 1.0;
@@ -517,12 +537,11 @@ NReal TConstelacion::sumarVertices(int32_t k, int32_t base) {
     for (int32_t i = 0; i < NContinuas; ++i) {
       if ((c >> i) & 1) {
         w *= pesos[i];
-        ordVertice[i] = ordSup[i];
+        s += offSup_[i];
       } else {
-        w *= 1.0 - pesos[i];
-        ordVertice[i] = ordInf[i];
+        w *= pesoInf_[i];
+        s += offInf_[i];
       }
-      s += ordVertice[i] * pesoC_[i];
     }
     res += w * fila[s];
   }

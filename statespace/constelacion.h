@@ -207,7 +207,6 @@ class TConstelacion {
   TDAofNInt ordInf, ordSup;
   TDAofNInt bordes;  // -1 below the first point, +1 above the last, 0 inside
   TDAofNReal pesos;  // weight of the upper point of the cell
-  TDAofNInt ordVertice;
 
   // nEstrellas of these definitions, saturated above INT32_MAX, and the
   // refusal that names the variables and the size.
@@ -236,6 +235,10 @@ class TConstelacion {
   NReal interpolarCon(int32_t k, int32_t base, int32_t i, NReal v);
 
   TDAofNInt pesoC_, pesoD_;  // pesoOrdinal of each variable
+  TDAofNReal invDx_;         // points per unit: where locating starts
+  // The located cell as star offsets and lower weights, for the corner sums.
+  TDAofNInt offInf_, offSup_;
+  TDAofNReal pesoInf_;
 };
 
 // An odometer over n positions of the given sizes: position 0 steps, a
