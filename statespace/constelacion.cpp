@@ -732,10 +732,11 @@ NReal TConstelacion::deltaCF_DosContinuas(int32_t k, const TDAofNReal& xr, const
 // ---------------------------------------------------------------------------
 
 void TConstelacion::EscribirDescripcion(std::ostream& f, bool contarFrameFinal) const {
-  f << "NContinuas:\t" << NContinuas << '\n';
-  f << "NDiscretas:\t" << NDiscretas << '\n';
-  f << "nEstrellas/PuntoT:\t" << nEstrellas << '\n';
-  f << "nPuntosT:\t" << (contarFrameFinal ? nPuntosT - 1 : nPuntosT - 2) << '\n';
+  // Integers through to_string: the stream's locale never groups digits here.
+  f << "NContinuas:\t" << std::to_string(NContinuas) << '\n';
+  f << "NDiscretas:\t" << std::to_string(NDiscretas) << '\n';
+  f << "nEstrellas/PuntoT:\t" << std::to_string(nEstrellas) << '\n';
+  f << "nPuntosT:\t" << std::to_string(contarFrameFinal ? nPuntosT - 1 : nPuntosT - 2) << '\n';
   auto cabecera = [&f](const char* etiqueta, const std::string& a, const std::string* b) {
     f << etiqueta << '\t' << a;
     if (b) f << '\t' << *b;
