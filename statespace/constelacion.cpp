@@ -296,6 +296,8 @@ TConstelacion::TConstelacion(TDAOfDefVarContinua defsContinuas_, TDAOfDefVarDisc
   pesoInf_.assign(static_cast<size_t>(NContinuas), 0.0);
 }
 
+// Fresh work arrays: a clone never reads the ones its source may be
+// writing on another thread.
 TConstelacion::TConstelacion(TCopia, const TConstelacion& o)
     : propietario(false),
       defsContinuas(o.defsContinuas),
@@ -306,16 +308,16 @@ TConstelacion::TConstelacion(TCopia, const TConstelacion& o)
       nEstrellas(o.nEstrellas),
       nPuntosT(o.nPuntosT),
       costoFuturo(o.costoFuturo),
-      ordInf(o.ordInf),
-      ordSup(o.ordSup),
-      bordes(o.bordes),
-      pesos(o.pesos),
+      ordInf(o.ordInf.size(), 0),
+      ordSup(o.ordSup.size(), 0),
+      bordes(o.bordes.size(), 0),
+      pesos(o.pesos.size(), 0.0),
       pesoC_(o.pesoC_),
       pesoD_(o.pesoD_),
       invDx_(o.invDx_),
-      offInf_(o.offInf_),
-      offSup_(o.offSup_),
-      pesoInf_(o.pesoInf_) {}
+      offInf_(o.offInf_.size(), 0),
+      offSup_(o.offSup_.size(), 0),
+      pesoInf_(o.pesoInf_.size(), 0.0) {}
 
 TConstelacion::~TConstelacion() = default;
 

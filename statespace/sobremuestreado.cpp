@@ -33,7 +33,7 @@ std::unique_ptr<TAdminEstados> TAdminEstados_sobremuestreado::Clonar() const {
 
 int32_t TAdminEstados_sobremuestreado::mapearPaso(int32_t k) {
   const int32_t ultima = rejilla("TAdminEstados_sobremuestreado").nPuntosT - 1;
-  const double t = ((k - 1) * horasPasoSala + offsetHoras) / horasDelPaso;
+  const double t = ((static_cast<double>(k) - 1.0) * horasPasoSala + offsetHoras) / horasDelPaso;
   auto fuera = [&](const std::string& fila) {
     throw std::runtime_error("TAdminEstados_sobremuestreado: el paso " + std::to_string(k) + " de la sala cae en " +
                              fila + ", fuera de las filas 1.." + std::to_string(ultima) +

@@ -69,6 +69,23 @@ TEST(Hilos, ClonesOnSeveralThreadsAnswerAsOneThread) {
   for (int h = 0; h < kHilos; ++h) EXPECT_EQ(obtenido[h], esperado) << h;
 }
 
+TEST(Hilos, AGridIsClonedWhileItAnswersAnotherThread) {
+  auto maestro = pruebas::adminDePrueba(3);
+  pruebas::llenarAlAzar(*maestro, 9);
+  TConstelacion& g = *maestro->constelacion;
+  const std::vector<Consulta> cs = consultas(6, 2000);
+  std::vector<NReal> esperado;
+  for (const Consulta& c : cs) esperado.push_back(g.CF_Interpolado(2, c.xr, c.xd));
+  std::vector<NReal> deClones;
+  {
+    std::jthread otro([&] {
+      for (const Consulta& c : cs) g.CF_Interpolado(2, c.xr, c.xd);
+    });
+    for (const Consulta& c : cs) deClones.push_back(g.Clonar()->CF_Interpolado(2, c.xr, c.xd));
+  }
+  EXPECT_EQ(deClones, esperado);
+}
+
 // Fills row k over [desde, hasta) with a cost that depends on the star's state.
 void llenarRango(TAdminEstados& a, int32_t k, int32_t desde, int32_t hasta) {
   a.constelacion->LimpiarEstrellas(k, desde, hasta - 1);
