@@ -435,6 +435,18 @@ int32_t TMatR::ortonormalizarFilas() {
 
 std::unique_ptr<TMatR> RaizPotenciaIterada(const TMatR& a, int32_t& rango, bool errorSiNegativo) {
   constexpr NReal kTol = 1e-12;
+  // A NaN row norm fails the "largest norm above the tolerance" test, which
+  // would report rank 0 as if the matrix were zero.
+  for (int32_t i = 1; i <= a.nf; ++i)
+    for (int32_t j = 1; j <= a.nc; ++j) {
+      const NReal x = a.rows[i]->pv[j];
+      if (!std::isfinite(x))
+        throw std::runtime_error("RaizPotenciaIterada: la matriz tiene un valor no finito (" +
+                                 std::string(std::isnan(x) ? "NaN"
+                                             : x > 0       ? "+Inf"
+                                                           : "-Inf") +
+                                 ") en la fila " + std::to_string(i) + ", columna " + std::to_string(j));
+    }
   TMatR w(a);
   auto b = std::make_unique<TMatR>(a.nf, a.nc);
   const int32_t n = a.nc;

@@ -125,7 +125,9 @@ inline constexpr int32_t kMaxPasosPotenciaIterada = 1000000;
 // Square root B of a symmetric positive semi-definite A (B·Bᵀ = A); rango
 // receives the number of columns found, or -1-k at a negative eigenvalue.
 // Raises std::runtime_error "RaizPotenciaIterada: la iteración de potencia no
-// converge en 1000000 pasos" when a power iteration hits the step cap.
+// converge en 1000000 pasos" when a power iteration hits the step cap, and
+// "RaizPotenciaIterada: la matriz tiene un valor no finito (NaN) en la fila i,
+// columna j" (or +Inf, -Inf) when A holds a value that is not finite.
 std::unique_ptr<TMatR> RaizPotenciaIterada(const TMatR& a, int32_t& rango, bool errorSiNegativo);
 
 }  // namespace zelbar

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -253,6 +254,33 @@ TEST(MatRRaiz, OscillatingIterationIsReportedNotLooped) {
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "RaizPotenciaIterada: la iteración de potencia no converge en 1000000 pasos");
+  }
+}
+
+// A NaN row norm is not above the tolerance, which would read as a zero
+// matrix of rank 0; a non-finite matrix raises instead, whatever the flag.
+TEST(MatRRaiz, NonFiniteMatrixRaises) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Caso {
+    std::vector<std::vector<double>> a;
+    const char* texto;
+  } casos[] = {
+      {{{nan, 0}, {0, 1}}, "RaizPotenciaIterada: la matriz tiene un valor no finito (NaN) en la fila 1, columna 1"},
+      {{{1, 0}, {inf, 1}}, "RaizPotenciaIterada: la matriz tiene un valor no finito (+Inf) en la fila 2, columna 1"},
+      {{{0, 0}, {0, -inf}}, "RaizPotenciaIterada: la matriz tiene un valor no finito (-Inf) en la fila 2, columna 2"},
+  };
+  for (const auto& c : casos) {
+    for (bool errorSiNegativo : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.texto << " / " << errorSiNegativo);
+      int32_t rango = 99;
+      try {
+        RaizPotenciaIterada(*matriz(c.a), rango, errorSiNegativo);
+        ADD_FAILURE() << "no exception; rango " << rango;
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), c.texto);
+      }
+    }
   }
 }
 
