@@ -16,10 +16,7 @@ TMadreUniforme::TMadreUniforme(int32_t semilla) : Tf_ddp_Uniforme01(semilla, 0, 
   TMadreUniforme::setSemilla(semilla);
 }
 
-void TMadreUniforme::setSemilla(int32_t s) {
-  Tf_ddp::setSemilla(s);
-  if (s == 0) tablaDeCero_ = true;
-}
+void TMadreUniforme::setSemilla(int32_t s) { Tf_ddp::setSemilla(s); }
 
 void TMadreUniforme::construirTabla() {
   int32_t mj = semilla + kSemillaBase;
@@ -44,11 +41,11 @@ void TMadreUniforme::construirTabla() {
   inextp = 31;
   // -(-2^31) does not fit 32 bits; the largest seed still marks it built.
   semilla = semilla == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -semilla;
-  tablaDeCero_ = false;
+  tablaConstruida_ = true;
 }
 
 NReal TMadreUniforme::sortear() {
-  if (semilla < 0 || tablaDeCero_) construirTabla();
+  if (semilla < 0 || (semilla == 0 && !tablaConstruida_)) construirTabla();
   if (++inext == 56) inext = 1;
   if (++inextp == 56) inextp = 1;
   int32_t mj = ma[inext] - ma[inextp];

@@ -21,9 +21,10 @@ class TMadreUniforme : public Tf_ddp_Uniforme01 {
 
   explicit TMadreUniforme(int32_t semilla);
 
-  // A non-zero seed makes the next draw rebuild the table from it. Seed 0
-  // (never seeded) draws the sequence built from 0 rather than the constant
-  // 0 the zero table would give; setting 0 again restarts that sequence.
+  // A non-zero seed makes the next draw rebuild the table from it; seed 0 is
+  // stored and the stream goes on from the table in place. A generator whose
+  // table was never built draws the sequence built from 0 rather than the
+  // constant 0 the zero table would give.
   void setSemilla(int32_t s) override;
   NReal sortear() override;
   // Uniform integer in [a, b].
@@ -31,7 +32,7 @@ class TMadreUniforme : public Tf_ddp_Uniforme01 {
 
  private:
   void construirTabla();
-  bool tablaDeCero_ = false;  // the next draw builds the table from seed 0
+  bool tablaConstruida_ = false;
 };
 
 class TMadresUniformes;

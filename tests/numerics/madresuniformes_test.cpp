@@ -90,13 +90,44 @@ TEST(MadreUniforme, UnseededGeneratorIsNotConstant) {
   std::set<int64_t> valores;
   for (int k = 0; k < 100; ++k) valores.insert(std::llround(cero.sortear() * 1e9));
   EXPECT_GT(valores.size(), 90u);
-  // It draws the sequence built from 0, and setting 0 restarts it.
+  // It draws the sequence built from 0; so does a generator given 0 before
+  // its first draw, whatever seed it had.
   TMadreUniforme otro(0);
   const auto primeros = tres(otro);
-  otro.setSemilla(0);
-  EXPECT_EQ(tres(otro), primeros);
   TMadreUniformeEtiquetada etiquetada(7);
   EXPECT_EQ(tres(etiquetada), primeros);
+  TMadreUniforme sembrada(5);
+  sembrada.setSemilla(0);
+  EXPECT_EQ(tres(sembrada), primeros);
+  // Once drawn, seed 0 is stored and the stream goes on.
+  TMadreUniforme seis(0);
+  tres(seis);
+  const auto siguientes = tres(seis);
+  otro.setSemilla(0);
+  EXPECT_EQ(otro.semilla, 0);
+  EXPECT_EQ(tres(otro), siguientes);
+}
+
+// Seed 0 on a generator that has drawn keeps its table: the stream goes on
+// where it was instead of restarting any sequence.
+TEST(MadreUniforme, SeedZeroAfterDrawingContinuesTheStream) {
+  TMadreUniforme m(1);
+  EXPECT_EQ(std::llround(m.sortear() * 1e9), 298227348);
+  EXPECT_EQ(std::llround(m.sortear() * 1e9), 715119168);
+  m.setSemilla(0);
+  EXPECT_EQ(m.semilla, 0);
+  EXPECT_EQ(std::llround(m.sortear() * 1e9), 33021107);  // the third seed-1 value
+  // A list can hand out seed 0 (base seed 0, label 0): the same holds.
+  TMadresUniformes lista(10000);
+  auto a = lista.nuevaMadre(0);
+  a->setSemilla(1);
+  a->sortear();
+  a->sortear();
+  lista.setSemilla(0);
+  EXPECT_EQ(std::llround(a->sortear() * 1e9), 33021107);
+  // A non-zero seed still rebuilds.
+  m.setSemilla(1);
+  EXPECT_EQ(std::llround(m.sortear() * 1e9), 298227348);
 }
 
 TEST(MadreUniforme, MostNegativeSeedBuildsOnce) {
