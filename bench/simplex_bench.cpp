@@ -154,7 +154,7 @@ void resolverUnaYOtraVez(benchmark::State& state, const Problema& pr) {
     s.reiniciar();
     pr.cargar(s);
     const int rc = s.resolver();
-    if (rc != 0) {
+    if (rc != TSimplex::kCodigoOptimo) {
       state.SkipWithError(s.mensajeDeError.c_str());
       break;
     }

@@ -176,23 +176,28 @@ int32_t TMIPSimplex::resolver() {
         throw std::runtime_error("TMIPSimplex.resolver: el acople (" + std::to_string(a.VarAcoplada) + ", " +
                                  std::to_string(a.ResAcoplada) + ") de la variable entera " + std::to_string(k + 1) +
                                  " no es del problema");
+  // Before the couplings' bounds, which are built from the coefficients.
+  if (!entradasFinitas()) return kCodigoNoFinito;
   for (int32_t k = 0; k < NEnteras; ++k) {
     const int32_t ivar = enteras[k];
     const NReal U = x_inf[ivar] + x_sup[ivar];
     const int32_t col = iix[ivar];
     for (const TFichaAcopleVEntera& a : acoples[k]) {
-      if (a.VarAcoplada == -1 || flg_x[a.VarAcoplada] != 0) continue;
-      const NReal coef = (col > 0 && a.ResAcoplada >= 1) ? rows[a.ResAcoplada]->pv[col] : 0.0;
+      // A coupling without a constraint has no coefficient to size the
+      // bound from: the variable is only fixed at 0 with the integer one.
+      if (a.VarAcoplada == -1 || a.ResAcoplada < 1 || flg_x[a.VarAcoplada] != 0) continue;
+      const NReal coef = col > 0 ? rows[a.ResAcoplada]->pv[col] : 0.0;
       set_cotaSup(a.VarAcoplada, 1.1 * U * coef);
     }
   }
   raiz = std::make_unique<TFichaNodoProblema>(*this, enteras, acoples);
-  nodoSinResolver_ = false;
+  codigoNodoNoConfiable_ = kCodigoOptimo;
   const bool hallado = resolverNodo(*raiz);
-  // A node cut short by the iteration cap may have hidden a better (or the
-  // only) integral solution: the answer is not trustworthy either way.
-  if (nodoSinResolver_) return kCodigoLimiteIteraciones;
-  return hallado ? 0 : -1;
+  // A node cut short by the iteration cap, or refused for a non-finite
+  // entry, may have hidden a better (or the only) integral solution: the
+  // answer is not trustworthy either way.
+  if (codigoNodoNoConfiable_ != kCodigoOptimo) return codigoNodoNoConfiable_;
+  return hallado ? kCodigoOptimo : kCodigoSinSolucionEntera;
 }
 
 bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
@@ -202,10 +207,11 @@ bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
     volcarFalla(*nodo.spx, carpetaDiagnostico, e);
     throw;
   }
-  if (nodo.resultado != 0) {
+  if (nodo.resultado != kCodigoOptimo) {
     nodo.estado = 2;
-    if (nodo.resultado == kCodigoLimiteIteraciones && !nodoSinResolver_) {
-      nodoSinResolver_ = true;
+    const bool noConfiable = nodo.resultado == kCodigoLimiteIteraciones || nodo.resultado == kCodigoNoFinito;
+    if (noConfiable && codigoNodoNoConfiable_ == kCodigoOptimo) {
+      codigoNodoNoConfiable_ = nodo.resultado;
       mensajeDeError = nodo.spx->mensajeDeError + " (en un nodo del branch and bound)";
     }
     return false;

@@ -2,12 +2,13 @@
 // integer variables, with variable–constraint pairs coupled to an integer
 // variable that are switched off when a branch fixes it at 0.
 //
-// resolver returns 0 when an integral solution was found (results then come
-// from the incumbent's tableau), −1 otherwise, and the iteration-cap code
-// −40 when some node's LP stopped at the cap (its answer would not be
-// trustworthy: that node might have held the optimum). The problem's own tableau
-// is loaded exactly as a TSimplex but never solved: it is copied into the
-// root node.
+// resolver returns kCodigoOptimo when an integral solution was found (results
+// then come from the incumbent's tableau), kCodigoSinSolucionEntera
+// otherwise; kCodigoNoFinito when the problem holds a NaN or infinite entry;
+// and kCodigoLimiteIteraciones or kCodigoNoFinito when some node's LP
+// stopped for that reason (its answer would not be trustworthy: that node
+// might have held the optimum). The problem's own tableau is loaded exactly
+// as a TSimplex but never solved: it is copied into the root node.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ class TFichaNodoProblema {
   std::unique_ptr<TFichaNodoProblema> hijoInf;  // branching variable bounded from above
   std::unique_ptr<TFichaNodoProblema> hijoSup;  // branching variable bounded from below
   std::unique_ptr<TSimplex> spx;
-  int32_t resultado = -1010;
+  int32_t resultado = TSimplex::kCodigoSinResolver;
   bool terminado = false;
   const TDAofNInt* enteras = nullptr;          // shared with the TMIPSimplex
   const TDAOfAcoplesVEnts* acoples = nullptr;  // shared with the TMIPSimplex
@@ -80,7 +81,8 @@ class TMIPSimplex : public TSimplex {
   void set_EnteraConAcoples(int32_t k, int32_t ivar, int32_t cotaSup, const TListaAcoplesVEntera& acoples) override;
 
  private:
-  bool nodoSinResolver_ = false;  // some node stopped at the iteration cap
+  // The code of the first node whose failure makes the answer untrustworthy.
+  int32_t codigoNodoNoConfiable_ = kCodigoOptimo;
   bool resolverNodo(TFichaNodoProblema& nodo);
   const TSimplex& incumbente(const char* operacion) const;
   void validarEntera(int32_t k, const char* operacion) const;

@@ -26,6 +26,18 @@ const char* const kMsgIgualdades = "PROBLEMA INFACTIBLE - No logré resolver las
 const char* const kMsgInfactible = "PROBLEMA INFACTIBLE - Buscando factibilidad";
 const char* const kMsgSinPivoteFase1 = "NO encontramos pivote bueno - Buscando Factibilidad";
 const char* const kMsgNoAcotado = "Error -- NO encontramos pivote bueno dando paso";
+const char* const kMsgNoFinito = "PROBLEMA MAL PLANTEADO - valor no finito";
+
+// Whether n values are all finite. x − x is NaN exactly for NaN and ±Inf; the
+// loop has no early exit so that it vectorises, and a whole tableau costs
+// less than one pivot.
+bool todosFinitos(const NReal* p, int32_t n) {
+  NReal malo = 0.0;
+  for (int32_t j = 0; j < n; ++j) malo = std::isnan(p[j] - p[j]) ? 1.0 : malo;
+  return malo == 0.0;
+}
+
+std::string textoNoFinito(NReal x) { return std::isnan(x) ? "NaN" : x > 0 ? "+Inf" : "-Inf"; }
 
 int32_t validarFilas(int32_t nf, int32_t nc) {
   if (nf < 1 || nc < 1 || nf > TSimplex::kMaxDimension || nc > TSimplex::kMaxDimension)
@@ -310,6 +322,36 @@ void TSimplex::dumpAArchivo(const std::string& archivo, const std::string& info)
   dumpTabla(f);
   f.close();
   if (!f) throw std::runtime_error("TSimplex.dumpAArchivo: No pude escribir el archivo: " + archivo);
+}
+
+// ---------------------------------------------------------------- finiteness
+
+bool TSimplex::entradasFinitas() {
+  auto rechazar = [this](NReal x, const std::string& donde) {
+    mensajeDeError = std::string(kMsgNoFinito) + " (" + textoNoFinito(x) + ") en " + donde;
+    return false;
+  };
+  // Bounds first: setting a non-finite bound spreads it into the constants,
+  // and the bound is the cause worth naming.
+  for (int32_t k = 1; k < nc; ++k) {
+    const bool infFinita = std::isfinite(x_inf[k]);
+    if (infFinita && (flg_x[k] == 0 || std::isfinite(x_sup[k]))) continue;
+    std::string nombre;
+    nombreVar(nombre, k);
+    if (!infFinita) return rechazar(x_inf[k], "la cota inferior de " + nombre);
+    return rechazar(x_sup[k], "la cota superior de " + nombre);
+  }
+  // Rows and columns are named as the dump names them. Row by row, a
+  // coefficient is met before the constant it spread into.
+  for (int32_t i = 1; i <= nf; ++i) {
+    const NReal* p = rows[i]->pv.data();
+    if (todosFinitos(p + 1, nc)) continue;
+    for (int32_t j = 1; j <= nc; ++j)
+      if (!std::isfinite(p[j]))
+        return rechazar(p[j], "la fila " + (i == nf ? std::string("max") : nombreFila(i)) + ", columna " +
+                                  (j == nc ? std::string("ti") : nombreColumna(j)));
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- tableau moves
@@ -850,6 +892,10 @@ int32_t TSimplex::resolver() {
     return kCodigoLimiteIteraciones;
   };
 
+  // Every comparison with NaN is false: such an entry would pass the ratio
+  // tests and the feasibility checks unnoticed and come back as an optimum.
+  if (!entradasFinitas()) return kCodigoNoFinito;
+
   // No phase looks at a variable resting at a bound, so an upper bound
   // below the lower one would pass unnoticed into the answer.
   for (int32_t k = 1; k < nc; ++k)
@@ -858,7 +904,7 @@ int32_t TSimplex::resolver() {
       nombreVar(nombre, k);
       mensajeDeError =
           std::string(kMsgInfactible) + ": la cota superior de " + nombre + " está por debajo de la inferior";
-      return -10;
+      return kCodigoInfactible;
     }
 
   cnt_columnasRetiradas = 0;
@@ -867,7 +913,7 @@ int32_t TSimplex::resolver() {
   if (!resolverIgualdades(eqRetiradas)) {
     if (iteraciones_ > limiteIteraciones_) return limiteAlcanzado();
     mensajeDeError = kMsgIgualdades;
-    return -31;
+    return kCodigoIgualdadesInfactibles;
   }
 
   for (bool reiniciar = true; reiniciar;) {
@@ -883,10 +929,10 @@ int32_t TSimplex::resolver() {
       }
       if (rc < 0) {
         mensajeDeError = kMsgSinPivoteFase1;
-        return -11;
+        return kCodigoSinPivoteFactibilidad;
       }
       mensajeDeError = kMsgInfactible;
-      return -10;
+      return kCodigoInfactible;
     }
   }
 
@@ -895,10 +941,10 @@ int32_t TSimplex::resolver() {
   for (;;) {
     if (!contarIteracion()) return limiteAlcanzado();
     const int32_t rc = pasoFase2();
-    if (rc == 0) return 0;
+    if (rc == 0) return kCodigoOptimo;
     if (rc < 0) {
       mensajeDeError = kMsgNoAcotado;
-      return -21;
+      return kCodigoNoAcotado;
     }
   }
 }

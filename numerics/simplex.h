@@ -8,17 +8,8 @@
 // complemented (upper − variable). Headers and positions are 16-bit, which
 // caps a problem at 32767 rows and 32767 columns; larger ones are refused.
 //
-// resolver codes:
-//    0  optimum found
-//  −10  "PROBLEMA INFACTIBLE - Buscando factibilidad" (an upper bound below its
-//       lower bound adds the variable's name)
-//  −11  "NO encontramos pivote bueno - Buscando Factibilidad"
-//  −21  "Error -- NO encontramos pivote bueno dando paso" (unbounded)
-//  −31  "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad."
-//  −40  the iteration cap (maxIteraciones) was reached without an answer;
-//       mensajeDeError says so and gives the count. A degenerate run of
-//       pivots switches the pivot choice to Bland's rule, so this only
-//       guards against numerical trouble, never against plain cycling.
+// resolver returns one of the kCodigo* constants of TSimplex; on a failure
+// mensajeDeError holds the text given beside the constant.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +54,32 @@ using TListaAcoplesVEntera = std::vector<TFichaAcopleVEntera>;
 class TSimplex : public TMatR {
  public:
   static constexpr int32_t kMaxDimension = 32767;
+
+  // Codes of resolver. The values are fixed: logs and dumps show them.
+  // Optimum found; results may be read.
+  static constexpr int32_t kCodigoOptimo = 0;
+  // "PROBLEMA INFACTIBLE - Buscando factibilidad": the row being repaired has
+  // no coefficient to pivot on; also an upper bound below its lower bound
+  // (the text then names the variable).
+  static constexpr int32_t kCodigoInfactible = -10;
+  // "NO encontramos pivote bueno - Buscando Factibilidad": the feasibility
+  // phase found neither a pivot row nor a rescue column.
+  static constexpr int32_t kCodigoSinPivoteFactibilidad = -11;
+  // "Error -- NO encontramos pivote bueno dando paso": unbounded problem.
+  static constexpr int32_t kCodigoNoAcotado = -21;
+  // "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad."
+  static constexpr int32_t kCodigoIgualdadesInfactibles = -31;
+  // The iteration cap (maxIteraciones) was reached; the text gives the count.
+  // A degenerate run of pivots switches the pivot choice to Bland's rule, so
+  // this only guards against numerical trouble, never against plain cycling.
   static constexpr int32_t kCodigoLimiteIteraciones = -40;
+  // A coefficient, constant or bound is NaN or infinite; nothing was solved.
+  // The text names the row and column (or the variable of the bound).
+  static constexpr int32_t kCodigoNoFinito = -50;
+  // TMIPSimplex: no integral solution (every leaf infeasible or pruned).
+  static constexpr int32_t kCodigoSinSolucionEntera = -1;
+  // A branch-and-bound node whose LP has not run yet.
+  static constexpr int32_t kCodigoSinResolver = -1010;
 
   TVectR x_inf;  // absolute lower bound of each variable
   TVectR x_sup;  // upper bound measured from x_inf; meaningful when flg_x != 0
@@ -132,6 +148,9 @@ class TSimplex : public TMatR {
 
  protected:
   TSimplex(const TSimplex& fuente);
+  // False, with mensajeDeError naming the culprit, when a tableau entry or a
+  // bound in use is NaN or infinite.
+  bool entradasFinitas();
 
  private:
   int32_t activas() const { return nc - 1 - cnt_columnasRetiradas; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -106,7 +107,7 @@ TEST(MIPSimplexKnapsack, MatchesBruteForce) {
     const Mochila m = sortearMochila(g, n, filas);
     TMIPSimplex s(filas + 1, n + 1, n);
     cargarMochila(s, m);
-    ASSERT_EQ(s.resolver(), 0);
+    ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
     EXPECT_NEAR(s.valorObjetivo(), fuerzaBruta(m), 1e-9);
     double val = 0;
     for (int k = 0; k < n; ++k) {
@@ -126,7 +127,7 @@ TEST(MIPSimplexKnapsack, MatchesBruteForce) {
     EXPECT_EQ(s.raiz, nullptr);
     EXPECT_EQ(s.ElMejorNodoFactible, nullptr);
     cargarMochila(s, m);
-    ASSERT_EQ(s.resolver(), 0);
+    ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
     EXPECT_EQ(s.valorObjetivo(), z);
   }
 }
@@ -145,7 +146,7 @@ TEST(MIPSimplexOutcomes, NodeAtTheIterationCapFailsTheSolve) {
   s.reiniciar();
   cargarMochila(s, m);
   s.maxIteraciones = 0;
-  EXPECT_EQ(s.resolver(), 0);
+  EXPECT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
   EXPECT_NEAR(s.valorObjetivo(), fuerzaBruta(m), 1e-9);
 }
 
@@ -157,6 +158,7 @@ struct CasoArranque {
   bool minimoTecnico;  // row 3: P − 40 >= 0, P bounded by 100
   bool acoplarMinimo;  // the coupling list also switches row 3 off
   double n, P, costo;
+  int32_t resAcople = 2;  // the constraint coupled with P; below 1: none
 };
 
 TEST(MIPSimplexFixedCharge, CouplingsAgainstEnumeration) {
@@ -168,6 +170,10 @@ TEST(MIPSimplexFixedCharge, CouplingsAgainstEnumeration) {
       {"mínimo técnico desacoplado al apagar", 150, true, true, 0, 0, 180},
       // Without switching row 3 off, n = 0 forces P = 0 against P >= 40.
       {"mínimo técnico sin desacoplar", 150, true, false, 1, 60, 210},
+      // A coupling without a constraint fixes P at 0 with n and gives P no
+      // bound: there is no coefficient to size one from.
+      {"acople sin restricción, arranque barato", 50, false, false, 1, 60, 110, -1},
+      {"acople sin restricción, arranque caro", 150, false, false, 0, 0, 180, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -190,13 +196,15 @@ TEST(MIPSimplexFixedCharge, CouplingsAgainstEnumeration) {
     if (c.acoplarMinimo)
       s.set_EnteraConAcoples(1, 1, 1, {{2, 2}, {2, 3}});
     else
-      s.set_EnteraConAcople(1, 1, 1, 2, 2);
-    ASSERT_EQ(s.resolver(), 0);
+      s.set_EnteraConAcople(1, 1, 1, 2, c.resAcople);
+    ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
     EXPECT_NEAR(-s.valorObjetivo(), c.costo, 1e-9);
     EXPECT_NEAR(s.valorVariable(1), c.n, 1e-9);
     EXPECT_NEAR(s.valorVariable(2), c.P, 1e-9);
     EXPECT_NEAR(s.valorVariable(3), 60 - c.P, 1e-9);
-    if (!c.minimoTecnico) {
+    if (c.resAcople < 1) {
+      EXPECT_EQ(s.flg_x[2], 0) << "no bound from a row that does not exist";
+    } else if (!c.minimoTecnico) {
       // An unbounded coupled variable gets 1.1 × the integer's upper bound
       // × its coefficient in the coupled row.
       EXPECT_EQ(s.flg_x[2], 1);
@@ -205,11 +213,35 @@ TEST(MIPSimplexFixedCharge, CouplingsAgainstEnumeration) {
     if (c.n == 0) {
       const TSimplex& inc = *s.ElMejorNodoFactible->spx;
       EXPECT_EQ(std::abs(inc.flg_x[2]), 2) << "the coupled variable is fixed";
-      EXPECT_GE(inc.iiy[2], 1);
-      EXPECT_LE(inc.iiy[2], inc.cnt_RestriccionesRedundantes) << "the coupled row is switched off";
+      const bool fuera = inc.iiy[2] >= 1 && inc.iiy[2] <= inc.cnt_RestriccionesRedundantes;
+      EXPECT_EQ(fuera, c.resAcople >= 1) << "only a coupled row is switched off";
       EXPECT_EQ(s.valorRestriccion(2), 0.0);
     }
     verificarArbol(s);
+  }
+}
+
+// A NaN in the problem reaches no node: the solve refuses it with the LP's
+// code and text, naming the coefficient rather than the coupled variable's
+// bound that would be built from it.
+TEST(MIPSimplexOutcomes, NonFiniteEntryIsRefused) {
+  for (bool acoplar : {false, true}) {
+    SCOPED_TRACE(acoplar);
+    // max n + P subject to 100·n − P >= 0 and 60 − P >= 0, n in 0..1.
+    TMIPSimplex s(3, 3, 1);
+    s.setElem(1, 1, std::numeric_limits<double>::quiet_NaN());
+    s.setElem(1, 2, -1);
+    s.setElem(2, 2, -1);
+    s.setElem(2, 3, 60);
+    s.setElem(3, 1, 1);
+    s.setElem(3, 2, 1);
+    if (acoplar)
+      s.set_EnteraConAcople(1, 1, 1, 2, 1);
+    else
+      s.set_entera(1, 1, 1);
+    EXPECT_EQ(s.resolver(), TSimplex::kCodigoNoFinito);
+    EXPECT_EQ(s.mensajeDeError, "PROBLEMA MAL PLANTEADO - valor no finito (NaN) en la fila Res1, columna Var1");
+    EXPECT_EQ(s.ElMejorNodoFactible, nullptr);
   }
 }
 
@@ -221,7 +253,7 @@ TEST(MIPSimplexOutcomes, RootIntegralInfeasibleAndIntegralityTolerance) {
     s.setElem(1, 2, 1);
     s.set_entera(1, 1, 2);
     s.set_entera(2, 2, 3);
-    ASSERT_EQ(s.resolver(), 0);
+    ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
     EXPECT_EQ(s.ElMejorNodoFactible, s.raiz.get());
     EXPECT_EQ(s.raiz->estado, 3);
     EXPECT_EQ(s.raiz->hijoInf, nullptr);
@@ -235,7 +267,7 @@ TEST(MIPSimplexOutcomes, RootIntegralInfeasibleAndIntegralityTolerance) {
     s.setElem(1, 2, -1);
     s.set_restriccionIgualdad(1);
     s.set_entera(1, 1, 3);
-    EXPECT_EQ(s.resolver(), -1);
+    EXPECT_EQ(s.resolver(), TSimplex::kCodigoSinSolucionEntera);
     EXPECT_EQ(s.ElMejorNodoFactible, nullptr);
     EXPECT_THROW(s.valorVariable(1), std::runtime_error);
     EXPECT_EQ(s.raiz->estado, 4);
@@ -254,7 +286,7 @@ TEST(MIPSimplexOutcomes, RootIntegralInfeasibleAndIntegralityTolerance) {
     s.setElem(1, 2, t.v);
     s.setElem(2, 1, 1);
     s.set_entera(1, 1, 10);
-    ASSERT_EQ(s.resolver(), 0);
+    ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
     EXPECT_EQ(s.valorVariable(1), t.n);
     EXPECT_EQ(s.ElMejorNodoFactible == s.raiz.get(), t.enRaiz);
   }
@@ -301,7 +333,7 @@ TEST(MIPSimplexDump, LayoutAndIncumbent) {
   EXPECT_EQ(a.str().find("--dump de ElMejorNodoFactible--"), std::string::npos);
 
   s.acoples[1].clear();
-  ASSERT_EQ(s.resolver(), 0);
+  ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
   std::ostringstream b;
   s.dumpTabla(b);
   EXPECT_NE(b.str().find("\n1\t-1\t-1\nNVariables:"), std::string::npos) << "an empty coupling list";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -55,7 +56,7 @@ TEST(SimplexTextbook, OptimumValuesAndDuals) {
     SCOPED_TRACE(c.nombre);
     int32_t rc;
     auto s = resolverLP(c.lp, rc);
-    ASSERT_EQ(rc, 0) << s->mensajeDeError;
+    ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
     EXPECT_NEAR(s->valorObjetivo(), c.z, 1e-9);
     for (size_t k = 0; k < c.x.size(); ++k) {
       EXPECT_NEAR(s->valorVariable(k + 1), c.x[k], 1e-9) << "x" << k + 1;
@@ -132,12 +133,12 @@ TEST(SimplexRandom, StrongDualityAndComplementarySlackness) {
         const LP lp = loteriaLP(g, t.m, t.n, enteros);
         int32_t rc;
         auto s = resolverLP(lp, rc);
-        ASSERT_EQ(rc, 0) << s->mensajeDeError;
+        ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
         verificarCertificado(*s, lp);
 
         reusado.reiniciar();
         cargar(reusado, lp);
-        ASSERT_EQ(reusado.resolver(), 0);
+        ASSERT_EQ(reusado.resolver(), TSimplex::kCodigoOptimo);
         EXPECT_EQ(reusado.valorObjetivo(), s->valorObjetivo()) << "reset object differs from a fresh one";
       }
     }
@@ -153,7 +154,7 @@ TEST(SimplexRandom, ResolveFromSolvedCopyAfterBoundChange) {
     LP lp = loteriaLP(g, 10, 12, rep % 2 == 0);
     int32_t rc;
     auto s = resolverLP(lp, rc);
-    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
     int k = rep % lp.n();
     if (lp.fija[k]) continue;
     const double v = s->valorVariable(k + 1);
@@ -170,8 +171,9 @@ TEST(SimplexRandom, ResolveFromSolvedCopyAfterBoundChange) {
       copia->set_cotaSup(k + 1, lp.hi[k]);
     auto fresco = resolverLP(lp, rc);
     const int32_t rcCopia = copia->resolver();
-    ASSERT_EQ(rcCopia == 0, rc == 0) << copia->mensajeDeError << " / " << fresco->mensajeDeError;
-    if (rc != 0) continue;
+    ASSERT_EQ(rcCopia == TSimplex::kCodigoOptimo, rc == TSimplex::kCodigoOptimo)
+        << copia->mensajeDeError << " / " << fresco->mensajeDeError;
+    if (rc != TSimplex::kCodigoOptimo) continue;
     EXPECT_NEAR(copia->valorObjetivo(), fresco->valorObjetivo(), 1e-7);
     verificarCertificado(*copia, lp);
     // The original is untouched by the copy's solve.
@@ -231,7 +233,7 @@ TEST(SimplexBounds, FixingAndEqualityMarksCountOnce) {
   s.set_restriccionIgualdad(1);
   s.set_restriccionIgualdad(1);
   EXPECT_EQ(s.cnt_igualdades, 1);
-  ASSERT_EQ(s.resolver(), 0) << s.mensajeDeError;
+  ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo) << s.mensajeDeError;
   EXPECT_DOUBLE_EQ(s.valorVariable(1), 4.0);
   EXPECT_DOUBLE_EQ(s.valorVariable(2), 6.0);
   EXPECT_DOUBLE_EQ(s.valorRestriccion(1), 0.0);
@@ -244,7 +246,7 @@ TEST(SimplexBounds, EveryFixedColumnIsRetired) {
         {true, true, true, false});
   int32_t rc;
   auto s = resolverLP(lp, rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
   EXPECT_EQ(s->cnt_columnasRetiradas, 3);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(s->valorVariable(k), k);
   EXPECT_EQ(s->valorVariable(4), 14.0);
@@ -263,18 +265,42 @@ TEST(SimplexOutcomes, CodesAndMessages) {
   const char* infact = "PROBLEMA INFACTIBLE - Buscando factibilidad";
   const char* igual = "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad.";
   const std::vector<Caso> casos = {
-      {"x - 5 >= 0 con x <= 3", {{{1}}, {-5}, {}, {1}, 0, {0}, {3}}, -10, infact, {}},
-      {"sin restricciones, acotada: cambio de cota", {{}, {}, {}, {2}, 0, {1}, {4}}, 0, nullptr, {4}},
-      {"sin restricciones, no acotada", {{}, {}, {}, {2}}, -21, "Error -- NO encontramos pivote bueno dando paso", {}},
-      {"objetivo nulo", {{{-1, -1}, {1, -1}}, {6, 1}, {}, {0, 0}}, 0, nullptr, {0, 0}},
-      {"igualdad nula redundante", {{{0, 0}, {-1, -1}}, {0, 4}, {true, false}, {1, 1}}, 0, nullptr, {}},
-      {"igualdad nula con constante -1", {{{0, 0}, {-1, -1}}, {-1, 4}, {true, false}, {1, 1}}, -31, igual, {}},
+      {"x - 5 >= 0 con x <= 3", {{{1}}, {-5}, {}, {1}, 0, {0}, {3}}, TSimplex::kCodigoInfactible, infact, {}},
+      {"sin restricciones, acotada: cambio de cota",
+       {{}, {}, {}, {2}, 0, {1}, {4}},
+       TSimplex::kCodigoOptimo,
+       nullptr,
+       {4}},
+      {"sin restricciones, no acotada",
+       {{}, {}, {}, {2}},
+       TSimplex::kCodigoNoAcotado,
+       "Error -- NO encontramos pivote bueno dando paso",
+       {}},
+      {"objetivo nulo", {{{-1, -1}, {1, -1}}, {6, 1}, {}, {0, 0}}, TSimplex::kCodigoOptimo, nullptr, {0, 0}},
+      {"igualdad nula redundante",
+       {{{0, 0}, {-1, -1}}, {0, 4}, {true, false}, {1, 1}},
+       TSimplex::kCodigoOptimo,
+       nullptr,
+       {}},
+      {"igualdad nula con constante -1",
+       {{{0, 0}, {-1, -1}}, {-1, 4}, {true, false}, {1, 1}},
+       TSimplex::kCodigoIgualdadesInfactibles,
+       igual,
+       {}},
       // Parallel equalities that disagree: the second is left as 0·x + 2 = 0
       // or 0·x − 2 = 0 depending on how it is written; both are infeasible.
-      {"igualdades paralelas (+)", {{{1, 1}, {-1, -1}}, {-10, 12}, {true, true}, {1, 0}}, -31, igual, {}},
-      {"igualdades paralelas (-)", {{{1, 1}, {1, 1}}, {-10, -12}, {true, true}, {1, 0}}, -31, igual, {}},
-      {"constante -5e-8 es cero", {{{-1}}, {-5e-8}, {}, {1}}, 0, nullptr, {0}},
-      {"constante -5e-7 no lo es", {{{-1}}, {-5e-7}, {}, {1}}, -10, infact, {}},
+      {"igualdades paralelas (+)",
+       {{{1, 1}, {-1, -1}}, {-10, 12}, {true, true}, {1, 0}},
+       TSimplex::kCodigoIgualdadesInfactibles,
+       igual,
+       {}},
+      {"igualdades paralelas (-)",
+       {{{1, 1}, {1, 1}}, {-10, -12}, {true, true}, {1, 0}},
+       TSimplex::kCodigoIgualdadesInfactibles,
+       igual,
+       {}},
+      {"constante -5e-8 es cero", {{{-1}}, {-5e-8}, {}, {1}}, TSimplex::kCodigoOptimo, nullptr, {0}},
+      {"constante -5e-7 no lo es", {{{-1}}, {-5e-7}, {}, {1}}, TSimplex::kCodigoInfactible, infact, {}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -284,7 +310,8 @@ TEST(SimplexOutcomes, CodesAndMessages) {
     if (c.mensaje) {
       EXPECT_EQ(s->mensajeDeError, c.mensaje);
     }
-    for (size_t k = 0; rc == 0 && k < c.x.size(); ++k) EXPECT_NEAR(s->valorVariable(k + 1), c.x[k], 1e-12);
+    for (size_t k = 0; rc == TSimplex::kCodigoOptimo && k < c.x.size(); ++k)
+      EXPECT_NEAR(s->valorVariable(k + 1), c.x[k], 1e-12);
   }
 }
 
@@ -309,21 +336,65 @@ TEST(SimplexOutcomes, UpperBoundBelowLowerBoundIsInfeasible) {
     s.setElem(1, 2, 10);
     s.setElem(2, 1, c.costo);
     if (c.basica) {
-      ASSERT_EQ(s.resolver(), 0);
+      ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
       ASSERT_LT(s.iix[1], 0);
     }
     s.set_cotaSup(1, c.hi);
     s.set_cotaInf(1, c.lo);
-    EXPECT_EQ(s.resolver(), -10) << "x = " << s.valorVariable(1);
+    EXPECT_EQ(s.resolver(), TSimplex::kCodigoInfactible) << "x = " << s.valorVariable(1);
     EXPECT_EQ(s.mensajeDeError.rfind("PROBLEMA INFACTIBLE - Buscando factibilidad", 0), 0u) << s.mensajeDeError;
     EXPECT_NE(s.mensajeDeError.find("Var1"), std::string::npos) << s.mensajeDeError;
   }
 }
 
+// Every comparison with NaN is false, so a NaN or infinite entry slips past
+// the ratio tests and the feasibility checks and can come back as an
+// optimum. The solve refuses it before any pivot, naming where it is.
+TEST(SimplexOutcomes, NonFiniteEntriesAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Caso {
+    const char* nombre;
+    std::function<void(TSimplex&)> estropear;
+    const char* donde;
+  };
+  // max x1 + x2 subject to 4 − x1 >= 0 and 6 − x1 − x2 >= 0.
+  const std::vector<Caso> casos = {
+      {"NaN objective coefficient", [&](TSimplex& s) { s.setElem(3, 1, nan); }, "(NaN) en la fila max, columna Var1"},
+      {"NaN coefficient", [&](TSimplex& s) { s.setElem(1, 2, nan); }, "(NaN) en la fila Res1, columna Var2"},
+      {"infinite constant", [&](TSimplex& s) { s.setElem(2, 3, inf); }, "(+Inf) en la fila Res2, columna ti"},
+      {"infinite objective constant", [&](TSimplex& s) { s.setElem(3, 3, -inf); }, "(-Inf) en la fila max, columna ti"},
+      // The bound spreads into the constants; the bound is what is named.
+      {"NaN lower bound", [&](TSimplex& s) { s.set_cotaInf(1, nan); }, "(NaN) en la cota inferior de Var1"},
+      {"infinite upper bound", [&](TSimplex& s) { s.set_cotaSup(2, inf); }, "(+Inf) en la cota superior de Var2"},
+      {"NaN fixed value", [&](TSimplex& s) { s.set_variableFija(2, nan); }, "(NaN) en la cota inferior de Var2"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    TSimplex s(3, 3);
+    cargar(s, {{{-1, 0}, {-1, -1}}, {4, 6}, {}, {1, 1}});
+    c.estropear(s);
+    EXPECT_EQ(s.resolver(), TSimplex::kCodigoNoFinito) << "z = " << s.valorObjetivo();
+    EXPECT_EQ(s.mensajeDeError, std::string("PROBLEMA MAL PLANTEADO - valor no finito ") + c.donde);
+  }
+
+  // Names come from the callbacks, and follow what a row or column holds
+  // after a solve: x2 leaves its column for row 2, whose slack takes it.
+  TSimplex s(
+      3, 3, [](std::string& n, int32_t k) { n = "gen" + std::to_string(k); },
+      [](std::string& n, int32_t k) { n = "nodo" + std::to_string(k); });
+  cargar(s, {{{-1, 0}, {-1, -1}}, {4, 6}, {}, {0, 1}});
+  ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
+  ASSERT_EQ(s.iix[2], -2);
+  s.setElem(2, 1, nan);
+  EXPECT_EQ(s.resolver(), TSimplex::kCodigoNoFinito);
+  EXPECT_EQ(s.mensajeDeError, "PROBLEMA MAL PLANTEADO - valor no finito (NaN) en la fila gen2, columna gen1");
+}
+
 TEST(SimplexOutcomes, RedundantZeroEqualityJoinsTheRedundantBlock) {
   int32_t rc;
   auto s = resolverLP({{{0, 0}, {-1, -1}, {-1, 0}}, {0, 4, 3}, {true, false, false}, {1, 2}}, rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
   EXPECT_EQ(s->cnt_RestriccionesRedundantes, 1);
   EXPECT_EQ(s->valorRestriccion(1), 0.0);
   EXPECT_NEAR(s->valorObjetivo(), 8.0, 1e-12);
@@ -335,14 +406,14 @@ TEST(SimplexOutcomes, RatioTiesPreferOwnBoundThenLowestRow) {
   // its column (complemented) and both rows keep their slacks in the basis.
   int32_t rc;
   auto s = resolverLP({{{-1}, {-1}}, {2, 2}, {}, {1}, 0, {0}, {2}}, rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
   EXPECT_EQ(s->valorVariable(1), 2.0);
   EXPECT_EQ(s->costoReducido(1), 1.0);
   EXPECT_EQ(s->multiplicadorRestriccion(1), 0.0);
   EXPECT_EQ(s->multiplicadorRestriccion(2), 0.0);
   // Without a bound the first of the tied rows leaves.
   s = resolverLP({{{-1}, {-2}}, {2, 4}, {}, {1}}, rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
   EXPECT_EQ(s->multiplicadorRestriccion(1), -1.0);
   EXPECT_EQ(s->multiplicadorRestriccion(2), 0.0);
 }
@@ -355,10 +426,10 @@ TEST(SimplexOutcomes, BasicVariableAboveNewUpperBound) {
     SCOPED_TRACE(exceso);
     int32_t rc;
     auto s = resolverLP({{{-1}}, {4}, {}, {1}}, rc);
-    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
     ASSERT_LT(s->iix[1], 0) << "x should be basic";
     s->set_cotaSup(1, 4 - exceso);
-    ASSERT_EQ(s->resolver(), 0);
+    ASSERT_EQ(s->resolver(), TSimplex::kCodigoOptimo);
     EXPECT_EQ(s->valorVariable(1), 4 - exceso);
     if (exceso < 1e-7) {
       EXPECT_EQ(s->valorRestriccion(1), 0.0) << "the constant is set to the bound, the row is not pivoted";
@@ -378,7 +449,7 @@ LP beale() {
 TEST(SimplexCycling, BealeTerminatesWithTheOptimum) {
   int32_t rc;
   auto s = resolverLP(beale(), rc);
-  ASSERT_EQ(rc, 0) << s->mensajeDeError;
+  ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
   EXPECT_NEAR(s->valorObjetivo(), 0.05, 1e-12);
   EXPECT_NEAR(s->valorVariable(1), 0.04, 1e-12);
   EXPECT_NEAR(s->valorVariable(3), 1.0, 1e-12);
@@ -401,10 +472,10 @@ TEST(SimplexCycling, BealeAsAnInfeasibleRowTerminates) {
     int32_t rc;
     auto s = resolverLP(lp, rc);
     if (meta < 0.05) {
-      ASSERT_EQ(rc, 0) << s->mensajeDeError;
+      ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
       EXPECT_GE(s->valorRestriccion(4), 0.0);
     } else {
-      EXPECT_EQ(rc, -10) << s->mensajeDeError;
+      EXPECT_EQ(rc, TSimplex::kCodigoInfactible) << s->mensajeDeError;
     }
   }
 }
@@ -428,7 +499,7 @@ TEST(SimplexViolations, RaisesTheUpperBoundOfTheListedVariable) {
   v->ires = 1;
   v->ivars = {1};
   s->violacionesPermitidas->items.push_back(std::move(v));
-  ASSERT_EQ(s->resolver(), 0) << s->mensajeDeError;
+  ASSERT_EQ(s->resolver(), TSimplex::kCodigoOptimo) << s->mensajeDeError;
   // The bound flip leaves the row at −2; the relaxation steps 1.015 times that.
   EXPECT_NEAR(s->valorVariable(1), 5.03, 1e-12);
   EXPECT_NEAR(s->x_sup[1], 5.03, 1e-12);
@@ -515,7 +586,7 @@ TEST(SimplexLife, SizesBeyondSixteenBitHeadersAreRefused) {
 TEST(SimplexLife, CopyIsIndependentButSharesTheViolationList) {
   int32_t rc;
   auto s = resolverLP({{{-1, 0}, {0, -2}, {-3, -2}}, {4, 12, 18}, {}, {3, 5}}, rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
   auto c = TSimplex::CreateCopia(*s);
   EXPECT_EQ(c->violacionesPermitidas.get(), s->violacionesPermitidas.get());
   EXPECT_EQ(c->mensajeDeError, "");
@@ -571,7 +642,7 @@ TEST(SimplexDump, LayoutOfAnUnsolvedAndASolvedTableau) {
   EXPECT_EQ(o.str(), esperado);
 
   // Solved: x1 = 2.2 sits in a row and shows its bound.
-  ASSERT_EQ(s.resolver(), 0) << s.mensajeDeError;
+  ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo) << s.mensajeDeError;
   std::ostringstream p;
   s.dumpTabla(p);
   const std::string d = p.str();

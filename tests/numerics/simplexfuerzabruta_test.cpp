@@ -212,12 +212,14 @@ TEST(SimplexFuerzaBruta, LPsAgainstVertexEnumeration) {
     const int32_t rc = s.resolver();
     if (!v.factible) {
       ++conteo[1];
-      EXPECT_TRUE(rc == -10 || rc == -11 || rc == -31) << rc << " " << s.mensajeDeError;
+      EXPECT_TRUE(rc == TSimplex::kCodigoInfactible || rc == TSimplex::kCodigoSinPivoteFactibilidad ||
+                  rc == TSimplex::kCodigoIgualdadesInfactibles)
+          << rc << " " << s.mensajeDeError;
       continue;
     }
     if (noAcotado(en, p)) {
       ++conteo[2];
-      EXPECT_EQ(rc, -21) << s.mensajeDeError;
+      EXPECT_EQ(rc, TSimplex::kCodigoNoAcotado) << s.mensajeDeError;
       // Inside a large box the same problem has an optimum again.
       LP caja = p;
       for (int k = 0; k < n; ++k)
@@ -226,13 +228,13 @@ TEST(SimplexFuerzaBruta, LPsAgainstVertexEnumeration) {
       ASSERT_TRUE(vc.factible);
       TSimplex sc(m + 1, n + 1);
       cargar(sc, caja);
-      ASSERT_EQ(sc.resolver(), 0) << sc.mensajeDeError;
+      ASSERT_EQ(sc.resolver(), TSimplex::kCodigoOptimo) << sc.mensajeDeError;
       EXPECT_GT(vc.mejor, v.mejor);
       verificarOptimo(sc, caja, vc.mejor);
       continue;
     }
     ++conteo[0];
-    ASSERT_EQ(rc, 0) << s.mensajeDeError;
+    ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s.mensajeDeError;
     verificarOptimo(s, p, v.mejor);
   }
   // The draw covers every outcome in fair numbers.
@@ -338,65 +340,98 @@ Vertices fuerzaBrutaMIP(const ProblemaMIP& q) {
   }
 }
 
+// Solves q as the engine loads it and checks the answer against the
+// enumerated optimum v. Gives the solution (empty when there is none) and
+// whether the incumbent came from a branch.
+std::vector<double> resolverMIP(const ProblemaMIP& q, const Vertices& v, bool& ramifico) {
+  const LP& p = q.p;
+  const int nEnt = q.nEnt;
+  TMIPSimplex s(p.m() + 1, p.n() + 1, nEnt);
+  LP sinCotasEnteras = p;
+  for (int k = 0; k < nEnt; ++k) sinCotasEnteras.hi[k] = kNone;  // set_entera gives them
+  cargar(s, sinCotasEnteras);
+  for (int k = 0; k < nEnt; ++k) {
+    const int32_t cota = int32_t(p.hi[k]);
+    if (q.acople[k].VarAcoplada == -1)
+      s.set_entera(k + 1, k + 1, cota);
+    else
+      s.set_EnteraConAcople(k + 1, k + 1, cota, q.acople[k].VarAcoplada, q.acople[k].ResAcoplada);
+  }
+  const int32_t rc = s.resolver();
+  ramifico = false;
+  if (!v.factible) {
+    EXPECT_EQ(rc, TSimplex::kCodigoSinSolucionEntera);
+    EXPECT_EQ(s.ElMejorNodoFactible, nullptr);
+    return {};
+  }
+  EXPECT_EQ(rc, TSimplex::kCodigoOptimo);
+  if (rc != TSimplex::kCodigoOptimo) return {};
+  ramifico = s.ElMejorNodoFactible != s.raiz.get();
+  EXPECT_NEAR(s.valorObjetivo(), v.mejor, 1e-7 * (1 + std::abs(v.mejor)));
+  std::vector<double> x(p.n());
+  double z = p.c0;
+  for (int k = 0; k < p.n(); ++k) {
+    x[k] = s.valorVariable(k + 1);
+    z += p.c[k] * x[k];
+    if (k < nEnt) {
+      EXPECT_NEAR(x[k], std::round(x[k]), 1e-7) << "x" << k + 1;
+    }
+    EXPECT_GE(x[k], p.lo[k] - 1e-7) << "x" << k + 1;
+    if (!std::isnan(p.hi[k])) {
+      EXPECT_LE(x[k], p.hi[k] + 1e-7) << "x" << k + 1;
+    }
+  }
+  EXPECT_NEAR(z, v.mejor, 1e-7 * (1 + std::abs(v.mejor))) << "objective at the returned point";
+  for (int i = 0; i < p.m(); ++i) {
+    double y = p.b[i];
+    for (int k = 0; k < p.n(); ++k) y += p.A[i][k] * x[k];
+    EXPECT_GE(y, -1e-7) << "row " << i + 1;
+    if (p.eq[i]) {
+      EXPECT_LE(y, 1e-7) << "row " << i + 1;
+    }
+  }
+  return x;
+}
+
 TEST(SimplexFuerzaBruta, MIPsAgainstIntegerEnumeration) {
   std::mt19937 g(7031);
   int conteo[3] = {0, 0, 0};  // feasible, infeasible, branched
+  int sociosEnUso = 0;        // coupled optima with a partner above 0
   for (int rep = 0; rep < 600; ++rep) {
     const int nEnt = 1 + rep % 3;
     const int nCont = rep % 4 == 3 ? 0 : 1 + rep % 2;
     const int m = std::uniform_int_distribution<int>(1, 4)(g);
     const bool acoplar = rep % 2 == 1;
     const ProblemaMIP q = sortearMIP(g, nEnt, nCont, m, acoplar);
-    const LP& p = q.p;
-    SCOPED_TRACE(testing::Message() << "#" << rep << (acoplar ? " coupled" : "") << "\n" << describir(p));
+    SCOPED_TRACE(testing::Message() << "#" << rep << (acoplar ? " coupled" : "") << "\n" << describir(q.p));
     const Vertices v = fuerzaBrutaMIP(q);
-    TMIPSimplex s(p.m() + 1, p.n() + 1, nEnt);
-    LP sinCotasEnteras = p;
-    for (int k = 0; k < nEnt; ++k) sinCotasEnteras.hi[k] = kNone;  // set_entera gives them
-    cargar(s, sinCotasEnteras);
-    for (int k = 0; k < nEnt; ++k) {
-      const int32_t cota = int32_t(p.hi[k]);
-      if (q.acople[k].VarAcoplada == -1)
-        s.set_entera(k + 1, k + 1, cota);
-      else
-        s.set_EnteraConAcople(k + 1, k + 1, cota, q.acople[k].VarAcoplada, q.acople[k].ResAcoplada);
-    }
-    const int32_t rc = s.resolver();
+    bool ramifico;
+    resolverMIP(q, v, ramifico);
     if (!v.factible) {
       ++conteo[1];
-      EXPECT_EQ(rc, -1);
-      EXPECT_EQ(s.ElMejorNodoFactible, nullptr);
-      continue;
+    } else {
+      ++conteo[0];
+      if (ramifico) ++conteo[2];
     }
-    ++conteo[0];
-    ASSERT_EQ(rc, 0);
-    if (s.ElMejorNodoFactible != s.raiz.get()) ++conteo[2];
-    EXPECT_NEAR(s.valorObjetivo(), v.mejor, 1e-7 * (1 + std::abs(v.mejor)));
-    double z = p.c0;
-    for (int k = 0; k < p.n(); ++k) {
-      const double x = s.valorVariable(k + 1);
-      z += p.c[k] * x;
-      if (k < nEnt) {
-        EXPECT_NEAR(x, std::round(x), 1e-7) << "x" << k + 1;
+    if (!acoplar) continue;
+    // The partner's row stays in the problem and holds the partner at 0
+    // with its integer variable, so couplings that name no constraint (index
+    // below 1) leave the optimum where it was.
+    SCOPED_TRACE("couplings without a constraint");
+    ProblemaMIP sinRestriccion = q;
+    for (TFichaAcopleVEntera& a : sinRestriccion.acople) a.ResAcoplada = rep % 4 == 1 ? -1 : 0;
+    const std::vector<double> x = resolverMIP(sinRestriccion, v, ramifico);
+    for (const TFichaAcopleVEntera& a : q.acople)
+      if (!x.empty() && x[a.VarAcoplada - 1] > 1e-7) {
+        ++sociosEnUso;
+        break;
       }
-      EXPECT_GE(x, p.lo[k] - 1e-7) << "x" << k + 1;
-      if (!std::isnan(p.hi[k])) {
-        EXPECT_LE(x, p.hi[k] + 1e-7) << "x" << k + 1;
-      }
-    }
-    EXPECT_NEAR(z, v.mejor, 1e-7 * (1 + std::abs(v.mejor))) << "objective at the returned point";
-    for (int i = 0; i < p.m(); ++i) {
-      double y = p.b[i];
-      for (int k = 0; k < p.n(); ++k) y += p.A[i][k] * s.valorVariable(k + 1);
-      EXPECT_GE(y, -1e-7) << "row " << i + 1;
-      if (p.eq[i]) {
-        EXPECT_LE(y, 1e-7) << "row " << i + 1;
-      }
-    }
   }
   EXPECT_GT(conteo[0], 150);
   EXPECT_GT(conteo[1], 50);
   EXPECT_GT(conteo[2], 30);
+  // Enough optima where a partner wrongly held at 0 would show.
+  EXPECT_GT(sociosEnUso, 30);
 }
 
 }  // namespace
