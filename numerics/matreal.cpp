@@ -440,12 +440,10 @@ std::unique_ptr<TMatR> RaizPotenciaIterada(const TMatR& a, int32_t& rango, bool 
   for (int32_t i = 1; i <= a.nf; ++i)
     for (int32_t j = 1; j <= a.nc; ++j) {
       const NReal x = a.rows[i]->pv[j];
-      if (!std::isfinite(x))
-        throw std::runtime_error("RaizPotenciaIterada: la matriz tiene un valor no finito (" +
-                                 std::string(std::isnan(x) ? "NaN"
-                                             : x > 0       ? "+Inf"
-                                                           : "-Inf") +
-                                 ") en la fila " + std::to_string(i) + ", columna " + std::to_string(j));
+      if (std::isfinite(x)) continue;
+      const char* que = std::isnan(x) ? "NaN" : x > 0 ? "+Inf" : "-Inf";
+      throw std::runtime_error(std::string("RaizPotenciaIterada: la matriz tiene un valor no finito (") + que +
+                               ") en la fila " + std::to_string(i) + ", columna " + std::to_string(j));
     }
   TMatR w(a);
   auto b = std::make_unique<TMatR>(a.nf, a.nc);

@@ -1,5 +1,6 @@
 #include "numerics/simplex.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -28,13 +29,14 @@ const char* const kMsgSinPivoteFase1 = "NO encontramos pivote bueno - Buscando F
 const char* const kMsgNoAcotado = "Error -- NO encontramos pivote bueno dando paso";
 const char* const kMsgNoFinito = "PROBLEMA MAL PLANTEADO - valor no finito";
 
-// Whether n values are all finite. x − x is NaN exactly for NaN and ±Inf; the
-// loop has no early exit so that it vectorises, and a whole tableau costs
-// less than one pivot.
+// Whether n values are all finite. x − x is 0 for a finite x and NaN for NaN
+// and ±Inf; OR-ing its bits, sign aside, has no early exit and no
+// floating-point reduction, so it vectorises and checking a whole tableau
+// costs about what clearing it does.
 bool todosFinitos(const NReal* p, int32_t n) {
-  NReal malo = 0.0;
-  for (int32_t j = 0; j < n; ++j) malo = std::isnan(p[j] - p[j]) ? 1.0 : malo;
-  return malo == 0.0;
+  uint64_t bits = 0;
+  for (int32_t j = 0; j < n; ++j) bits |= std::bit_cast<uint64_t>(p[j] - p[j]);
+  return (bits << 1) == 0;
 }
 
 std::string textoNoFinito(NReal x) { return std::isnan(x) ? "NaN" : x > 0 ? "+Inf" : "-Inf"; }

@@ -74,7 +74,10 @@ class TSimplex : public TMatR {
   // this only guards against numerical trouble, never against plain cycling.
   static constexpr int32_t kCodigoLimiteIteraciones = -40;
   // A coefficient, constant or bound is NaN or infinite; nothing was solved.
-  // The text names the row and column (or the variable of the bound).
+  // "PROBLEMA MAL PLANTEADO - valor no finito (NaN) en la fila Res2, columna
+  // Var3" (+Inf, -Inf), rows and columns named as the dump names them ("max"
+  // the objective row, "ti" the constants), or "... en la cota inferior de
+  // Var3" (cota superior) for a bound.
   static constexpr int32_t kCodigoNoFinito = -50;
   // TMIPSimplex: no integral solution (every leaf infeasible or pruned).
   static constexpr int32_t kCodigoSinSolucionEntera = -1;

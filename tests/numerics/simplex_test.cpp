@@ -255,6 +255,7 @@ TEST(SimplexBounds, EveryFixedColumnIsRetired) {
 // ------------------------------------------------------------ outcomes
 
 TEST(SimplexOutcomes, CodesAndMessages) {
+  using S = TSimplex;
   struct Caso {
     const char* nombre;
     LP lp;
@@ -265,42 +266,34 @@ TEST(SimplexOutcomes, CodesAndMessages) {
   const char* infact = "PROBLEMA INFACTIBLE - Buscando factibilidad";
   const char* igual = "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad.";
   const std::vector<Caso> casos = {
-      {"x - 5 >= 0 con x <= 3", {{{1}}, {-5}, {}, {1}, 0, {0}, {3}}, TSimplex::kCodigoInfactible, infact, {}},
-      {"sin restricciones, acotada: cambio de cota",
-       {{}, {}, {}, {2}, 0, {1}, {4}},
-       TSimplex::kCodigoOptimo,
-       nullptr,
-       {4}},
+      {"x - 5 >= 0 con x <= 3", {{{1}}, {-5}, {}, {1}, 0, {0}, {3}}, S::kCodigoInfactible, infact, {}},
+      {"sin restricciones, acotada: cambio de cota", {{}, {}, {}, {2}, 0, {1}, {4}}, S::kCodigoOptimo, nullptr, {4}},
       {"sin restricciones, no acotada",
        {{}, {}, {}, {2}},
-       TSimplex::kCodigoNoAcotado,
+       S::kCodigoNoAcotado,
        "Error -- NO encontramos pivote bueno dando paso",
        {}},
-      {"objetivo nulo", {{{-1, -1}, {1, -1}}, {6, 1}, {}, {0, 0}}, TSimplex::kCodigoOptimo, nullptr, {0, 0}},
-      {"igualdad nula redundante",
-       {{{0, 0}, {-1, -1}}, {0, 4}, {true, false}, {1, 1}},
-       TSimplex::kCodigoOptimo,
-       nullptr,
-       {}},
+      {"objetivo nulo", {{{-1, -1}, {1, -1}}, {6, 1}, {}, {0, 0}}, S::kCodigoOptimo, nullptr, {0, 0}},
+      {"igualdad nula redundante", {{{0, 0}, {-1, -1}}, {0, 4}, {true, false}, {1, 1}}, S::kCodigoOptimo, nullptr, {}},
       {"igualdad nula con constante -1",
        {{{0, 0}, {-1, -1}}, {-1, 4}, {true, false}, {1, 1}},
-       TSimplex::kCodigoIgualdadesInfactibles,
+       S::kCodigoIgualdadesInfactibles,
        igual,
        {}},
       // Parallel equalities that disagree: the second is left as 0·x + 2 = 0
       // or 0·x − 2 = 0 depending on how it is written; both are infeasible.
       {"igualdades paralelas (+)",
        {{{1, 1}, {-1, -1}}, {-10, 12}, {true, true}, {1, 0}},
-       TSimplex::kCodigoIgualdadesInfactibles,
+       S::kCodigoIgualdadesInfactibles,
        igual,
        {}},
       {"igualdades paralelas (-)",
        {{{1, 1}, {1, 1}}, {-10, -12}, {true, true}, {1, 0}},
-       TSimplex::kCodigoIgualdadesInfactibles,
+       S::kCodigoIgualdadesInfactibles,
        igual,
        {}},
-      {"constante -5e-8 es cero", {{{-1}}, {-5e-8}, {}, {1}}, TSimplex::kCodigoOptimo, nullptr, {0}},
-      {"constante -5e-7 no lo es", {{{-1}}, {-5e-7}, {}, {1}}, TSimplex::kCodigoInfactible, infact, {}},
+      {"constante -5e-8 es cero", {{{-1}}, {-5e-8}, {}, {1}}, S::kCodigoOptimo, nullptr, {0}},
+      {"constante -5e-7 no lo es", {{{-1}}, {-5e-7}, {}, {1}}, S::kCodigoInfactible, infact, {}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -310,7 +303,7 @@ TEST(SimplexOutcomes, CodesAndMessages) {
     if (c.mensaje) {
       EXPECT_EQ(s->mensajeDeError, c.mensaje);
     }
-    for (size_t k = 0; rc == TSimplex::kCodigoOptimo && k < c.x.size(); ++k)
+    for (size_t k = 0; rc == S::kCodigoOptimo && k < c.x.size(); ++k)
       EXPECT_NEAR(s->valorVariable(k + 1), c.x[k], 1e-12);
   }
 }
