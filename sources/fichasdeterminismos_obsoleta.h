@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "model/fichaslpd.h"
-#include "numerics/fddp.h"
 #include "numerics/xmatdefs.h"
+#include "sources/modelocegh.h"
 
 namespace zelbar {
-
-// Per series and period, the distributions the synthesiser builds from a
-// card's modifiers; empty until it fills them.
-using TMatDeformadores = std::vector<std::vector<std::unique_ptr<Tf_ddp>>>;
 
 class TFichaFuenteSintetizadorCEGH : public TFichaLPD {
  public:
@@ -24,7 +20,7 @@ class TFichaFuenteSintetizadorCEGH : public TFichaLPD {
   bool multiplicar_vm = false;
   TDAofNReal modificadoresValEsp;  // one per series
   TDAofNReal modificadoresDevEst;  // one per series
-  TMatDeformadores deformadores;   // owned
+  TMatDeformadores deformadores;   // per series and period; empty until filled
 
   TFichaFuenteSintetizadorCEGH() = default;
 

@@ -31,10 +31,12 @@
 #include "sources/fuentesaleatorias.h"
 #include "sources/fuenteselector.h"
 #include "sources/fuenteselector_horario.h"
+#include "sources/fuentesintetizador.h"
 #include "sources/fuentesinusoide.h"
 #include "sources/fuentetiempo.h"
 #include "sources/fuenteuniforme.h"
 #include "sources/fuenteweibull.h"
+#include "sources/pronostico.h"
 
 namespace zelbar::prueba {
 
@@ -62,7 +64,9 @@ inline void registrarClasesDeFuentes() {
     ufuentesinusoide::registrarClases();
     ufuentemaxmin::registrarClases();
     ufuenteselector_horario::registrarClases();
+    ufuentesintetizador::registrarClases();
     ufichaslpd::registrarClases();
+    upronostico::registrarClases();
     ufichasdeterminismos_obsoleta::registrarClases();
     return true;
   }();
