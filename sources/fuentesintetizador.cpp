@@ -552,19 +552,25 @@ void TFuenteSintetizadorCEGH::InitDatosHistoricosFromFile() {
   }
 }
 
+int32_t TFuenteSintetizadorCEGH::aniosDelRegistro() const {
+  return static_cast<int32_t>(
+      std::max<int64_t>(1, std::llround(datosHistoricos->spanAniosEnteros / static_cast<double>(365.2425f))));
+}
+
 int32_t TFuenteSintetizadorCEGH::desplazamientoAnios() const {
   const TGlobs& g = *globs;
   int64_t d = anioBase;
-  if (sincronizarConSemillaAleatoria)
-    d -= g.semillaAleatoria;
-  else if (!sincronizarConHistoricos)
+  if (sincronizarConSemillaAleatoria) {
+    // Year (seed − 1) of the record, wrapped over its whole years: a seed
+    // outside 1 .. years must not move the date before the record, where
+    // the position would not wrap.
+    const int64_t n = aniosDelRegistro();
+    d = anioBase - 1 - (((static_cast<int64_t>(g.semillaAleatoria) - 1) % n) + n) % n;
+  } else if (!sincronizarConHistoricos) {
     d -= g.kCronica;
-  if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max()) {
-    // Whole cycles of the record change no position.
-    const int64_t n = std::max<int64_t>(1, std::llround(datosHistoricos->spanAniosEnteros / 365.24249267578125));
-    d %= n;
   }
-  return static_cast<int32_t>(d);
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(d, std::numeric_limits<int32_t>::min() / 2, std::numeric_limits<int32_t>::max() / 2));
 }
 
 void TFuenteSintetizadorCEGH::inicioCronicaReplay() {
@@ -603,7 +609,7 @@ std::string TFuenteSintetizadorCEGH::InfoCronicaStr() {
   const TGlobs& g = globsPreparado("TFuenteSintetizadorCEGH.InfoCronicaStr");
   if (sincronizarConHistoricos) return ClaseNombre() + "\t" + std::to_string(g.anio);
   // The year the chronicle replays: the record wraps over its whole years.
-  const int64_t n = std::max<int64_t>(1, std::llround(datosHistoricos->spanAniosEnteros / 365.24249267578125));
+  const int64_t n = aniosDelRegistro();
   const int64_t c = sincronizarConSemillaAleatoria ? g.semillaAleatoria : g.kCronica;
   const int64_t anio = datosHistoricos->anioInicio + (((c - 1) % n) + n) % n;
   return ClaseNombre() + "\t" + std::to_string(anio) + ", " +

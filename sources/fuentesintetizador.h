@@ -169,6 +169,7 @@ class TFuenteSintetizadorCEGH : public TFuenteAleatoria {
   bool optimizando() const;
   bool simulando() const;
   int32_t desplazamientoAnios() const;
+  int32_t aniosDelRegistro() const;
   void posicionesDelPaso(const TFecha& t);
   void moverRetardos();
   void sintetizarReplay();
