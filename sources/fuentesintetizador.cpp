@@ -12,6 +12,7 @@
 #include "model/vardefs.h"
 #include "numerics/formatos.h"
 #include "sources/fichasdeterminismos_obsoleta.h"
+#include "statespace/estados.h"
 
 namespace zelbar {
 
@@ -307,6 +308,11 @@ void TFuenteSintetizadorCEGH::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs
   todas.assign(nS, 1);
   p_.assign(nS, -1);
   q_.assign(nS, -1);
+  const auto nA = static_cast<size_t>(modelo->dimEstado());
+  g_.assign(nS + 1, 0.0);
+  xConvertido_.assign(nA, 0.0);
+  dX_.assign(nA, 0.0);
+  dy_.assign(static_cast<size_t>(modeloOpt->nVarsReducidas), 0.0);
   pronosticosActivos = escenariosDePronosticos->getItem(0);
   if (simularConDatosHistoricos && datosHistoricos) {
     datosHistoricos->dimIndicesYPesos(posicionActual, pesosActual);
@@ -329,8 +335,22 @@ void TFuenteSintetizadorCEGH::PrepararseParaSimular() {
 }
 
 void TFuenteSintetizadorCEGH::PrepararseParaOptimizar() {
+  exigirPrimerOrdenParaOptimizar("PrepararseParaOptimizar");
   TFuenteAleatoria::PrepararseParaOptimizar();
   calibrarConos(*modeloOpt, globsPreparado("TFuenteSintetizadorCEGH.PrepararseParaOptimizar").fechaIniSim);
+  proyectores.clear();
+  const TModeloCEGH& m = *modeloOpt;
+  if (m.nVarsReducidas == 0) return;
+  const int32_t nA = m.dimEstado();
+  if (!m.esPeriodico()) {
+    proyectores.push_back(std::make_unique<TMatR>(nA, nA));
+    proyectores[0]->multiplicar(*m.expansor, *m.reductor);
+  } else {
+    for (size_t k = 0; k < m.expansores.size(); ++k) {
+      proyectores.push_back(std::make_unique<TMatR>(nA, nA));
+      proyectores[k]->multiplicar(*m.expansores[k], *m.reductores[k]);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -510,6 +530,17 @@ void TFuenteSintetizadorCEGH::SintetizarPaso() {
 void TFuenteSintetizadorCEGH::CalcularSalidasDelPaso() {
   costoDelPaso = 0.0;
   SintetizarPaso();
+  const int32_t nRed = modeloOpt->nVarsReducidas;
+  if (!optimizando() || nRed == 0) return;
+  // The change of future cost that the source's own evolution causes, which
+  // no decision of the step controls.
+  const int32_t nA = modeloOpt->dimEstado();
+  for (int32_t j = 0; j < nA; ++j)
+    dX_[static_cast<size_t>(j)] = bornera[static_cast<size_t>(Xsini + j)] - bornera[static_cast<size_t>(Xini + j)];
+  ReducirEstado(dy_, 0, reductorDelPeriodo(), dX_.data());
+  TAdminEstados& a = admin("CalcularSalidasDelPaso");
+  const int32_t k = globs->kPasoCF + 1;
+  for (int32_t i = 0; i < nRed; ++i) costoDelPaso += a.deltaCF_Continua(ixBase + i, k, dy_[static_cast<size_t>(i)]);
 }
 
 void TFuenteSintetizadorCEGH::EvolucionarEstado() {
@@ -524,6 +555,163 @@ void TFuenteSintetizadorCEGH::EscribirEstadoFinCronica(std::ostream& f) {
   for (int32_t i = 0; i < modelo->nSeries; ++i)
     f << nombre << "." << modelo->nombresSeries[static_cast<size_t>(i)] << " = "
       << FloatToStr(bornera[static_cast<size_t>(Yini + i)]) << '\n';
+}
+
+// ---------------------------------------------------------------------------
+// The reduced state in the future-cost function.
+
+void TFuenteSintetizadorCEGH::exigirPrimerOrdenParaOptimizar(const char* operacion) const {
+  if (modeloOpt->nVarsReducidas > 0 && modeloOpt->ordenFiltro > 1)
+    fallar(operacion, "tiene " + std::to_string(modeloOpt->nVarsReducidas) +
+                          " variables de estado reducidas sobre el " + "modelo " + modeloOpt->archivo + " de orden " +
+                          std::to_string(modeloOpt->ordenFiltro) +
+                          "; la optimización con estado reducido solo admite modelos de orden 1");
+}
+
+TAdminEstados& TFuenteSintetizadorCEGH::admin(const char* operacion) const {
+  const TGlobs& g = globsPreparado(operacion);
+  if (!g.adminEstados) fallar(operacion, "no encuentra el espacio de estados de la sala");
+  TAdminEstados& a = *g.adminEstados;
+  if (static_cast<size_t>(ixBase) + yReducido.size() > a.xr.size() ||
+      static_cast<size_t>(ixBase) + yAuxiliar.size() > a.xr.size())
+    fallar(operacion, "tiene sus variables de estado desde la " + std::to_string(ixBase) +
+                          " y el espacio de estados solo " + std::to_string(a.xr.size()));
+  return a;
+}
+
+int32_t TFuenteSintetizadorCEGH::periodoOpt() const { return modeloOpt->esPeriodico() ? kPeriodo(*modeloOpt) : 0; }
+
+const TMatR& TFuenteSintetizadorCEGH::reductorDelPeriodo() const {
+  const TModeloCEGH& m = *modeloOpt;
+  return m.esPeriodico() ? *m.reductores[static_cast<size_t>(periodoOpt())] : *m.reductor;
+}
+
+const TMatR& TFuenteSintetizadorCEGH::expansorDelPeriodo() const {
+  const TModeloCEGH& m = *modeloOpt;
+  return m.esPeriodico() ? *m.expansores[static_cast<size_t>(periodoOpt())] : *m.expansor;
+}
+
+const TMatR* TFuenteSintetizadorCEGH::completadorDelPeriodo() const {
+  const TModeloCEGH& m = *modeloOpt;
+  return m.esPeriodico() ? m.completadores[static_cast<size_t>(periodoOpt())].get() : m.completador.get();
+}
+
+const TMatR* TFuenteSintetizadorCEGH::proyectorDelPeriodo() const {
+  if (proyectores.empty()) return nullptr;
+  if (proyectores.size() == 1) return proyectores[0].get();
+  return proyectores[static_cast<size_t>(periodoOpt())].get();
+}
+
+void TFuenteSintetizadorCEGH::DimensionarEstado(int32_t& nCont, int32_t&, int32_t&, int32_t&) {
+  ixBase = nCont;
+  nCont += modeloOpt ? modeloOpt->nVarsReducidas : 0;
+}
+
+void TFuenteSintetizadorCEGH::RegistrarVariablesDeEstado(TAdminEstados& adminEstados) {
+  exigirPrimerOrdenParaOptimizar("RegistrarVariablesDeEstado");
+  const TModeloCEGH& m = *modeloOpt;
+  Tf_ddp_GaussianaNormal N(nullptr, 0);
+  NReal dxMin = 10.0;
+  for (int32_t j = 0; j < m.nVarsReducidas; ++j) {
+    const auto u = static_cast<size_t>(j);
+    const int32_t n = m.nPuntosReducidas[u];
+    const TDAofNReal& w = m.pesosReducidas[u];
+    adminEstados.Registrar_Continua(ixBase + j, n, m.nombresReducidas[u], "p.u. GN", -2.5, 2.5);
+    TDefVarContinua& v = *adminEstados.defsContinuas[static_cast<size_t>(ixBase + j)];
+    // Each point is the standard-normal quantile at the middle of its weight.
+    NReal c = 0.0;
+    for (int32_t k = 0; k < n; ++k) {
+      c += w[static_cast<size_t>(k)] / 2;
+      v.x[static_cast<size_t>(k)] = N.inversa(c);
+      c += w[static_cast<size_t>(k)] / 2;
+      if (k >= 1) {
+        const NReal d = v.x[static_cast<size_t>(k)] - v.x[static_cast<size_t>(k - 1)];
+        // Equal or crossing points (a weight that is not positive) leave a
+        // grid cell without width.
+        if (!(d > 0))
+          fallar("RegistrarVariablesDeEstado", "tiene la variable reducida " + m.nombresReducidas[u] + " del modelo " +
+                                                   m.archivo + " con pesos que no dan puntos crecientes");
+        if (d < dxMin) dxMin = d;
+      }
+    }
+    v.dx = dxMin;
+  }
+}
+
+void TFuenteSintetizadorCEGH::ReducirEstado(TDAofNReal& y, int32_t base, const TMatR& R, const NReal* x) {
+  for (int32_t i = 1; i <= R.nf; ++i) y[static_cast<size_t>(i - 1)] = R.getFila(i).productoEscalarConArray(x + base);
+}
+
+void TFuenteSintetizadorCEGH::ExpandirEstado(int32_t base, TDAofNReal& b, const NReal* y) {
+  const int32_t n = pronosticosActivos ? pronosticosActivos->Count() : 0;
+  for (int32_t f = 0; f < n && static_cast<size_t>(f) < p_.size(); ++f) {
+    const TPronostico& pr = *pronosticosActivos->getItem(f);
+    g_[static_cast<size_t>(f) + 1] = valorO0(pr.guia_eg, p_[static_cast<size_t>(f)]);
+  }
+  const TMatR& E = expansorDelPeriodo();
+  const TMatR* C = completadorDelPeriodo();
+  const TMatR* P = proyectorDelPeriodo();
+  const NReal* Wa = b.data() + Wa_primero;
+  for (int32_t s = 1; s <= n; ++s) {
+    NReal v = 0.0;
+    if (n == E.nf) v = E.getFila(s).productoEscalarConArray(y);
+    if (C) v += C->getFila(s).productoEscalarConArray(Wa);
+    if (P) {
+      const TVectR& ps = P->getFila(s);
+      for (int32_t m = 1; m <= n; ++m)
+        v += ((s == m ? 1.0 : 0.0) - ps.pv[static_cast<size_t>(m)]) * g_[static_cast<size_t>(m)];
+    }
+    b[static_cast<size_t>(base + s - 1)] = v;
+  }
+}
+
+void TFuenteSintetizadorCEGH::PosicionarseEnEstrellita() {
+  const TModeloCEGH& m = *modeloOpt;
+  posicionesDelPaso(globs->FechaInicioDelPaso);
+  const int32_t nRed = m.nVarsReducidas;
+  if (nRed == 0) {
+    const int32_t nF = pronosticosActivos ? pronosticosActivos->Count() : 0;
+    const TMatR* C = completadorDelPeriodo();
+    const NReal* Wa = bornera.data() + Wa_primero;
+    for (int32_t j = 0; j < m.dimEstado(); ++j) {
+      const int32_t f = nF > 0 ? j % nF : -1;
+      NReal v = f >= 0 ? valorO0(pronosticosActivos->getItem(f)->guia_eg, p_[static_cast<size_t>(f)]) : 0.0;
+      if (C) v += C->getFila(j + 1).productoEscalarConArray(Wa);
+      bornera[static_cast<size_t>(Xini + j)] = v;
+    }
+  } else {
+    ExpandirEstado(Xini, bornera, admin("PosicionarseEnEstrellita").xr.data() + ixBase);
+  }
+  const int32_t k = kPeriodo(m);
+  for (int32_t i = 0; i < m.nSeries; ++i)
+    bornera[static_cast<size_t>(Yini + i)] = m.deformar(i + 1, k + 1, bornera[static_cast<size_t>(Xini + i)]);
+}
+
+void TFuenteSintetizadorCEGH::ExportarEstado(bool) {
+  const TGlobs& g = globsPreparado("TFuenteSintetizadorCEGH.ExportarEstado");
+  // The series values carried into the Gaussian space of the model whose
+  // future cost is being read, in a work copy: the source's own state stays.
+  const TModeloCEGH& Mc = g.evaluandoCFAux ? *modelo : *modeloOpt;
+  const int32_t nS = modelo->nSeries;
+  std::copy(bornera.begin() + Xini, bornera.begin() + Xfin + 1, xConvertido_.begin());
+  TFecha d = g.FechaInicioDelPaso;
+  for (int32_t i = 0; i < Mc.ordenFiltro; ++i) {
+    const int32_t kc = kPeriodo(Mc, d);
+    for (int32_t j = 0; j < nS; ++j) {
+      const auto u = static_cast<size_t>(nS * i + j);
+      xConvertido_[u] = Mc.desdeformar(j + 1, kc + 1, bornera[static_cast<size_t>(Yini) + u]);
+    }
+    d.addHoras(-durPasoDeSorteoEnHoras);
+  }
+  const NReal* x = xConvertido_.data();
+  const bool conRaux = g.evaluandoCFAux && modeloOpt->Raux;
+  TDAofNReal& y = conRaux ? yAuxiliar : yReducido;
+  if (y.empty()) return;
+  ReducirEstado(y, 0, conRaux ? *modeloOpt->Raux : reductorDelPeriodo(), x);
+  // A run without a future-cost function still publishes the reduced state.
+  if (!g.adminEstados) return;
+  TAdminEstados& a = admin("ExportarEstado");
+  for (size_t i = 0; i < y.size(); ++i) a.xr[static_cast<size_t>(ixBase) + i] = y[i];
 }
 
 // ---------------------------------------------------------------------------

@@ -105,6 +105,10 @@ class TFuenteSintetizadorCEGH : public TFuenteAleatoria {
 
   void PublicarVariables() override;
   void PrepararMemoria(TCatalogo* catalogo, TGlobs* globs) override;
+  void DimensionarEstado(int32_t& nCont, int32_t& nDisc, int32_t& nAuxR, int32_t& nAuxI) override;
+  void RegistrarVariablesDeEstado(TAdminEstados& adminEstados) override;
+  void PosicionarseEnEstrellita() override;
+  void ExportarEstado(bool finDelPaso) override;
   void EvolucionarEstado() override;
   void EscribirEstadoFinCronica(std::ostream& f) override;
   void PrepararseParaSimular() override;
@@ -114,7 +118,8 @@ class TFuenteSintetizadorCEGH : public TFuenteAleatoria {
   void ValorEsperado(TDAofNReal& bornera) override;
   void calcularIndicesBornera() override;
   std::string InfoCronicaStr() override;
-  static constexpr THooksFuente kHooks = THookFuente::InfoCronicaStr | THookFuente::EvolucionarEstado;
+  static constexpr THooksFuente kHooks =
+      THookFuente::InfoCronicaStr | THookFuente::PosicionarseEnEstrellita | THookFuente::EvolucionarEstado;
   THooksFuente hooksDeclarados() const override { return kHooks; }
   void InicioCronica() override;
   void CalcularSalidasEsperadas() override;
@@ -138,6 +143,11 @@ class TFuenteSintetizadorCEGH : public TFuenteAleatoria {
   int32_t kPeriodo(const TModeloCEGH& m, const TFecha& fecha) const;
   int32_t kPeriodo(const TModeloCEGH& m) const;
   void calibrarConos(const TModeloCEGH& m, const TFecha& fecha);
+  // y[i − 1] := row i of R · x[base ..].
+  static void ReducirEstado(TDAofNReal& y, int32_t base, const TMatR& R, const NReal* x);
+  // X at bornera[base ..] := E·y + C·Wa + (I − E·M)·g, g the Gaussian guides
+  // at the step start.
+  void ExpandirEstado(int32_t base, TDAofNReal& bornera, const NReal* y);
   void InicioCronicaDesdePronosticos();
   void InitDatosHistoricosFromFile();
 
@@ -175,9 +185,19 @@ class TFuenteSintetizadorCEGH : public TFuenteAleatoria {
   void sintetizarReplay();
   void inicioCronicaReplay();
   [[noreturn]] void fallar(const std::string& operacion, const std::string& motivo) const;
+  void exigirPrimerOrdenParaOptimizar(const char* operacion) const;
+  TAdminEstados& admin(const char* operacion) const;
+  // The reducer, expander, completion and projector of modeloOpt for the
+  // period of the globs' step calendar.
+  const TMatR& reductorDelPeriodo() const;
+  const TMatR& expansorDelPeriodo() const;
+  const TMatR* completadorDelPeriodo() const;
+  const TMatR* proyectorDelPeriodo() const;
+  int32_t periodoOpt() const;
 
   // Per-step work arrays, sized at preparation.
   TDAofNInt p_, q_;
+  TDAofNReal g_, xConvertido_, dX_, dy_;
 };
 
 namespace ufuentesintetizador {

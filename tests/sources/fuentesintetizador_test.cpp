@@ -27,39 +27,7 @@ using prueba::TPronosticoPrueba;
 using pruebas::CarpetaTemporal;
 using ::testing::HasSubstr;
 
-// A room with one synthesiser, prepared for a weekly simulation from 2000-01-03.
-class Entorno {
- public:
-  CarpetaTemporal carpeta;
-  std::string archivoModelo;
-  std::unique_ptr<prueba::TSalaPrueba> sala;
-  TFuenteSintetizadorCEGH* f = nullptr;
-
-  void preparar(const TModeloPrueba& def, TFuenteCEGHPrueba fuente = {}, const TFecha& ini = F(2000, 1, 3),
-                int32_t horasPaso = 168) {
-    prueba::registrarClasesDeFuentes();
-    if (archivoModelo.empty()) archivoModelo = prueba::escribirModelo(carpeta, "modelo.txt", def);
-    fuente.modelo = archivoModelo;
-    if (fuente.conEscenario && fuente.conjuntos.empty()) fuente.conjuntos = {prueba::conjuntoLibre(def.series.size())};
-    leer(prueba::escenarioDeFuentes({fuente.texto()}), ini, horasPaso, fuente.nombre);
-    sala->preparar();
-    // Generators made by the preparation are seeded with the others.
-    sala->globs->setSemillaAleatoria(31);
-  }
-  void leer(const std::string& texto, const TFecha& ini, int32_t horasPaso, const std::string& nombre = "cegh") {
-    prueba::registrarClasesDeFuentes();
-    sala = std::make_unique<prueba::TSalaPrueba>(prueba::globsSim(ini, TFecha(ini.dt + 36500), {NReal(horasPaso)}));
-    sala->leer(texto);
-    f = dynamic_cast<TFuenteSintetizadorCEGH*>(&sala->fuente(nombre));
-    ASSERT_NE(f, nullptr);
-  }
-
-  NReal b(int32_t i) const { return f->bornera[static_cast<size_t>(i)]; }
-  NReal X(int32_t j) const { return b(f->Xini + j); }
-  NReal Y(int32_t j) const { return b(f->Yini + j); }
-  NReal Xs(int32_t j) const { return b(f->Xsini + j); }
-  NReal W(int32_t j) const { return b(f->RB_primero + j); }
-};
+using Entorno = prueba::TEntornoCEGH;
 
 struct Serie {
   std::vector<double> v;

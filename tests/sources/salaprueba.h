@@ -37,6 +37,7 @@
 #include "sources/fuenteuniforme.h"
 #include "sources/fuenteweibull.h"
 #include "sources/pronostico.h"
+#include "statespace/estados.h"
 
 namespace zelbar::prueba {
 
@@ -196,6 +197,20 @@ class TSalaPrueba {
     for (TFuenteAleatoria* f : fuentes) f->PrepararseParaSimular();
     globs->actualizadorFichas->setAvanzando(true);
     globs->actualizadorFichas->Inicializar(globs->fechaIniSim, globs->fechaFinSim);
+  }
+
+  // The state space of an optimisation of nPasos steps, as the room builds
+  // it: every source sizes and registers its variables; then the sources
+  // prepare to optimise.
+  void prepararOptimizacion(int32_t nPasos) {
+    int32_t nCont = 0, nDisc = 0, nAuxR = 0, nAuxI = 0;
+    for (TFuenteAleatoria* f : fuentes) f->DimensionarEstado(nCont, nDisc, nAuxR, nAuxI);
+    globs->adminEstados = std::make_shared<TAdminEstados>(nCont, nDisc, nPasos);
+    for (TFuenteAleatoria* f : fuentes) f->RegistrarVariablesDeEstado(*globs->adminEstados);
+    globs->adminEstados->ClearElEspacioTiempo(globs->fechaIniOpt, globs->fechaFinOpt, nullptr, false,
+                                              globs->horasDelPaso);
+    globs->estado = CES_OPTIMIZANDO;
+    for (TFuenteAleatoria* f : fuentes) f->PrepararseParaOptimizar();
   }
 
   void inicioCronica() {
