@@ -253,6 +253,10 @@ TEST(SintetizadorCEGH, BornesTextosYVariables) {
   std::ostringstream fin;
   f.EscribirEstadoFinCronica(fin);
   EXPECT_EQ(fin.str(), "cegh.caudal = 12.5\ncegh.viento = " + FloatToStr(e.Y(1)) + "\n");
+  std::ostringstream volcado;
+  f.Dump(volcado, "\t");
+  EXPECT_THAT(volcado.str(), ::testing::StartsWith("TFuenteSintetizadorCEGH, cegh\n\tNombre: caudal\n"));
+  EXPECT_THAT(volcado.str(), ::testing::EndsWith("\n\n\t" + f.DescripcionBornera() + "\n"));
   // Expected values: the state at 0 and the series at their medians.
   f.CalcularSalidasEsperadas();
   EXPECT_EQ(e.X(0), 0.0);
@@ -283,6 +287,42 @@ TEST(SintetizadorCEGH, SegundoOrdenPublicaCadaRetardo) {
       EXPECT_EQ(f.varDefsPublicadas->getItem(i)->AsNR(), nX * 10.0);
     }
   EXPECT_EQ(nX, 2);
+}
+
+TEST(SintetizadorCEGH, ClonarCompartElModeloYNoLoCambia) {
+  Entorno e;
+  e.preparar(prueba::modeloPrimerOrden({"a"}, {{0.5}}, {{1.0}}));
+  TCatalogoReferencias cat;
+  const auto lineas = e.f->toLineas(0);
+  auto copia = e.f->Clonar(&cat, 0);
+  auto* c = dynamic_cast<TFuenteSintetizadorCEGH*>(copia.get());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->modelo, e.f->modelo);
+  EXPECT_EQ(ModelosCargados().cntReferencias(e.f->modelo->archivo), 2);
+  EXPECT_EQ(c->toLineas(0), lineas);
+  EXPECT_EQ(e.f->toLineas(0), lineas);
+  copia.reset();
+  EXPECT_EQ(ModelosCargados().cntReferencias(e.f->modelo->archivo), 1);
+}
+
+TEST(SintetizadorCEGH, SemanalEsclavizadoEnPasosDiarios) {
+  Entorno e;
+  e.preparar(prueba::modeloPrimerOrden({"a"}, {{0.5}}, {{1.0}}), {}, F(2021, 1, 4), 24);
+  ASSERT_EQ(e.sala->reemplazadas.size(), 1u);
+  EXPECT_EQ(e.sala->reemplazadas[0], e.f);
+  e.sala->inicioCronica();
+  std::vector<NReal> y;
+  for (int k = 0; k < 28; ++k) {
+    y.push_back(e.Y(0));
+    e.sala->paso();
+  }
+  // A draw per week, held over its days: the value changes once a week, on
+  // the same weekday (and possibly after the chronicle's first step).
+  std::vector<size_t> cambios;
+  for (size_t k = 2; k < y.size(); ++k)
+    if (y[k] != y[k - 1]) cambios.push_back(k);
+  ASSERT_GE(cambios.size(), 3u);
+  for (size_t i = 1; i < cambios.size(); ++i) EXPECT_EQ(cambios[i] - cambios[i - 1], 7u);
 }
 
 // ---------------------------------------------------------------------------
