@@ -191,6 +191,9 @@ void TFuenteSintetizadorCEGH::crearFuente() {
   modeloOpt = usarModeloAuxiliar ? modeloAuxiliar : modelo;
   yReducido.assign(static_cast<size_t>(modeloOpt->nVarsReducidas), 0.0);
   yAuxiliar.assign(static_cast<size_t>(modeloOpt->nVE), 0.0);
+  // Terminal indexes are handed out before the source is prepared (actors
+  // register their functions first): the blocks up to Ys are fixed by now.
+  calcularIndicesBornera();
 }
 
 std::string TFuenteSintetizadorCEGH::DescClase() const { return "Sintetizador CEGH"; }
@@ -220,6 +223,18 @@ int32_t TFuenteSintetizadorCEGH::idBorne(const std::string& nombreBorne) const {
   const auto& l = *NombresDeBornes_Publicados;
   for (size_t j = 0; j < l.size(); ++j)
     if (igualesSinMayusculasASCII(l[j], nombreBorne)) return Yini + static_cast<int32_t>(j);
+  return -1;
+}
+
+int32_t TFuenteSintetizadorCEGH::idBorne(const std::string& nombreBorne, const TCosa* funcion) const {
+  if (funcion == nullptr) throw std::runtime_error("TFuenteAleatoria.idBorne con func= nil ");
+  const int32_t i = idBorne(nombreBorne);
+  for (int32_t p = 0; i >= 0 && p < FuncionesRegistradas->Count(); ++p) {
+    const TFichaFuncion* r = FuncionesRegistradas->getItem(p);
+    if (r == nullptr) throw std::runtime_error("OJO VIGILAME!!!!");
+    if (dynamic_cast<const TFichaFuncion_biborne*>(r) == nullptr && r->getFuncion() == funcion && r->iBorne == i)
+      return dimSinBC() + p;
+  }
   return -1;
 }
 

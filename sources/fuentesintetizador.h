@@ -28,7 +28,21 @@
 // per series, or if two or more sets leave more than kHolguraProbabilidades of
 // the probability uncovered; a draw that falls in the uncovered rounding
 // takes the last set. An auxiliary model must have the main model's series
-// and at most its state dimension.
+// and at most its state dimension. Scenarios of every version that carry
+// determinism cards get their forecast set from them.
+//
+// Future cost: the reduced variables of modeloOpt are continuous state
+// variables from ixBase on. A grid point expands them into a full state; the
+// expansion is defined for first-order models only, so an optimisation of a
+// reduced state over a higher-order model is refused (a simulation reports
+// such a state). ExportarEstado converts the series values into the
+// optimisation model's Gaussian space in a work copy: the source's own X is
+// never rewritten by reporting it.
+//
+// Historical replay: each chronicle replays one year of the record, the
+// chronicle's number (or, with sincronizarConSemillaAleatoria, the seed)
+// counted from the record's first year and wrapped over its whole years;
+// InfoCronicaStr names that year.
 #pragma once
 
 #include <cstdint>
@@ -130,10 +144,11 @@ class TFuenteSintetizadorCEGH : public TFuenteAleatoria {
   int32_t dim_Wa() const override;
   int32_t dim_X() const override;
   NReal CostoEnSimplex() override { return costoDelPaso; }
-  using TFuenteAleatoria::idBorne;
   // The index of the series' Y entry (letter case ignored); -1 when the model
   // has no such series.
   int32_t idBorne(const std::string& nombreBorne) const override;
+  // The result of a function registered on that series' Y entry; -1 when none.
+  int32_t idBorne(const std::string& nombreBorne, const TCosa* funcion) const override;
   // The series name of a Y index; "?" outside Y's first nS entries.
   std::string NombreBorne(int32_t i) const override;
   std::string DescripcionBornera() const override;

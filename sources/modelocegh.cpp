@@ -386,7 +386,7 @@ TModeloCEGH::TModeloCEGH(const std::string& nombreArchivo, const TProcAdvertenci
     m = desdeBytes(bytes, nombreArchivo);
     m->versionFormato = deTexto->versionFormato;
     try {
-      deTexto->EscribirBinario(cache);
+      escribirBytes(cache, bytes);
     } catch (const std::exception& e) {
       avisos.push_back(std::string(e.what()) + "; se usa el modelo leído de " + nombreArchivo);
     }
@@ -747,8 +747,9 @@ std::string TModeloCEGH::serializar() const {
   return std::move(w.out);
 }
 
-void TModeloCEGH::EscribirBinario(const std::string& nombreCache) const {
-  const std::string bytes = serializar();
+void TModeloCEGH::EscribirBinario(const std::string& nombreCache) const { escribirBytes(nombreCache, serializar()); }
+
+void TModeloCEGH::escribirBytes(const std::string& nombreCache, const std::string& bytes) {
   const std::string temporal = nombreCache + ".tmp" + std::to_string(::getpid());
   {
     std::ofstream f(temporal, std::ios::binary | std::ios::trunc);

@@ -147,6 +147,7 @@ class TModeloCEGH {
   // Builds the model from cache bytes and prepares it; `origen` names them
   // in messages.
   static std::unique_ptr<TModeloCEGH> desdeBytes(const std::string& bytes, const std::string& origen);
+  static void escribirBytes(const std::string& nombreCache, const std::string& bytes);
   void tomarDe(TModeloCEGH& otro);
   void LeerDesdeTexto(const std::string& texto);
   void LeerDesdeBinario(const std::string& bytes, const std::string& origen);

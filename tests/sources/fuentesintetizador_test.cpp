@@ -263,6 +263,30 @@ TEST(SintetizadorCEGH, BornesTextosYVariables) {
   EXPECT_EQ(e.Y(1), f.modelo->deformar(2, 1, 0.0));
 }
 
+TEST(SintetizadorCEGH, FuncionRegistradaSobreUnaSerie) {
+  Entorno e;
+  const auto def = prueba::modeloPrimerOrden({"a", "b"}, prueba::identidad(2, 0.5), prueba::identidad(2));
+  e.archivoModelo = prueba::escribirModelo(e.carpeta, "m.txt", def);
+  TFuenteCEGHPrueba fuente;
+  fuente.modelo = e.archivoModelo;
+  fuente.conjuntos = {prueba::conjuntoLibre(2)};
+  e.leer(prueba::escenarioDeFuentes({fuente.texto()}), F(2000, 1, 3), 168);
+  auto identidad = std::make_shared<TFRenR_ComprasSocio>(0);
+  int32_t iResultado = -1;
+  e.sala->actores.push_back([&](prueba::TSalaPrueba&) { iResultado = e.f->RegistrarFuncion(identidad, "B", -1); });
+  e.sala->preparar();
+  EXPECT_EQ(iResultado, e.f->BC_primero);
+  EXPECT_EQ(e.f->idBorne("b", identidad.get()), iResultado);
+  EXPECT_THROW(e.f->RegistrarFuncion(identidad, "c", -1), std::runtime_error);
+  e.sala->inicioCronica();
+  for (int k = 0; k < 3; ++k) {
+    e.sala->paso();
+    // Evaluated on the series value at the start of the step.
+    e.f->EvaluarFuncionesRegistradas();
+    EXPECT_EQ(e.b(iResultado), e.Y(1));
+  }
+}
+
 TEST(SintetizadorCEGH, SegundoOrdenPublicaCadaRetardo) {
   Entorno e;
   TModeloPrueba def;
