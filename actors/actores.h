@@ -243,6 +243,16 @@ void registrarClaseActor(const std::string& nombre) {
 // A named list whose items are all of class T: the room's lists of nodes,
 // demands and generators. Adding anything else raises.
 
+// The class name a typed list's messages give for T: its registered name,
+// or T::kNombreClase for a base that is never registered by itself.
+template <class T>
+std::string nombreDeClaseDeItems() {
+  const TFichaClase* f = buscarFichaClase(typeid(T));
+  if (f) return f->nombre;
+  if constexpr (requires { T::kNombreClase; }) return T::kNombreClase;
+  return nombreDeClase(typeid(T));
+}
+
 template <class T>
 requires std::derived_from<T, TCosaConNombre>
 class TListaTipada : public TListaDeCosasConNombre {
@@ -258,7 +268,7 @@ class TListaTipada : public TListaDeCosasConNombre {
   void verificarItem(const TCosa* cosa, const char* operacion) const override {
     if (dynamic_cast<const T*>(cosa) != nullptr) return;
     const std::string que = cosa ? cosa->ClassName() + ", " + cosa->getNombre() : std::string("nil");
-    throw std::runtime_error(ClassName() + "." + operacion + ": " + que + " no es " + nombreDeClase(typeid(T)) +
+    throw std::runtime_error(ClassName() + "." + operacion + ": " + que + " no es " + nombreDeClaseDeItems<T>() +
                              " (lista " + nombre + ")");
   }
 };

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "model/carpetas.h"
+
 namespace zelbar {
 
 namespace {
@@ -74,12 +76,40 @@ TBuscaArchivos& carpetasDeBusqueda() {
   return carpetas;
 }
 
+namespace {
+bool esAbsoluta(const std::string& ruta) { return !ruta.empty() && ruta[0] == '/'; }
+// Written on Windows: a backslash or a drive letter.
+bool esDeWindows(const std::string& ruta) {
+  return ruta.find('\\') != std::string::npos || (ruta.size() >= 2 && ruta[1] == ':');
+}
+}  // namespace
+
+std::string TArchiRef::getRuta() const {
+  if (archivo.empty() || carpeta.empty() || esAbsoluta(archivo)) return archivo;
+  return carpeta + archivo;
+}
+
 bool TArchiRef::buscarArchivo(const TBuscaArchivos& carpetas) {
-  if (existeArchivo(archivo)) return true;
+  if (existeArchivo(getRuta())) return true;
   std::string encontrado = buscarEnCarpetas(carpetas.getCarpetas(), archivo, true);
   if (encontrado.empty()) return false;
   archivo = encontrado;
+  carpeta.clear();
   return true;
+}
+
+std::unique_ptr<TArchiRef> TArchiRef::leida(const std::string& texto, const std::string& carpeta, bool desdeArchivo) {
+  if (desdeArchivo && !texto.empty() && !esAbsoluta(texto)) {
+    if (!esDeWindows(texto)) return std::make_unique<TArchiRef>(texto, carpeta);
+    // A relative Windows name of a file beside the scenario.
+    std::string s = texto;
+    ReemplazarContrabarras(s);
+    if (!(s.size() >= 2 && s[1] == ':') && !esAbsoluta(s) && existeArchivo(carpeta + s))
+      return std::make_unique<TArchiRef>(s, carpeta);
+  }
+  std::string s = texto;
+  ubicarEnHOME(s);
+  return std::make_unique<TArchiRef>(s, desdeArchivo ? carpeta : std::string());
 }
 
 }  // namespace zelbar

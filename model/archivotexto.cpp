@@ -220,12 +220,9 @@ void TListCamposParaLeer::ResolverCampoValor(TArchiTexto& a, const std::string& 
         case kString:
           *static_cast<std::string*>(it->pDestino) = valor;
           break;
-        case kArchRef: {
-          std::string s = valor;
-          ubicarEnHOME(s);
-          *static_cast<std::unique_ptr<TArchiRef>*>(it->pDestino) = std::make_unique<TArchiRef>(s);
+        case kArchRef:
+          *static_cast<std::unique_ptr<TArchiRef>*>(it->pDestino) = TArchiRef::leida(valor, a.carpeta(), !a.enMemoria_);
           break;
-        }
         case kInteger:
           *static_cast<int32_t*>(it->pDestino) = StrToInt(valor);
           break;
@@ -331,6 +328,7 @@ std::unique_ptr<TArchiTexto> TArchiTexto::nuevoLector(int32_t idHilo, TCatalogo*
 std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalogo* catalogo,
                                                         const std::string& archivo) {
   std::unique_ptr<TArchiTexto> a = nuevoLector(idHilo, catalogo, archivo);
+  a->carpeta_ = archivo.substr(0, archivo.rfind('/') + 1);
   std::error_code ec;
   if (!std::filesystem::exists(archivo, ec))
     throw std::runtime_error("TArchiTexto.CreateForRead: No se encuentra el archivo: " + archivo);
@@ -480,8 +478,10 @@ void TArchiTexto::WriteFecha(const std::string& nombre, const TFecha* v) {
   escribirLinea(nombre + "= " + (v ? v->AsStr(formatos()) : std::string("0")) + ";");
 }
 
+// A text in memory (a clone, a store record) is read back with no folder:
+// it names the file where it is.
 void TArchiTexto::WriteArchRef(const std::string& nombre, const TArchiRef* v) {
-  escribirLinea(nombre + "= " + (v ? v->getArchivo() : std::string()) + ";");
+  escribirLinea(nombre + "= " + (v ? (enMemoria_ ? v->getRuta() : v->getArchivo()) : std::string()) + ";");
 }
 
 void TArchiTexto::WriteCosaRef(const std::string& nombre, const TCosa* v) {

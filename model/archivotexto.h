@@ -129,6 +129,10 @@ class TArchiTexto {
   // The text written so far (archives written in memory).
   const std::string& textoEscrito() const { return salida_; }
   const std::string& nombreArchivo() const { return archivo_; }
+  // The folder of the file read, with a trailing "/" ("" beside the current
+  // folder, and for a text in memory): relative file references read from it
+  // are files of that folder (model/archiref.h).
+  const std::string& carpeta() const { return carpeta_; }
   // The line where the last request was satisfied.
   int32_t nLineaUltimoCampo() const { return nLineaCampo_; }
   // Reports a field text that did not evaluate (file, line, key, text).
@@ -167,6 +171,7 @@ class TArchiTexto {
   void cerrarSalida();
 
   std::string archivo_;
+  std::string carpeta_;
   const TFormatosRegionales* formatos_ = &TFormatosRegionales::archivo();
   TCatalogo* catalogo_ = nullptr;
   std::unique_ptr<TEvaluadorConCatalogo> evaluador_;

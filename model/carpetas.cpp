@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -53,6 +54,27 @@ std::string getDir_DocsWord() { return carpetaDeTrabajo("docs-word"); }
 std::string getDir_Librerias() { return carpetaDeTrabajo("librerias"); }
 std::string getDir_DatosComunes() { return carpetaDeTrabajo("datos_comunes"); }
 std::string getDir_Corridas() { return carpetaDeTrabajo("corridas"); }
+
+namespace {
+struct TDirTrabajo {
+  std::mutex mtx;
+  std::string carpeta;
+};
+TDirTrabajo& dirTrabajo() {
+  static TDirTrabajo d;
+  return d;
+}
+}  // namespace
+
+void setDir_Trabajo(const std::string& carpeta) {
+  std::lock_guard<std::mutex> l(dirTrabajo().mtx);
+  dirTrabajo().carpeta = carpeta;
+}
+
+std::string getDir_Trabajo() {
+  std::lock_guard<std::mutex> l(dirTrabajo().mtx);
+  return dirTrabajo().carpeta;
+}
 
 TDAofString CrearCarpetasDeTrabajo() {
   TDAofString errores;

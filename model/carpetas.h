@@ -26,6 +26,11 @@ std::string getDir_Librerias();
 std::string getDir_DatosComunes();
 std::string getDir_Corridas();
 
+// The process-wide work folder: set at start-up when every scenario's run
+// files are to go to one folder; empty (the default) otherwise.
+void setDir_Trabajo(const std::string& carpeta);
+std::string getDir_Trabajo();
+
 // Creates the working folders that do not exist (one level each). Returns one
 // message per folder that could not be created, naming it and the reason;
 // empty when all are in place.

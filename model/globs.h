@@ -33,12 +33,15 @@
 //   the current state point         -> kEstrella
 //   risk histograms, samples        -> riesgoActual / riesgoAnterior,
 //                                      riesgoMuestras
+//   the scenario file's folder      -> dirSala (trailing "/", "" beside the
+//                                      current folder): a relative file name
+//                                      held by a text key is a file of it
 //
 // Who writes what. Every room, a worker's too, has its own TGlobs, loaded by
 // the leading thread before any worker thread starts.
 // - Settings: the archive fields (NPostes .. husoHorario_UTC), the step
 //   lengths derived from them (invDurPos .. desplazamientoSimOpt), idHilo,
-//   and what the room's preparation sets before a run (fActPaso, NPasos,
+//   dirSala (set by the room when it is loaded), and what the room's preparation sets before a run (fActPaso, NPasos,
 //   ObligarDisponibilidad_1_Corrida, pesoSorteo, escenarioActivo). Written
 //   only while no run is going on (reading, the window, the preparation, the
 //   leading thread copying run parameters into a worker before it starts);
@@ -186,6 +189,7 @@ class TGlobs : public TCosaConNombre {
   bool publicarSoloVariablesUsadasEnVorpex3 = false;
   bool flg_ReservaRotante = false;
   NReal husoHorario_UTC = -3.0;
+  std::string dirSala;  // not in the archive: the room's folder
 
   // --- Step length ------------------------------------------------------
   TDAofNReal invDurPos;

@@ -64,6 +64,42 @@ TEST_F(ArchiRefTest, BuscarArchivo) {
   EXPECT_TRUE(carpeta.buscarArchivo());
 }
 
+// A relative name read from a file is a file of that file's folder, kept as
+// written; one read from a text in memory (which has no folder) is looked for
+// under HOME when missing, as absolute and Windows names are.
+TEST_F(ArchiRefTest, RelativeNamesAreFilesOfTheArchivesFolder) {
+  const std::string carpeta = en("b") + "/";
+  auto r = TArchiRef::leida("datos.txt", carpeta, true);
+  EXPECT_EQ(r->getArchivo(), "datos.txt");
+  EXPECT_EQ(r->getRuta(), carpeta + "datos.txt");
+  EXPECT_TRUE(r->buscarArchivo(TBuscaArchivos()));
+  EXPECT_EQ(r->getArchivo(), "datos.txt");
+
+  auto sub = TArchiRef::leida("sub\\x.txt", carpeta, true);
+  EXPECT_EQ(sub->getRuta().substr(0, 1), "/");  // not beside the file: under HOME
+  fs::create_directories(dir / "b/sub");
+  std::ofstream(dir / "b/sub/x.txt") << "x";
+  auto sub2 = TArchiRef::leida("sub\\x.txt", carpeta, true);
+  EXPECT_EQ(sub2->getArchivo(), "sub/x.txt");
+  EXPECT_EQ(sub2->getRuta(), carpeta + "sub/x.txt");
+
+  auto abs = TArchiRef::leida(en("local.txt"), carpeta, true);
+  EXPECT_EQ(abs->getRuta(), en("local.txt"));
+  EXPECT_EQ(TArchiRef::leida("", carpeta, true)->getRuta(), "");
+  EXPECT_EQ(TArchiRef::leida("datos.txt", "", true)->getRuta(), "datos.txt");
+  EXPECT_NE(TArchiRef::leida("no_existe_aqui.txt", carpeta, false)->getArchivo(), "no_existe_aqui.txt");
+
+  // Not beside the file: the search folders, where the name then stands on
+  // its own.
+  auto lejos = TArchiRef::leida("local.txt", carpeta, true);
+  EXPECT_FALSE(lejos->buscarArchivo(TBuscaArchivos()));
+  TBuscaArchivos propias;
+  propias.Add(dir.string());
+  EXPECT_TRUE(lejos->buscarArchivo(propias));
+  EXPECT_EQ(lejos->getRuta(), en("local.txt"));
+  EXPECT_EQ(lejos->carpeta, "");
+}
+
 TEST_F(ArchiRefTest, Locate) {
   TBuscaArchivos b;
   EXPECT_EQ(b.Locate(en("local.txt")), en("local.txt"));

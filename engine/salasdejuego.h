@@ -1,0 +1,272 @@
+// The room: the root object of a scenario file (key "sala"). It owns
+// everything the scenario describes (settings, network, plants, demands,
+// trade, managed uses, fuels, sources, templates, scenarios, cases) and the
+// run-time structures that preparation and the step machinery build on top.
+//
+// Loading (cargarSala) reads the file, resolves the references between the
+// things it holds, fixes the file and folder names and activates one
+// scenario, which drops the things of the layers that scenario leaves out.
+// It never reads or changes the process's current folder: a relative file
+// name in the scenario is a file of the scenario's folder (file references
+// get the folder from the archive, text keys through TGlobs::dirSala), so
+// rooms in different folders load at once on different threads.
+//
+// Ownership. Each class list owns its actors; listaDeActores is a view of
+// them all (nods, dems, sums, gens, arcs, ComercioInternacional,
+// UsosGestionables, in this order), as are the source views. The arrays and
+// hook lists that preparation fills hold references only.
+//
+// Where the pieces name one thing apart:
+// - The room's own settings are held in globs_ (the key "globs"); the
+//   inherited participant pointer globs points at them, so the room reads
+//   them as every actor does.
+// - A list key takes any list class derived from TListaDeCosasConNombre
+//   (TListNodo, TListDemanda, TListGenerador, TListFuenteAleatoria, ...);
+//   AfterRead checks that every item is of the class its key holds.
+// - The old keys "spots" (before version 4) and "archivoCF" (before 46) are
+//   read into their own members and moved to ComercioInternacional and
+//   archivoCF_ParaEnganches in AfterRead.
+// - A thing kept by the active scenario that refers to a thing it drops makes
+//   the activation fail, naming both and the key; the reference is cleared
+//   first, so nothing is left pointing at freed memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/casos.h"
+#include "engine/escenarios.h"
+#include "engine/listaplantillasvx3.h"
+#include "model/archiref.h"
+#include "model/archivotexto.h"
+#include "model/cosaconnombre.h"
+#include "model/globs.h"
+#include "model/participemercado.h"
+
+namespace zelbar {
+
+class TActor;
+class TFuenteAleatoria;
+class TGenerador;
+class TGTer;
+class TGeneradorHidraulico;
+class TMIPSimplex;
+class TCatalogoReferencias;
+
+// A named list of things held by other lists: it refers to them and never
+// frees them. Lookups by name take constant time.
+template <class T>
+class TVistaConNombre {
+ public:
+  explicit TVistaConNombre(std::string nombre_ = {}) : nombre(std::move(nombre_)) {}
+
+  std::string nombre;
+
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  T* getItem(int32_t i) const { return items_.at(static_cast<size_t>(i)); }
+  const std::vector<T*>& items() const { return items_; }
+  // The first item of that name (exact); null when none.
+  T* BuscarPorNombre(const std::string& n) const {
+    auto it = porNombre_.find(n);
+    return it == porNombre_.end() ? nullptr : it->second;
+  }
+  void reservar(size_t n) {
+    items_.reserve(n);
+    porNombre_.reserve(n);
+  }
+  void Add(T* c) {
+    items_.push_back(c);
+    porNombre_.emplace(c->nombre, c);
+  }
+  // When the thing's name is taken, it becomes the first free of nombre +
+  // "$1", nombre + "$2", ... (the thing keeps that name), then it is added.
+  void AddConNombreUnico(T* c) {
+    if (porNombre_.contains(c->nombre)) {
+      const std::string base = c->nombre;
+      // Every suffix below the one kept for a base is taken: names are only
+      // ever added, so the search starts there.
+      int32_t& k = proximoSufijo_[base];
+      std::string candidato;
+      do candidato = base + "$" + std::to_string(++k);
+      while (porNombre_.contains(candidato));
+      c->nombre = candidato;
+    }
+    Add(c);
+  }
+  void Clear() {
+    items_.clear();
+    porNombre_.clear();
+    proximoSufijo_.clear();
+  }
+
+ private:
+  std::vector<T*> items_;
+  std::unordered_map<std::string, T*> porNombre_;
+  std::unordered_map<std::string, int32_t> proximoSufijo_;
+};
+
+// What BuscarCosaPorNombre finds: the thing and the list that owns it (none
+// for the globals).
+struct TCosaEncontrada {
+  TCosaConNombre* cosa = nullptr;
+  const TListaDeCosasConNombre* lista = nullptr;
+};
+
+class TSalaDeJuego : public TCosaParticipeDeMercado {
+ public:
+  // --- Persistent keys, in declaration order --------------------------------
+  std::string descripcion;
+  std::unique_ptr<TGlobs> globs_;  // "globs"
+  std::unique_ptr<TListaDeCosasConNombre> gens, dems, sums, nods, arcs;
+  std::unique_ptr<TListaDeCosasConNombre> ComercioInternacional;  // "spots" before version 4
+  std::unique_ptr<TListaDeCosasConNombre> UsosGestionables;
+  std::unique_ptr<TListaDeCosasConNombre> listaFuentes;
+  bool estabilizarInicio = false;
+  bool RandSeed_SincronizarAlInicioDeCadaCronica = false;
+  int32_t usarArchivoParaInicializarFrameInicial = 0;
+  NReal MultiplicadorCF_Enganche = 1.0;
+  std::unique_ptr<TArchiRef> archivoCF_ParaEnganches;  // "archivoCF" before version 46
+  std::unique_ptr<TArchiRef> archivoSala_ParaEnganches;
+  bool engancharConSala = false;
+  std::string engancharConSala_escenario;
+  std::unique_ptr<TArchiRef> archivoCFaux;
+  std::unique_ptr<TListaDeCosas> enganchesContinuos, enganchesDiscretos;
+  bool enganchar_promediando_desaparecidas = false;
+  std::string uniformizar_promediando;  // kept with the file; no run interprets it
+  bool flg_usar_enganche_mapeo = false;
+  std::string enganche_mapeo;
+  bool flg_IncluirPagosPotenciaYEnergiaEn_CF = false;
+  std::unique_ptr<TListaDeCosasConNombre> Combustibles;
+  bool usarIteradorFlucar = false;
+  bool GenerarRaws = false;
+  std::unique_ptr<TListaPlantillasVorpex3> PlantillasVorpex3;
+  std::unique_ptr<TListaEscenarios> Escenarios;
+  std::string EscenarioActivo;
+  int32_t modo_Ejecucion = 0;  // kept with the file; no run reads it
+  bool flg_ImprimirArchivos_Estado_Fin_Cron = false;
+  std::unique_ptr<TCasosLst> Casos;
+
+  // --- Views and run-time structures ----------------------------------------
+  TVistaConNombre<TActor> listaDeActores{"Lista de Actores"};
+  TVistaConNombre<TFuenteAleatoria> ListaFuentes_A, ListaFuentes_B, FuentesReemplazadas;
+  // Filled by preparation: every actor (nods, dems, sums, arcs, gens,
+  // ComercioInternacional, UsosGestionables), the sources in dependency
+  // order, and the arrays and hook lists built from them.
+  std::vector<TActor*> actores;
+  std::vector<TFuenteAleatoria*> fuentes;
+  std::vector<TGTer*> termicas;
+  std::vector<TGeneradorHidraulico*> hidraulicas;
+  std::vector<TActor*> actores_SorteosDelPaso;
+  std::vector<TFuenteAleatoria*> fuentesFuncionesSinEstado, fuentesFuncionesConEstado;
+  std::vector<TActor*> lstActores_PosicionarseEnEstrellita, lstActores_EscribirOptValor, lstActores_EvolucionarEstado,
+      lstActores_CalcularPMediaDespachada, lstActores_RequiereNuevaIteracion;
+  std::vector<TFuenteAleatoria*> lstFuentes_PosicionarseEnEstrellita, lstFuentes_InfoCronicaStr,
+      lstFuentes_EvolucionarEstado, lstFuentes_CostoDirectoDelPaso;
+  std::vector<TGenerador*> lstGeneradores_GradienteDeInversion;
+  // The step problem and its counters: next free column, row, integer column.
+  int32_t ivar = 0, ires = 0, ivae = 0;
+  std::unique_ptr<TMIPSimplex> spx;
+  int32_t nContinuas = 0, nDiscretas = 0, nAuxReales = 0, nAuxEnteras = 0;
+  // Step values, USD.
+  NReal CPDirecto = 0.0, CPOperativo = 0.0, UPDirectA = 0.0, PagosPorDisponibilidadDelPaso = 0.0,
+        PagosAdicionalesPorEnergiaDelPaso = 0.0, CPSimplex = 0.0, CF_AlInicioDelPaso = 0.0, CFaux = 0.0;
+
+  std::string archiSala;                // as given to cargarSala
+  std::string dirSala;                  // its folder, trailing "/" ("" beside the current folder)
+  std::string dirResultadosCorrida;     // trailing "/"
+  std::string archiCF_Escenario;        // the active scenario's archi_CF
+  TEscenario_rec* escenario = nullptr;  // selected at reading, then the active one; in Escenarios
+  TSalaDeJuego* salaMaestra = nullptr;  // a worker copy's master; null in a master
+  bool preparada = false;
+  bool EscribirOptActores = false;
+
+  TSalaDeJuego();  // reading
+  ~TSalaDeJuego() override;
+
+  // Loads the room of the file as thread idHilo's copy (0 for the master),
+  // resolves its references, fixes its names and, when escenario is not
+  // empty, activates that scenario ("__principal__": the one EscenarioActivo
+  // selected). The archive's warnings go to sumidero (the process-wide hooks
+  // when null). Raises on every failure, naming the file (and, for a block
+  // that failed, the line and the cause); no room is then returned.
+  static std::unique_ptr<TSalaDeJuego> cargarSala(int32_t idHilo, const std::string& archivo,
+                                                  const std::string& escenario,
+                                                  const TSumideroAdvertencias* sumidero = nullptr);
+
+  // Makes the named scenario active and drops every source, actor and fuel
+  // whose layer it leaves out (the kept ones filter their cards). Raises
+  // "ActivarEscenario. ERROR: no se encuentra el escenario: " + nombre.
+  void ActivarEscenario(const std::string& nombre);
+
+  // The active scenario's future-cost function into the globals (the
+  // previous one freed first when liberarAnterior). False, with the reason
+  // given to the globals' alert, when the file is missing or unreadable.
+  bool cargarCF(bool liberarAnterior);
+
+  void fijarArchivoSala(const std::string& archivo);
+  // dirResultadosCorrida + "CF_" + escenario + ".bin"; "__principal__" is the
+  // active scenario. A name that cannot be a file name raises.
+  std::string nombreArchivoCF(const std::string& escenario) const;
+  // dirResultadosCorrida + the scenario file's base name + "_" + a + "_" + b
+  // + ".txt"; a name that cannot be a file name raises.
+  std::string nombreArchivoPlantillaExpandida(const std::string& a, const std::string& b) const;
+  // "globs" (any letter case) is the globals; otherwise the first thing of
+  // that name in listaDeActores, listaFuentes, FuentesReemplazadas and
+  // Combustibles.
+  TCosaEncontrada BuscarCosaPorNombre(const std::string& nombre) const;
+
+  // --- TCosa and participant hooks --------------------------------------------
+  void Rec(TCosa_RecLnk& r) override;
+  void BeforeRead(int32_t version, int32_t idHilo) override;
+  void AfterRead(int32_t version, int32_t idHilo) override;
+  void CreateFromText(TArchiTexto& archivo) override;
+  void RegistrarFunciones(TEvaluadorExpresionesSimples& lista) override;
+  void RegistrarEnCapas(TListaDeCapas& capas, TCosa* contenedor, TListaDeCosas* lista) override;
+  void PublicarVariables() override;
+  void EvolucionarEstado() override;
+  void PrepararseParaSimular() override;
+  void PrepararseParaOptimizar() override;
+
+  // The actor lists with their keys, in the order of listaDeActores.
+  std::vector<std::pair<const char*, TListaDeCosasConNombre*>> listasDeActores() const;
+
+ private:
+  // A reference resolved at loading: where it is held and what it named.
+  struct TReferenciaResuelta {
+    TCosa* referente;
+    TDestinoCosa donde;
+    TCosa* destino;
+    std::string textoDestino;
+  };
+
+  void advertir(const std::string& msg) const;
+  void crearListasFaltantes(int32_t idHilo);
+  void llenarListaDeActores();
+  void resolverReferencias(TCatalogoReferencias& catalogo, const std::string& archivo);
+  void verificarReferenciasTrasFiltrar(const std::string& nombreEscenario);
+
+  // Old keys and the reading aid.
+  std::unique_ptr<TListaDeCosasConNombre> spots_;
+  std::unique_ptr<TArchiRef> archivoCF_;
+  std::unique_ptr<TCosa> funcs_;
+  const TArchiTexto* archivoEnLectura_ = nullptr;
+
+  std::vector<TReferenciaResuelta> referenciasResueltas_;
+};
+
+// A scenario or template name that goes into a file name: refused (naming
+// it and quien) when it is "." or "..", or holds "/", "\" or NUL, any of
+// which would take the file elsewhere.
+void chequearNombreParaArchivo(const std::string& nombre, const char* quien);
+
+namespace usalasdejuego {
+// Registers TSalaDeJuego.
+void registrarClases();
+void finalizarClases();
+}  // namespace usalasdejuego
+
+}  // namespace zelbar

@@ -1,0 +1,239 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "actors/actores.h"
+#include "actors/actornodal.h"
+#include "actors/forzamientos.h"
+#include "actors/unidades.h"
+#include "engine/casos.h"
+#include "engine/escenarios.h"
+#include "engine/listaplantillasvx3.h"
+#include "model/archivotexto.h"
+#include "model/cosanubeseable.h"
+#include "model/fichaslpd.h"
+#include "model/funcsreales.h"
+#include "sources/fuentesaleatorias.h"
+#include "statespace/estados.h"
+#include "tests/engine/salaprueba.h"
+
+namespace zelbar::prueba {
+
+void registrarClasesDeSala() {
+  static const bool hecho = [] {
+    if (isatty(STDIN_FILENO)) {
+      FILE* f = std::freopen("/dev/null", "r", stdin);
+      (void)f;
+    }
+    ucosa::registrarClases();
+    ucosanubeseable::registrarClases();
+    ucosaconnombre::registrarClases();
+    uglobs::registrarClases();
+    ufuncsreales::registrarClases();
+    usalasdejuego::registrarClases();
+    uunidades::registrarClases();
+    uforzamientos::registrarClases();
+    uactores::registrarClases();
+    uactornodal::registrarClases();
+    unodos::registrarClases();
+    udemandas::registrarClases();
+    ugeneradores::registrarClases();
+    ufuentesaleatorias::registrarClases();
+    ufuenteconstante::registrarClases();
+    ufichaslpd::registrarClases();
+    uestados::registrarClases();
+    ulistaplantillasvx3::registrarClases();
+    uescenarios::registrarClases();
+    ucasos::registrarClases();
+    registrarClaseActor<TGeneradorPrueba>("TGeneradorPrueba");
+    registrarClaseActor<TDemandaPrueba>("TDemandaPrueba");
+    registrarClaseActor<TSuministroPrueba>("TSuministroPrueba");
+    registrarClaseActor<TComercioPrueba>("TComercioPrueba");
+    registrarClaseActor<TUsoPrueba>("TUsoPrueba");
+    registrarClaseActor<TArcoPrueba>("TArcoPrueba");
+    registrarClase<TCombustiblePrueba>("TCombustiblePrueba");
+    return true;
+  }();
+  (void)hecho;
+}
+
+namespace {
+
+TFecha F(int y, int m, int d) { return TFecha::CreateDesdeAnioMesDia(y, m, d); }
+
+template <class T>
+T* agregar(TListaDeCosasConNombre& lista, std::unique_ptr<T> c) {
+  T* p = c.get();
+  lista.Add(std::move(c));
+  return p;
+}
+
+}  // namespace
+
+std::unique_ptr<TSalaDeJuego> salaVacia() {
+  registrarClasesDeSala();
+  auto s = std::make_unique<TSalaDeJuego>();
+  s->capa = 0;
+  s->nombre = "sala";
+  s->globs_ = std::make_unique<TGlobs>("globs", 0, F(2021, 1, 1), F(2022, 1, 1), F(2021, 1, 1), F(2021, 1, 1),
+                                       F(2022, 1, 1), TDAofNReal{24.0});
+  s->globs = s->globs_.get();
+  s->gens = std::make_unique<TListGenerador>(0, "gens");
+  s->dems = std::make_unique<TListDemanda>(0, "dems");
+  s->sums = std::make_unique<TListaDeCosasConNombre>(0, "sums");
+  s->nods = std::make_unique<TListNodo>(0, "nods");
+  s->arcs = std::make_unique<TListaDeCosasConNombre>(0, "arcs");
+  s->ComercioInternacional = std::make_unique<TListaDeCosasConNombre>(0, "ComercioInternacional");
+  s->UsosGestionables = std::make_unique<TListaDeCosasConNombre>(0, "UsosGestionables");
+  s->listaFuentes = std::make_unique<TListFuenteAleatoria>(0, "listaFuentes");
+  s->archivoCF_ParaEnganches = std::make_unique<TArchiRef>();
+  s->archivoSala_ParaEnganches = std::make_unique<TArchiRef>();
+  s->archivoCFaux = std::make_unique<TArchiRef>();
+  s->enganchesContinuos = std::make_unique<TListaDeCosas>(0, "EnganchesContinuos");
+  s->enganchesDiscretos = std::make_unique<TListaDeCosas>(0, "EnganchesDiscretos");
+  s->Combustibles = std::make_unique<TListaDeCosasConNombre>(0, "Combustibles");
+  s->PlantillasVorpex3 = std::make_unique<TListaPlantillasVorpex3>(0, "PlantillasVorpex3");
+  s->Escenarios = std::make_unique<TListaEscenarios>("Escenarios");
+  s->EscenarioActivo = "Base";
+  s->escenario = s->Escenarios->primerEscenario();
+  s->Casos = TCasosLst::Create();
+  return s;
+}
+
+TNodo* agregarNodo(TSalaDeJuego& sala, int32_t capa, const std::string& nombre) {
+  return agregar(*sala.nods, std::make_unique<TNodo>(capa, nombre, TFecha(0.0), TFecha(0.0), nullptr));
+}
+
+std::unique_ptr<TSalaDeJuego> salaEnCapas() {
+  auto s = salaVacia();
+  TNodo* n1 = agregarNodo(*s, 0, "N1");
+  TNodo* n2 = agregarNodo(*s, 1, "N2");
+  auto conNodo = [](auto* a, TNodo* n) {
+    a->nodo = n;
+    return a;
+  };
+  TGeneradorPrueba* g0 = conNodo(agregar(*s->gens, std::make_unique<TGeneradorPrueba>(0, "G0")), n1);
+  g0->lpdUnidades->Add(std::make_unique<TFichaUnidades>(0, F(2020, 1, 1), nullptr, TDAofNInt{2}, nullptr,
+                                                        TDAOfBoolean{1}, TDAOfBoolean{0}));
+  g0->lpdUnidades->Add(std::make_unique<TFichaUnidades>(1, F(2021, 6, 1), nullptr, TDAofNInt{3}, nullptr,
+                                                        TDAOfBoolean{1}, TDAOfBoolean{0}));
+  conNodo(agregar(*s->gens, std::make_unique<TGeneradorPrueba>(1, "G1")), n2);
+  conNodo(agregar(*s->dems, std::make_unique<TDemandaPrueba>(0, "D0")), n1);
+  conNodo(agregar(*s->dems, std::make_unique<TDemandaPrueba>(1, "D1")), n2);
+  agregar(*s->sums, std::make_unique<TSuministroPrueba>(1, "S1"));
+  agregar(*s->arcs, std::make_unique<TArcoPrueba>(0, "A0", n1, n1));
+  agregar(*s->arcs, std::make_unique<TArcoPrueba>(1, "A1", n1, n2));
+  conNodo(agregar(*s->ComercioInternacional, std::make_unique<TComercioPrueba>(1, "C1")), n2);
+  conNodo(agregar(*s->UsosGestionables, std::make_unique<TUsoPrueba>(0, "U0")), n1);
+  for (int32_t capa : {0, 1}) {
+    auto f = std::make_unique<TFuenteConstante>(capa, "F" + std::to_string(capa));
+    f->lpd->Add(std::make_unique<TFichaFuenteConstante>(capa, F(2020, 1, 1), nullptr, 10.0 + capa));
+    *f->NombresDeBornes_Publicados = {"valor"};
+    s->listaFuentes->Add(std::move(f));
+    s->Combustibles->Add(std::make_unique<TCombustiblePrueba>(capa, "K" + std::to_string(capa)));
+    s->PlantillasVorpex3->Add(
+        std::make_unique<TPlantillaVorpex3_rec>(capa, "P" + std::to_string(capa), true, "plantilla.txt"));
+  }
+  auto escenario = [&](const std::string& nombre, TDAofNInt capas) {
+    auto e = std::make_unique<TEscenario_rec>(nombre);
+    e->capasActivas = std::move(capas);
+    s->Escenarios->Add(std::move(e));
+  };
+  static_cast<TEscenario_rec*>(s->Escenarios->getItem(0))->capasActivas = {0};
+  escenario("Todo", {0, 1});
+  escenario("Vacio", {});
+  escenario("Uno", {1});
+  s->escenario = s->Escenarios->primerEscenario();
+  return s;
+}
+
+void escribirSala(const TSalaDeJuego& sala, const std::string& archivo) {
+  auto w = TArchiTexto::CreateForWrite(archivo, false, 0);
+  w->WriteCosa("sala", &sala);
+}
+
+std::string textoDeSala(const TSalaDeJuego& sala) {
+  auto w = TArchiTexto::CreateForWriteEnMemoria();
+  w->WriteCosa("sala", &sala);
+  return w->textoEscrito();
+}
+
+std::string bloqueDeVersion(const std::string& clase, int32_t version,
+                            const std::map<std::string, std::string>& valores) {
+  const TFichaClase& ficha = getClaseOf(clase);
+  std::string s = "<+" + clase + ">\n";
+  for (const auto& def : ficha.recDef->campos) {
+    if (version < def->desde || (def->hasta > 0 && version >= def->hasta)) continue;
+    auto it = valores.find(def->nombre);
+    switch (def->tipo) {
+      case TTipoCampo::Cosa:
+        s += def->nombre + "= " + (it != valores.end() ? it->second : "NIL;") + "\n";
+        break;
+      case TTipoCampo::CosaRef:
+        s += def->nombre + "= " + (it != valores.end() ? it->second : "<?.?>") + ";\n";
+        break;
+      default:
+        s += def->nombre + "= " + (it != valores.end() ? it->second : def->valorPorDefecto) + ";\n";
+    }
+  }
+  return s + "<-" + clase + ">;";
+}
+
+std::string bloqueLista(const std::string& clase, const std::string& nombre, const std::vector<std::string>& items) {
+  std::string s = "<+" + clase + ">\nNombre= " + nombre + ";\ncapa= 0;\nn= " + std::to_string(items.size()) + ";\n";
+  for (const auto& i : items) s += ":= " + i + "\n";
+  return s + "<-" + clase + ">;";
+}
+
+std::string globsDeVersion(int32_t version) {
+  const bool diaPrimero = version <= 45;
+  const std::string ini = diaPrimero ? "01/01/2021" : "2021-01-01";
+  const std::string fin = diaPrimero ? "01/01/2022" : "2022-01-01";
+  return bloqueDeVersion("TGlobs", version,
+                         {{"nombre", "globs"},
+                          {"NPostes", "1"},
+                          {"durpos", "[1| 24]"},
+                          {"fechaIni", ini},
+                          {"fechaFin", fin},
+                          {"fechaIniSim", ini},
+                          {"fechaFinSim", fin},
+                          {"fechaIniOpt", ini},
+                          {"fechaFinOpt", fin}});
+}
+
+std::string salaDeVersion(int32_t version, std::map<std::string, std::string> valores) {
+  auto poner = [&](const std::string& clave, const std::string& texto) { valores.emplace(clave, texto); };
+  poner("nombre", "sala");
+  poner("globs", globsDeVersion(version));
+  poner("gens", bloqueLista("TListGenerador", "gens"));
+  poner("dems", bloqueLista("TListDemanda", "dems"));
+  poner("sums", bloqueLista("TListaDeCosasConNombre", "sums"));
+  poner("nods", bloqueLista("TListNodo", "nods"));
+  poner("arcs", bloqueLista("TListaDeCosasConNombre", "arcs"));
+  poner("spots", bloqueLista("TListaDeCosasConNombre", "spots"));
+  poner("ComercioInternacional", bloqueLista("TListaDeCosasConNombre", "ComercioInternacional"));
+  poner("UsosGestionables", bloqueLista("TListaDeCosasConNombre", "UsosGestionables"));
+  poner("listaFuentes", bloqueLista("TListFuenteAleatoria", "listaFuentes"));
+  poner("enganchesContinuos", "<+TListaDeCosas>\ncapa= 0;\nn= 0;\n<-TListaDeCosas>;");
+  poner("enganchesDiscretos", "<+TListaDeCosas>\ncapa= 0;\nn= 0;\n<-TListaDeCosas>;");
+  poner("Combustibles", bloqueLista("TListaDeCosasConNombre", "Combustibles"));
+  poner("PlantillasVorpex3", bloqueLista("TListaPlantillasVorpex3", "PlantillasVorpex3"));
+  poner("Casos", bloqueLista("TCasosLst", "Casos", {bloqueDeVersion("TCaso", version, {{"nombre", "Base"}})}));
+  poner("Escenarios",
+        bloqueLista("TListaEscenarios", "Escenarios",
+                    {bloqueDeVersion("TEscenario_rec", version, {{"nombre", "Base"}, {"capasActivas", "[1| 0]"}})}));
+  return "VERSION=" + std::to_string(version) + "\nsala= " + bloqueDeVersion("TSalaDeJuego", version, valores) + "\n";
+}
+
+std::string actorDeVersion(const std::string& clase, int32_t version, const std::string& nombre,
+                           const std::string& nodo) {
+  const std::string listaVacia = "<+TFichasLPD>\ncapa= 0;\nn= 0;\n<-TFichasLPD>;";
+  return bloqueDeVersion(clase, version,
+                         {{"nombre", nombre},
+                          {"lpdUnidades", listaVacia},
+                          {"lpdForzamientos", listaVacia},
+                          {"nodo", nodo.empty() ? "<?.?>" : "<TNodo." + nodo + ">"}});
+}
+
+}  // namespace zelbar::prueba
