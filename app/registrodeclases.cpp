@@ -1,0 +1,164 @@
+#include "app/registrodeclases.h"
+
+#include "actors/actores.h"
+#include "actors/actornodal.h"
+#include "actors/demandas.h"
+#include "actors/forzamientos.h"
+#include "actors/generadores.h"
+#include "actors/nodos.h"
+#include "actors/unidades.h"
+#include "engine/casos.h"
+#include "engine/escenarios.h"
+#include "engine/listaplantillasvx3.h"
+#include "engine/salasdejuego.h"
+#include "model/cosa.h"
+#include "model/cosaconnombre.h"
+#include "model/cosanubeseable.h"
+#include "model/fichaslpd.h"
+#include "model/funcsreales.h"
+#include "model/globs.h"
+#include "sources/fichasdeterminismos_obsoleta.h"
+#include "sources/fuentecombinacion.h"
+#include "sources/fuenteconstante.h"
+#include "sources/fuentegaussiana.h"
+#include "sources/fuentemaxmin.h"
+#include "sources/fuenteproducto.h"
+#include "sources/fuentesaleatorias.h"
+#include "sources/fuenteselector.h"
+#include "sources/fuenteselector_horario.h"
+#include "sources/fuentesinusoide.h"
+#include "sources/fuentetiempo.h"
+#include "sources/fuenteuniforme.h"
+#include "sources/fuenteweibull.h"
+#include "statespace/estados.h"
+
+namespace zelbar {
+
+#define ZELBAR_MODULO(nombre, ns) \
+  TModuloDeClases { nombre, &ns::registrarClases, &ns::finalizarClases }
+#define ZELBAR_SIN_CLASES(nombre) \
+  TModuloDeClases { nombre, nullptr, nullptr }
+
+const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
+  static const std::array<TModuloDeClases, kNModulosDelPrograma> modulos{
+      ZELBAR_MODULO("ucosa", ucosa),
+      ZELBAR_MODULO("ucosanubeseable", ucosanubeseable),
+      ZELBAR_MODULO("uCosaConNombre", ucosaconnombre),
+      ZELBAR_MODULO("uglobs", uglobs),
+      ZELBAR_MODULO("uFuncionesReales", ufuncsreales),
+      ZELBAR_MODULO("usalasdejuego", usalasdejuego),
+      ZELBAR_SIN_CLASES("uEventosOptSim"),
+      ZELBAR_SIN_CLASES("uManejadoresDeMonitores"),
+      ZELBAR_SIN_CLASES("uReferenciaMonitor"),
+      ZELBAR_SIN_CLASES("uReferenciaMonitorConsola"),
+      ZELBAR_SIN_CLASES("uReferenciaMonArchivo"),
+      ZELBAR_SIN_CLASES("uReferenciaMonHistograma"),
+      ZELBAR_SIN_CLASES("uReferenciaMonVorpex"),
+      ZELBAR_SIN_CLASES("uMonitorArchivo"),
+      ZELBAR_SIN_CLASES("uReferenciaMonitorGraficoSimple"),
+      ZELBAR_MODULO("uunidades", uunidades),
+      ZELBAR_MODULO("uforzamientos", uforzamientos),
+      ZELBAR_MODULO("uActores", uactores),
+      ZELBAR_MODULO("uActorNodal", uactornodal),
+      ZELBAR_MODULO("unodos", unodos),
+      ZELBAR_SIN_CLASES("uArcos"),
+      ZELBAR_SIN_CLASES("uArcoConSalidaProgramable"),
+      ZELBAR_SIN_CLASES("udemandas01"),
+      ZELBAR_MODULO("uDemandas", udemandas),
+      ZELBAR_SIN_CLASES("udemandadetallada"),
+      ZELBAR_SIN_CLASES("uDemandaAnioBaseEIndices"),
+      ZELBAR_MODULO("uGeneradores", ugeneradores),
+      ZELBAR_SIN_CLASES("ugter_basico"),
+      ZELBAR_SIN_CLASES("ugter_basico_trep"),
+      ZELBAR_SIN_CLASES("ugter_basico_PyCVariable"),
+      ZELBAR_SIN_CLASES("ugter_onoffporposte"),
+      ZELBAR_SIN_CLASES("ugter_combinado"),
+      ZELBAR_SIN_CLASES("ugter_onoffporpaso"),
+      ZELBAR_SIN_CLASES("ugter_onoffporpaso_conrestricciones"),
+      ZELBAR_SIN_CLASES("ugter_arranqueparada"),
+      ZELBAR_SIN_CLASES("uCombustible"),
+      ZELBAR_SIN_CLASES("uActorNodalCombustible"),
+      ZELBAR_SIN_CLASES("uArcoCombustible"),
+      ZELBAR_SIN_CLASES("unodocombustible"),
+      ZELBAR_SIN_CLASES("udemandaCombustibleAnioBaseEIndices"),
+      ZELBAR_SIN_CLASES("uTSumComb"),
+      ZELBAR_SIN_CLASES("ugsimple_bicombustible"),
+      ZELBAR_SIN_CLASES("ugsimple_monocombustible"),
+      ZELBAR_SIN_CLASES("uregasificadora"),
+      ZELBAR_SIN_CLASES("uAgendaGNL"),
+      ZELBAR_SIN_CLASES("uParqueEolico"),
+      ZELBAR_SIN_CLASES("uParqueEolico_vxy"),
+      ZELBAR_SIN_CLASES("usolarpv"),
+      ZELBAR_SIN_CLASES("usolartermico"),
+      ZELBAR_SIN_CLASES("ubiomasaembalsable"),
+      ZELBAR_SIN_CLASES("uHidroConEmbalse"),
+      ZELBAR_SIN_CLASES("uHidroConBombeo"),
+      ZELBAR_SIN_CLASES("uHidroConEmbalseBinacional"),
+      ZELBAR_SIN_CLASES("uHidroDePasada"),
+      ZELBAR_SIN_CLASES("uMercadoSpot"),
+      ZELBAR_SIN_CLASES("uMercadoSpot_postizado"),
+      ZELBAR_SIN_CLASES("uMercadoSpotConDetalleHorarioSemanal"),
+      ZELBAR_SIN_CLASES("ucontratomodalidaddevolucion"),
+      ZELBAR_SIN_CLASES("ubancodebaterias01"),
+      ZELBAR_SIN_CLASES("uusogestionable_postizado"),
+      ZELBAR_MODULO("uFuentesAleatorias", ufuentesaleatorias),
+      ZELBAR_MODULO("uFuenteWeibull", ufuenteweibull),
+      ZELBAR_MODULO("uFuenteGaussiana", ufuentegaussiana),
+      ZELBAR_MODULO("uFuenteConstante", ufuenteconstante),
+      ZELBAR_MODULO("uFuenteUniforme", ufuenteuniforme),
+      ZELBAR_SIN_CLASES("uFuenteSintetizador"),
+      ZELBAR_MODULO("uFuenteCombinacion", ufuentecombinacion),
+      ZELBAR_MODULO("uFuenteProducto", ufuenteproducto),
+      ZELBAR_MODULO("uFuenteSelector", ufuenteselector),
+      ZELBAR_MODULO("ufuentetiempo", ufuentetiempo),
+      ZELBAR_MODULO("ufuentesinusoide", ufuentesinusoide),
+      ZELBAR_MODULO("ufuentemaxmin", ufuentemaxmin),
+      ZELBAR_MODULO("ufuenteselector_horario", ufuenteselector_horario),
+      ZELBAR_MODULO("ufichasLPD", ufichaslpd),
+      ZELBAR_MODULO("uEstados", uestados),
+      ZELBAR_SIN_CLASES("upronostico"),
+      ZELBAR_MODULO("ufichasdeterminismos_obsoleta", ufichasdeterminismos_obsoleta),
+      ZELBAR_MODULO("ulistaplantillasvx3", ulistaplantillasvx3),
+      ZELBAR_MODULO("uescenarios", uescenarios),
+      ZELBAR_MODULO("ucasos", ucasos),
+  };
+  return modulos;
+}
+
+#undef ZELBAR_MODULO
+#undef ZELBAR_SIN_CLASES
+
+void TRegistroDeClases::registrarClasesDelPrograma() {
+  std::lock_guard<std::mutex> l(mtx_);
+  ++contador_;
+  if (contador_ <= 1) ejecutarRegistrosDeClases(true);
+}
+
+void TRegistroDeClases::finalizarClasesDelPrograma() {
+  std::lock_guard<std::mutex> l(mtx_);
+  if (contador_ == 0) return;
+  --contador_;
+  if (contador_ == 0) ejecutarRegistrosDeClases(false);
+}
+
+void TRegistroDeClases::ejecutarRegistrosDeClases(bool iniciar) const {
+  for (const TModuloDeClases& m : modulos_) {
+    void (*proc)() = iniciar ? m.registrarClases : m.finalizarClases;
+    if (proc) proc();
+  }
+}
+
+int32_t TRegistroDeClases::contador() const {
+  std::lock_guard<std::mutex> l(mtx_);
+  return contador_;
+}
+
+TRegistroDeClases& registroDelPrograma() {
+  static TRegistroDeClases r(modulosDelPrograma());
+  return r;
+}
+
+void registrarClasesDelPrograma() { registroDelPrograma().registrarClasesDelPrograma(); }
+void finalizarClasesDelPrograma() { registroDelPrograma().finalizarClasesDelPrograma(); }
+
+}  // namespace zelbar
