@@ -118,8 +118,8 @@ const std::string& archivoDeSala(int divisor) {
     TNodo* nodo = nodos[static_cast<size_t>(i % nNodos)];
     s.gens->Add(std::make_unique<TGeneradorB>(capa, "G" + std::to_string(i), TFecha(0.0), TFecha(0.0),
                                               veinteFichas(capa), nodo));
-    s.dems->Add(std::make_unique<TDemandaB>(capa, "D" + std::to_string(i), TFecha(0.0), TFecha(0.0),
-                                            veinteFichas(capa), nodo));
+    s.dems->Add(
+        std::make_unique<TDemandaB>(capa, "D" + std::to_string(i), TFecha(0.0), TFecha(0.0), veinteFichas(capa), nodo));
   }
   for (int i = 0; i < nFuentes; ++i) {
     auto f = std::make_unique<TFuenteConstante>(i % 2, "F" + std::to_string(i));

@@ -1,6 +1,8 @@
 // Arbitrary text through the archive reader, over classes that cover every
-// field kind: no crash, no hang, no sanitizer report. What reads is written
-// and read once more.
+// field kind and over the room's classes (with its settings, node, actor
+// lists, sources, scenarios, cases and templates): no crash, no hang, no
+// sanitizer report. A room that reads activates the scenario it selected;
+// what reads is written and read once more.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,13 +10,57 @@
 #include <cstdio>
 #include <string>
 
+#include "actors/actores.h"
+#include "actors/actornodal.h"
+#include "actors/demandas.h"
+#include "actors/forzamientos.h"
+#include "actors/generadores.h"
+#include "actors/nodos.h"
+#include "actors/unidades.h"
+#include "engine/casos.h"
+#include "engine/escenarios.h"
+#include "engine/listaplantillasvx3.h"
+#include "engine/salasdejuego.h"
+#include "model/fichaslpd.h"
+#include "model/globs.h"
+#include "sources/fuenteconstante.h"
+#include "sources/fuentesaleatorias.h"
+#include "statespace/estados.h"
 #include "tests/model/clasesdeprueba.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;
 
+namespace {
+// Concrete actors of the room's generator and demand lists.
+class TGeneradorFuzz : public TGenerador {
+ public:
+  using TGenerador::TGenerador;
+};
+class TDemandaFuzz : public TDemanda {
+ public:
+  using TDemanda::TDemanda;
+};
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   registrarClasesDePrueba();
+  uglobs::registrarClases();
+  usalasdejuego::registrarClases();
+  uunidades::registrarClases();
+  uforzamientos::registrarClases();
+  unodos::registrarClases();
+  udemandas::registrarClases();
+  ugeneradores::registrarClases();
+  ufuentesaleatorias::registrarClases();
+  ufuenteconstante::registrarClases();
+  ufichaslpd::registrarClases();
+  uestados::registrarClases();
+  ulistaplantillasvx3::registrarClases();
+  uescenarios::registrarClases();
+  ucasos::registrarClases();
+  registrarClaseActor<TGeneradorFuzz>("TGeneradorFuzz");
+  registrarClaseActor<TDemandaFuzz>("TDemandaFuzz");
   procAdvertencia = [](const std::string&) {};
   procCampoNoEsperado = [](const std::string&) {};
   // Missing-field reports go to the console; keep it quiet and never wait.
@@ -40,6 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCatalogoReferencias cat;
     auto sala = leer(texto, cat);
     if (auto* l = dynamic_cast<TListaDeCosasConNombre*>(sala.get())) cat.resolverReferencias(*l);
+    if (auto* s = dynamic_cast<TSalaDeJuego*>(sala.get())) {
+      // Its references stay unresolved: the things that refer are kept.
+      cat.pendientes.clear();
+      try {
+        s->ActivarEscenario(s->escenario ? s->escenario->nombre : "__principal__");
+      } catch (const std::exception&) {
+      }
+      (void)s->BuscarCosaPorNombre("G");
+      (void)s->PlantillasVorpex3->getArchivosActivos();
+    }
     if (sala) {
       auto w = TArchiTexto::CreateForWriteEnMemoria();
       w->WriteCosa("sala", sala.get());
