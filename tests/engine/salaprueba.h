@@ -5,6 +5,7 @@
 // of that version, in declaration order, defaults unless given).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,10 +28,10 @@ namespace zelbar::prueba {
 // Once per program; also closes standard input when it is a terminal.
 void registrarClasesDeSala();
 
-// Counts the things of T alive.
+// Counts the things of T alive (rooms load on several threads at once).
 template <class T>
 struct TContadas {
-  static inline int vivas = 0;
+  static inline std::atomic<int> vivas = 0;
 };
 
 template <class Base>

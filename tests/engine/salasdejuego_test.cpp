@@ -308,8 +308,8 @@ TEST_F(SalaTest, ActivationKeepsOnlyTheScenarioLayers) {
     // Templates are not filtered.
     EXPECT_EQ(s->PlantillasVorpex3->Count(), 2);
   }
-  EXPECT_EQ(TContadas<TGenerador>::vivas, generadores);
-  EXPECT_EQ(TContadas<TArco>::vivas, arcos);
+  EXPECT_EQ(TContadas<TGenerador>::vivas.load(), generadores);
+  EXPECT_EQ(TContadas<TArco>::vivas.load(), arcos);
 }
 
 // "Uno" keeps A1 (layer 1) and drops N1 (layer 0), which A1 starts at.
