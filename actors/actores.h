@@ -189,21 +189,6 @@ int32_t compararActoresPorNacimiento(const TActor& a, const TActor& b);
 // ---------------------------------------------------------------------------
 // Hook declarations checked at compile time.
 
-namespace detalle_hooks {
-template <class M>
-struct ClaseDe;
-template <class R, class C, class... A>
-struct ClaseDe<R (C::*)(A...)> {
-  using tipo = C;
-};
-template <class R, class C, class... A>
-struct ClaseDe<R (C::*)(A...) const> {
-  using tipo = C;
-};
-template <class M>
-using claseDe = typename ClaseDe<M>::tipo;
-}  // namespace detalle_hooks
-
 // The filtered hooks that T (or a base below TActor) overrides, found from
 // the class that declares each member function T sees.
 template <class T>

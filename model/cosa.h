@@ -454,6 +454,23 @@ class TCosa {
   mutable std::unique_ptr<TCosa_RecLnk> recLnk_;
 };
 
+// The class that declares a member function: the hook declarations of actors
+// and sources are checked against it at compile time.
+namespace detalle_hooks {
+template <class M>
+struct ClaseDe;
+template <class R, class C, class... A>
+struct ClaseDe<R (C::*)(A...)> {
+  using tipo = C;
+};
+template <class R, class C, class... A>
+struct ClaseDe<R (C::*)(A...) const> {
+  using tipo = C;
+};
+template <class M>
+using claseDe = typename ClaseDe<M>::tipo;
+}  // namespace detalle_hooks
+
 // ---------------------------------------------------------------------------
 // Class registry: process-wide, filled at start-up before any thread exists,
 // read-only afterwards, so lookups take no lock. A name (ignoring case) names

@@ -347,26 +347,11 @@ class TListFuenteAleatoria : public TListaDeCosasConNombre {
 // ---------------------------------------------------------------------------
 // Hook declarations checked at compile time.
 
-namespace detalle_hooks_fuente {
-template <class M>
-struct ClaseDe;
-template <class R, class C, class... A>
-struct ClaseDe<R (C::*)(A...)> {
-  using tipo = C;
-};
-template <class R, class C, class... A>
-struct ClaseDe<R (C::*)(A...) const> {
-  using tipo = C;
-};
-template <class M>
-using claseDe = typename ClaseDe<M>::tipo;
-}  // namespace detalle_hooks_fuente
-
 // The optional hooks that T (or a base below TFuenteAleatoria) overrides,
 // found from the class that declares each member function T sees.
 template <class T>
 constexpr THooksFuente hooksRedefinidosFuente() {
-  using detalle_hooks_fuente::claseDe;
+  using detalle_hooks::claseDe;
   THooksFuente h;
   if constexpr (!std::is_same_v<claseDe<decltype(&T::InfoCronicaStr)>, TFuenteAleatoria>)
     h = h | THookFuente::InfoCronicaStr;
@@ -383,7 +368,7 @@ constexpr THooksFuente hooksRedefinidosFuente() {
 // T's set.
 template <class T>
 inline constexpr bool hooksFuenteCompletos =
-    hooksRedefinidosFuente<T>() == T::kHooks&& detalle_hooks_fuente::claseDe<decltype(&T::hooksDeclarados)>::kHooks
+    hooksRedefinidosFuente<T>() == T::kHooks&& detalle_hooks::claseDe<decltype(&T::hooksDeclarados)>::kHooks
     == T::kHooks;
 
 // registrarClase for source classes, after the hook check.
