@@ -22,6 +22,9 @@ constexpr NReal kRazonPivoteIgualdad = 1000.0;
 // Long enough that the ordinary pivot choice keeps its course on degenerate
 // dispatch problems; a cycle repeats far sooner (Beale's after six pivots).
 constexpr int32_t kDegeneradosParaBland = 50;
+// A row with more listed columns than a third of the tableau's is cheaper
+// walked whole: the dense loops vectorise and need no bookkeeping.
+constexpr int32_t kFilaDensa = -1;
 
 const char* const kMsgIgualdades = "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad.";
 const char* const kMsgInfactible = "PROBLEMA INFACTIBLE - Buscando factibilidad";
@@ -378,12 +381,34 @@ void TSimplex::intercambiar(int32_t r, int32_t c) {
   NReal* __restrict pr = rows[r]->pv.data();
   const NReal p = pr[c];
   const int32_t n = nc;
-  // Dispatch tableaus stay sparse: when the pivot row is, only its non-zero
-  // entries are walked (adding d·0 changes nothing).
+  // Only the pivot row's non-zero entries are walked (adding d·0 changes
+  // nothing); the constants apart, as the lists leave them out.
   int32_t nnz = 0;
   int32_t* __restrict idx = noCeros_.data();
-  for (int32_t j = 1; j <= n; ++j)
-    if (pr[j] != 0.0) idx[nnz++] = j;
+  const int32_t sr = ranura(r);
+  if (sr >= 0 && largo_[sr] != kFilaDensa) {
+    int16_t* __restrict L = lista(sr);
+    int16_t* __restrict P = lugar(sr);
+    int32_t len = largo_[sr];
+    // Columns that have become 0 leave the list on the way.
+    for (int32_t q = 0; q < len;) {
+      const int32_t j = L[q];
+      if (pr[j] != 0.0) {
+        idx[nnz++] = j;
+        ++q;
+      } else {
+        const int16_t u = L[--len];
+        L[q] = u;
+        P[u] = static_cast<int16_t>(q);
+        P[j] = -1;
+      }
+    }
+    largo_[sr] = len;
+  } else {
+    for (int32_t j = 1; j < n; ++j)
+      if (pr[j] != 0.0) idx[nnz++] = j;
+  }
+  const NReal constante = pr[n];
   const bool disperso = 3 * nnz < n;
   for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
     if (i == r) continue;
@@ -393,19 +418,94 @@ void TSimplex::intercambiar(int32_t r, int32_t c) {
       pi[c] = 0.0;
       continue;
     }
-    if (disperso) {
+    const int32_t si = ranura(i);
+    if (si >= 0 && largo_[si] != kFilaDensa) {
+      int16_t* __restrict L = lista(si);
+      int16_t* __restrict P = lugar(si);
+      int32_t len = largo_[si];
+      for (int32_t q = 0; q < nnz; ++q) {
+        const int32_t j = idx[q];
+        const NReal v = pi[j];
+        pi[j] = v + d * pr[j];
+        if (v == 0.0 && P[j] < 0) {
+          P[j] = static_cast<int16_t>(len);
+          L[len++] = static_cast<int16_t>(j);
+        }
+      }
+      largo_[si] = len > umbralDenso_ ? kFilaDensa : len;
+    } else if (disperso) {
       for (int32_t q = 0; q < nnz; ++q) pi[idx[q]] += d * pr[idx[q]];
     } else {
-      for (int32_t j = 1; j <= n; ++j) pi[j] += d * pr[j];
+      for (int32_t j = 1; j < n; ++j) pi[j] += d * pr[j];
     }
+    if (constante != 0.0) pi[n] += d * constante;
     pi[c] = -d;
   }
-  for (int32_t j = 1; j <= n; ++j) pr[j] = -pr[j] / p;
+  if (disperso) {
+    for (int32_t q = 0; q < nnz; ++q) pr[idx[q]] = -pr[idx[q]] / p;
+  } else {
+    for (int32_t j = 1; j < n; ++j) pr[j] = -pr[j] / p;
+  }
+  pr[n] = -constante / p;
   pr[c] = 1.0 / p;
   const int16_t hr = left[r];
   const int16_t hc = top[c];
   setHeaderFila(r, hc);
   setHeaderColumna(c, hr);
+}
+
+void TSimplex::indexarFilas() {
+  const size_t celdas = static_cast<size_t>(nf + 1) * nc;
+  if (lista_.size() != celdas) {
+    lista_.assign(celdas, 0);
+    lugar_.assign(celdas, -1);
+    largo_.assign(nf + 1, 0);
+    ranura_.resize(nf + 1);
+  }
+  umbralDenso_ = (nc - 1) / 3;
+  for (int32_t i = 0; i <= nf; ++i) {
+    ranura_[i] = static_cast<int16_t>(i);
+    int16_t* __restrict L = lista(i);
+    int16_t* __restrict P = lugar(i);
+    // The previous solve's marks go, cheaply when the row was listed.
+    if (largo_[i] == kFilaDensa)
+      std::fill(P, P + nc, int16_t{-1});
+    else
+      for (int32_t q = 0; q < largo_[i]; ++q) P[L[q]] = -1;
+    if (i == 0) {
+      largo_[0] = 0;
+      continue;
+    }
+    const NReal* p = rows[i]->pv.data();
+    int32_t len = 0;
+    for (int32_t j = 1; j < nc; ++j) {
+      if (p[j] == 0.0) continue;
+      if (len == umbralDenso_) {
+        len = kFilaDensa;
+        break;
+      }
+      P[j] = static_cast<int16_t>(len);
+      L[len++] = static_cast<int16_t>(j);
+    }
+    largo_[i] = len;
+  }
+  indexado_ = true;
+}
+
+template <class F>
+void TSimplex::recorrerFila(int32_t i, int32_t A, F&& f) const {
+  const NReal* p = rows[i]->pv.data();
+  const int32_t s = ranura(i);
+  if (s >= 0 && largo_[s] != kFilaDensa) {
+    const int16_t* L = lista(s);
+    const int32_t len = largo_[s];
+    for (int32_t q = 0; q < len; ++q) {
+      const int32_t j = L[q];
+      if (j <= A) f(j, p[j]);
+    }
+  } else {
+    for (int32_t j = 1; j <= A; ++j) f(j, p[j]);
+  }
 }
 
 void TSimplex::cambiarCota(int32_t j) {
@@ -432,6 +532,7 @@ void TSimplex::complementarFila(int32_t r) {
 void TSimplex::intercambiarFilasTabla(int32_t a, int32_t b) {
   if (a == b) return;
   rows[a].swap(rows[b]);
+  if (indexado_) std::swap(ranura_[a], ranura_[b]);
   const int16_t ha = left[a];
   const int16_t hb = left[b];
   setHeaderFila(a, hb);
@@ -443,6 +544,15 @@ void TSimplex::intercambiarColumnas(int32_t a, int32_t b) {
   for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
     NReal* p = rows[i]->pv.data();
     std::swap(p[a], p[b]);
+    const int32_t s = ranura(i);
+    if (s < 0 || largo_[s] == kFilaDensa) continue;
+    int16_t* L = lista(s);
+    int16_t* P = lugar(s);
+    const int16_t pa = P[a], pb = P[b];
+    if (pa >= 0) L[pa] = static_cast<int16_t>(b);
+    if (pb >= 0) L[pb] = static_cast<int16_t>(a);
+    P[a] = pb;
+    P[b] = pa;
   }
   const int16_t ha = top[a];
   const int16_t hb = top[b];
@@ -512,16 +622,16 @@ void TSimplex::retirarVariablesFijas(int32_t& eqRetiradas) {
   for (int32_t i = R + 1; i < nf && contadas < cnt_varfijas; ++i) {
     const int16_t h = left[i];
     if (!(h < 0 && std::abs(flg_x[-h]) == 2)) continue;
-    const NReal* p = rows[i]->pv.data();
     int32_t jm = -1;
     NReal mx = 0.0;
-    for (int32_t j = 1; j <= L; ++j) {
-      const NReal a = std::abs(p[j]);
-      if (a > mx) {
+    // The first column of the largest magnitude; the list is unordered.
+    recorrerFila(i, L, [&](int32_t j, NReal v) {
+      const NReal a = std::abs(v);
+      if (a > mx || (a == mx && a > 0.0 && j < jm)) {
         mx = a;
         jm = j;
       }
-    }
+    });
     // Without an active coefficient the row cannot leave; the feasibility
     // phase then judges whether its value is the fixed one.
     if (jm < 0 || mx <= epsilonDeMaquina) continue;
@@ -547,47 +657,52 @@ bool TSimplex::pivotearIgualdad(int32_t m) {
   const int32_t R = cnt_RestriccionesRedundantes;
   const int32_t A = activas();
   const int32_t ultima = R + m;
-  std::fill(ceroColumna_.begin(), ceroColumna_.begin() + A + 1, 0);
+  // Entries of at least epsilonDeMaquina are counted per column (zeros are
+  // the rest of the rows); rows are walked through their lists, in no order,
+  // so ties go explicitly to the first place in row-major order.
+  int32_t* grandes = ceroColumna_.data();
+  std::fill(grandes, grandes + A + 1, 0);
   NReal mx = 0.0;
   int32_t bi = -1, bj = -1;
   for (int32_t i = R + 1; i <= ultima; ++i) {
-    const NReal* p = rows[i]->pv.data();
-    for (int32_t j = 1; j <= A; ++j) {
-      const NReal a = std::abs(p[j]);
-      if (a >= epsilonDeMaquina) {
-        if (a > mx) {
-          mx = a;
-          bi = i;
-          bj = j;
-        }
-      } else {
-        ++ceroFila_[i];
-        ++ceroColumna_[j];
+    int32_t enFila = 0;
+    recorrerFila(i, A, [&](int32_t j, NReal v) {
+      const NReal a = std::abs(v);
+      if (a < epsilonDeMaquina) return;
+      ++enFila;
+      ++grandes[j];
+      if (a > mx || (a == mx && i == bi && j < bj)) {
+        mx = a;
+        bi = i;
+        bj = j;
       }
-    }
+    });
+    ceroFila_[i] += A - enFila;
   }
-  for (int32_t i = ultima + 1; i < nf; ++i) {
-    const NReal* p = rows[i]->pv.data();
-    for (int32_t j = 1; j <= A; ++j)
-      if (std::abs(p[j]) < epsilonDeMaquina) ++ceroColumna_[j];
-  }
+  for (int32_t i = ultima + 1; i < nf; ++i)
+    recorrerFila(i, A, [&](int32_t j, NReal v) {
+      if (std::abs(v) >= epsilonDeMaquina) ++grandes[j];
+    });
+  const int32_t filas = nf - 1 - R;
+  for (int32_t j = 1; j <= A; ++j) ceroColumna_[j] = filas - grandes[j];
   if (mx <= kCeroTol) return false;
   // Among pivots not much smaller than the largest, the sparsest row and
-  // column keep the fill-in low.
-  int32_t ci = bi, cj = bj;
-  int32_t mejorSuma = ceroFila_[bi] + ceroColumna_[bj];
-  for (int32_t i = R + 1; i <= ultima; ++i) {
-    const NReal* p = rows[i]->pv.data();
-    for (int32_t j = 1; j <= A; ++j) {
-      if (std::abs(p[j]) * kRazonPivoteIgualdad >= mx) {
-        const int32_t s = ceroFila_[i] + ceroColumna_[j];
-        if (s > mejorSuma) {
-          mejorSuma = s;
-          ci = i;
-          cj = j;
-        }
+  // column keep the fill-in low; the largest stays unless a sum beats it.
+  int32_t mejorSuma = -1, mi = -1, mj = -1;
+  for (int32_t i = R + 1; i <= ultima; ++i)
+    recorrerFila(i, A, [&](int32_t j, NReal v) {
+      if (std::abs(v) * kRazonPivoteIgualdad < mx) return;
+      const int32_t s = ceroFila_[i] + ceroColumna_[j];
+      if (s > mejorSuma || (s == mejorSuma && i == mi && j < mj)) {
+        mejorSuma = s;
+        mi = i;
+        mj = j;
       }
-    }
+    });
+  int32_t ci = bi, cj = bj;
+  if (mejorSuma > ceroFila_[bi] + ceroColumna_[bj]) {
+    ci = mi;
+    cj = mj;
   }
   intercambiarFilasTabla(ci, ultima);
   intercambiar(ultima, cj);
@@ -673,24 +788,36 @@ void TSimplex::ordenarInfactibles() {
 }
 
 int32_t TSimplex::columnaEntrante(int32_t i) const {
-  const NReal* p = rows[i]->pv.data();
   const int32_t A = activas();
   int32_t mejor = -1;
   if (bland_) {
     int32_t id = std::numeric_limits<int32_t>::max();
-    for (int32_t j = 1; j <= A; ++j)
-      if (p[j] > kCeroTol && identidad(top[j]) < id) {
+    recorrerFila(i, A, [&](int32_t j, NReal v) {
+      if (v > kCeroTol && identidad(top[j]) < id) {
         id = identidad(top[j]);
+        mejor = j;
+      }
+    });
+    return mejor;
+  }
+  NReal mx = kCeroTol;
+  const int32_t s = ranura(i);
+  if (s < 0 || largo_[s] == kFilaDensa) {
+    const NReal* p = rows[i]->pv.data();
+    for (int32_t j = 1; j <= A; ++j)
+      if (p[j] > mx) {
+        mx = p[j];
         mejor = j;
       }
     return mejor;
   }
-  NReal mx = kCeroTol;
-  for (int32_t j = 1; j <= A; ++j)
-    if (p[j] > mx) {
-      mx = p[j];
+  // The first of equal maxima wins; the list is unordered.
+  recorrerFila(i, A, [&](int32_t j, NReal v) {
+    if (v > mx || (v == mx && mejor >= 0 && j < mejor)) {
+      mx = v;
       mejor = j;
     }
+  });
   return mejor;
 }
 
@@ -908,6 +1035,12 @@ int32_t TSimplex::resolver() {
           std::string(kMsgInfactible) + ": la cota superior de " + nombre + " está por debajo de la inferior";
       return kCodigoInfactible;
     }
+
+  indexarFilas();
+  struct Desindexar {
+    bool& indexado;
+    ~Desindexar() { indexado = false; }
+  } desindexar{indexado_};
 
   cnt_columnasRetiradas = 0;
   int32_t eqRetiradas = 0;

@@ -183,10 +183,32 @@ class TSimplex : public TMatR {
   bool contarIteracion();
   void registrarPaso(NReal antes, NReal despues);
 
+  // While resolver runs, each row keeps a list of the columns (below nc)
+  // where it may be non-zero, so a pivot, a pricing and the equality phase's
+  // counts walk only those: dispatch tableaus stay sparse. A list may hold
+  // columns that have become 0, never one twice; a row whose list outgrows
+  // a third of the columns is walked densely for the rest of the solve.
+  // Lists live in slots that follow their rows through row exchanges.
+  void indexarFilas();
+  int32_t ranura(int32_t i) const { return indexado_ ? ranura_[i] : -1; }
+  int16_t* lista(int32_t s) { return lista_.data() + static_cast<size_t>(s) * nc; }
+  const int16_t* lista(int32_t s) const { return lista_.data() + static_cast<size_t>(s) * nc; }
+  int16_t* lugar(int32_t s) { return lugar_.data() + static_cast<size_t>(s) * nc; }
+  // Calls f(j, T(i, j)) for the columns j in 1..A of row i that may be
+  // non-zero, in no particular order.
+  template <class F>
+  void recorrerFila(int32_t i, int32_t A, F&& f) const;
+
   // Scratch for the equality phase, sized once so a solve allocates nothing.
   std::vector<int32_t> ceroFila_;
   std::vector<int32_t> ceroColumna_;
   std::vector<int32_t> noCeros_;  // non-zero columns of the pivot row
+  std::vector<int16_t> ranura_;   // slot of the list of row i
+  std::vector<int32_t> largo_;    // length of slot s's list; kFilaDensa: walked densely
+  std::vector<int16_t> lista_;    // nc entries per slot
+  std::vector<int16_t> lugar_;    // nc entries per slot: where column j is in the list, −1 absent
+  int32_t umbralDenso_ = 0;       // longest list kept
+  bool indexado_ = false;
   int32_t iteraciones_ = 0;
   int32_t limiteIteraciones_ = 0;
   int32_t pasosDegenerados_ = 0;
