@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 
@@ -40,9 +41,19 @@ void volcarFalla(const TSimplex& spx, const std::string& carpeta, const std::exc
 
 // ---------------------------------------------------------------- nodes
 
+namespace {
+
+std::unique_ptr<TSimplex> copiaEn(std::unique_ptr<TSimplex> almacen, const TSimplex& fuente) {
+  if (!almacen) return TSimplex::CreateCopia(fuente);
+  almacen->copiarDesde(fuente);
+  return almacen;
+}
+
+}  // namespace
+
 TFichaNodoProblema::TFichaNodoProblema(const TSimplex& problema, const TDAofNInt& enteras_,
-                                       const TDAOfAcoplesVEnts& acoples_)
-    : spx(TSimplex::CreateCopia(problema)), enteras(&enteras_), acoples(&acoples_) {}
+                                       const TDAOfAcoplesVEnts& acoples_, std::unique_ptr<TSimplex> almacen)
+    : spx(copiaEn(std::move(almacen), problema)), enteras(&enteras_), acoples(&acoples_) {}
 
 void TFichaNodoProblema::cotasHijo(NReal& lo, NReal& hi, NReal v, int32_t s) {
   if (hi - lo == 1.0) {
@@ -59,9 +70,10 @@ void TFichaNodoProblema::cotasHijo(NReal& lo, NReal& hi, NReal v, int32_t s) {
     lo = std::min(hi, std::max(r, lo + 1.0));
 }
 
-TFichaNodoProblema::TFichaNodoProblema(TFichaNodoProblema& p, int32_t iEntera, NReal v, int32_t s)
+TFichaNodoProblema::TFichaNodoProblema(TFichaNodoProblema& p, int32_t iEntera, NReal v, int32_t s,
+                                       std::unique_ptr<TSimplex> almacen)
     : padre(&p),
-      spx(TSimplex::CreateCopia(*p.spx)),
+      spx(copiaEn(std::move(almacen), *p.spx)),
       enteras(p.enteras),
       acoples(p.acoples),
       ivarEntera((*p.enteras)[iEntera]),
@@ -105,7 +117,27 @@ void TMIPSimplex::reiniciar() {
   TSimplex::reiniciar();
   for (auto& l : acoples) l.assign(1, TFichaAcopleVEntera{});
   ElMejorNodoFactible = nullptr;
-  raiz.reset();
+  resueltoEnSitio_ = false;
+  liberarArbol(raiz);
+}
+
+std::unique_ptr<TSimplex> TMIPSimplex::tablaLibre() {
+  if (libres_.empty()) return nullptr;
+  std::unique_ptr<TSimplex> t = std::move(libres_.back());
+  libres_.pop_back();
+  return t;
+}
+
+void TMIPSimplex::liberarTabla(std::unique_ptr<TSimplex>& t) {
+  if (t) libres_.push_back(std::move(t));
+}
+
+void TMIPSimplex::liberarArbol(std::unique_ptr<TFichaNodoProblema>& n) {
+  if (!n) return;
+  liberarArbol(n->hijoInf);
+  liberarArbol(n->hijoSup);
+  liberarTabla(n->spx);
+  n.reset();
 }
 
 void TMIPSimplex::validarEntera(int32_t k, const char* operacion) const {
@@ -139,13 +171,28 @@ const TSimplex& TMIPSimplex::incumbente(const char* operacion) const {
   return *ElMejorNodoFactible->spx;
 }
 
-NReal TMIPSimplex::valorVariable(int32_t k) const { return incumbente("valorVariable").valorVariable(k); }
-NReal TMIPSimplex::valorRestriccion(int32_t i) const { return incumbente("valorRestriccion").valorRestriccion(i); }
-NReal TMIPSimplex::costoReducido(int32_t k) const { return incumbente("costoReducido").costoReducido(k); }
+// Solved in place, the results are this tableau's own (the qualified calls
+// keep them from coming back here).
+NReal TMIPSimplex::valorVariable(int32_t k) const {
+  if (resueltoEnSitio_) return TSimplex::valorVariable(k);
+  return incumbente("valorVariable").valorVariable(k);
+}
+NReal TMIPSimplex::valorRestriccion(int32_t i) const {
+  if (resueltoEnSitio_) return TSimplex::valorRestriccion(i);
+  return incumbente("valorRestriccion").valorRestriccion(i);
+}
+NReal TMIPSimplex::costoReducido(int32_t k) const {
+  if (resueltoEnSitio_) return TSimplex::costoReducido(k);
+  return incumbente("costoReducido").costoReducido(k);
+}
 NReal TMIPSimplex::multiplicadorRestriccion(int32_t i) const {
+  if (resueltoEnSitio_) return TSimplex::multiplicadorRestriccion(i);
   return incumbente("multiplicadorRestriccion").multiplicadorRestriccion(i);
 }
-NReal TMIPSimplex::valorObjetivo() const { return incumbente("valorObjetivo").valorObjetivo(); }
+NReal TMIPSimplex::valorObjetivo() const {
+  if (resueltoEnSitio_) return TSimplex::valorObjetivo();
+  return incumbente("valorObjetivo").valorObjetivo();
+}
 
 void TMIPSimplex::dumpTabla(std::ostream& f) const {
   f << "NEnteras:\t" << enteras.size();
@@ -156,15 +203,19 @@ void TMIPSimplex::dumpTabla(std::ostream& f) const {
     for (const TFichaAcopleVEntera& a : acoples[j]) f << j << '\t' << a.VarAcoplada << '\t' << a.ResAcoplada << '\n';
   }
   TSimplex::dumpTabla(f);
-  if (ElMejorNodoFactible != nullptr && ElMejorNodoFactible->spx) {
+  if (resueltoEnSitio_) {
+    f << "--dump de ElMejorNodoFactible--\n";
+    TSimplex::dumpTabla(f);
+  } else if (ElMejorNodoFactible != nullptr && ElMejorNodoFactible->spx) {
     f << "--dump de ElMejorNodoFactible--\n";
     ElMejorNodoFactible->spx->dumpTabla(f);
   }
 }
 
 int32_t TMIPSimplex::resolver() {
-  raiz.reset();
+  liberarArbol(raiz);
   ElMejorNodoFactible = nullptr;
+  resueltoEnSitio_ = false;
   for (int32_t k = 0; k < NEnteras; ++k)
     if (enteras[k] < 1 || enteras[k] >= nc)
       throw std::runtime_error("TMIPSimplex.resolver: la variable entera " + std::to_string(k + 1) +
@@ -176,6 +227,7 @@ int32_t TMIPSimplex::resolver() {
         throw std::runtime_error("TMIPSimplex.resolver: el acople (" + std::to_string(a.VarAcoplada) + ", " +
                                  std::to_string(a.ResAcoplada) + ") de la variable entera " + std::to_string(k + 1) +
                                  " no es del problema");
+  if (NEnteras == 0) return resolverEnSitio();
   // Before the couplings' bounds, which are built from the coefficients.
   if (!entradasFinitas()) return kCodigoNoFinito;
   for (int32_t k = 0; k < NEnteras; ++k) {
@@ -190,7 +242,7 @@ int32_t TMIPSimplex::resolver() {
       set_cotaSup(a.VarAcoplada, 1.1 * U * coef);
     }
   }
-  raiz = std::make_unique<TFichaNodoProblema>(*this, enteras, acoples);
+  raiz = std::make_unique<TFichaNodoProblema>(*this, enteras, acoples, tablaLibre());
   codigoNodoNoConfiable_ = kCodigoOptimo;
   const bool hallado = resolverNodo(*raiz);
   // A node cut short by the iteration cap, or refused for a non-finite
@@ -198,6 +250,35 @@ int32_t TMIPSimplex::resolver() {
   // answer is not trustworthy either way.
   if (codigoNodoNoConfiable_ != kCodigoOptimo) return codigoNodoNoConfiable_;
   return hallado ? kCodigoOptimo : kCodigoSinSolucionEntera;
+}
+
+// The root's LP without the copy: the same codes and texts as a root
+// node's, and the same dump of the failing tableau.
+int32_t TMIPSimplex::resolverEnSitio() {
+  int32_t rc;
+  try {
+    rc = TSimplex::resolver();
+  } catch (const std::exception& e) {
+    try {
+      std::ofstream f(carpetaDiagnostico + "problema_.XLT", std::ios::out | std::ios::trunc | std::ios::binary);
+      f << "InfoAdicional: " << e.what() << '\n';
+      TSimplex::dumpTabla(f);
+    } catch (const std::exception&) {
+      // The solver's own failure is the one worth reporting.
+    }
+    throw;
+  }
+  if (rc == kCodigoOptimo) {
+    resueltoEnSitio_ = true;
+    return kCodigoOptimo;
+  }
+  // A refused entry was refused before any node, as TMIPSimplex reports it.
+  if (rc == kCodigoNoFinito) return rc;
+  if (rc == kCodigoLimiteIteraciones) {
+    mensajeDeError += " (en un nodo del branch and bound)";
+    return rc;
+  }
+  return kCodigoSinSolucionEntera;
 }
 
 bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
@@ -240,9 +321,9 @@ bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
       while (n->padre != nullptr && n->padre->terminado) n = n->padre;
       if (TFichaNodoProblema* p = n->padre) {
         if (p->hijoSup.get() == n)
-          p->hijoSup.reset();
+          liberarArbol(p->hijoSup);
         else if (p->hijoInf.get() == n)
-          p->hijoInf.reset();
+          liberarArbol(p->hijoInf);
       }
     }
     ElMejorNodoFactible = &nodo;
@@ -257,7 +338,7 @@ bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
   // may fail like a solve: the parent's tableau is the one to examine.
   auto crearHijo = [&](int32_t sentido) {
     try {
-      return std::make_unique<TFichaNodoProblema>(nodo, iRama, v, sentido);
+      return std::make_unique<TFichaNodoProblema>(nodo, iRama, v, sentido, tablaLibre());
     } catch (const std::exception& e) {
       volcarFalla(*nodo.spx, carpetaDiagnostico, e);
       throw;
@@ -268,15 +349,15 @@ bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
   if (resolverNodo(*nodo.hijoSup))
     alguno = true;
   else
-    nodo.hijoSup.reset();
+    liberarArbol(nodo.hijoSup);
   nodo.hijoInf = crearHijo(-1);
   if (resolverNodo(*nodo.hijoInf))
     alguno = true;
   else
-    nodo.hijoInf.reset();
+    liberarArbol(nodo.hijoInf);
   if (nodo.padre != nullptr) {
     nodo.terminado = true;
-    if (&nodo != ElMejorNodoFactible) nodo.spx.reset();
+    if (&nodo != ElMejorNodoFactible) liberarTabla(nodo.spx);
   }
   return alguno;
 }

@@ -8,7 +8,12 @@
 // and kCodigoLimiteIteraciones or kCodigoNoFinito when some node's LP
 // stopped for that reason (its answer would not be trustworthy: that node
 // might have held the optimum). The problem's own tableau is loaded exactly
-// as a TSimplex but never solved: it is copied into the root node.
+// as a TSimplex. With integer variables it is never solved: it is copied
+// into the root node, whose storage is kept from one solve to the next, and
+// node tableaus freed during the search are refilled for later nodes. With
+// none it is solved in place (no tree, no incumbent node): the results and
+// the dump's incumbent section then come from it, and a failed LP gives the
+// same codes as a failed root would (its text stays in mensajeDeError).
 #pragma once
 
 #include <cstdint>
@@ -41,12 +46,15 @@ class TFichaNodoProblema {
   NReal valorRama = 0.5;
   int32_t sentido = 0;
 
-  // Root: a copy of the problem's tableau.
-  TFichaNodoProblema(const TSimplex& problema, const TDAofNInt& enteras, const TDAOfAcoplesVEnts& acoples);
+  // Root: a copy of the problem's tableau. almacen, when given, is a
+  // tableau of the same size refilled instead of a new one.
+  TFichaNodoProblema(const TSimplex& problema, const TDAofNInt& enteras, const TDAOfAcoplesVEnts& acoples,
+                     std::unique_ptr<TSimplex> almacen = nullptr);
   // Child of padre, whose branching variable is integer variable iEntera
   // (index into enteras) at value v; sentido +1 bounds it from below, −1
-  // from above.
-  TFichaNodoProblema(TFichaNodoProblema& padre, int32_t iEntera, NReal v, int32_t sentido);
+  // from above. almacen as for the root.
+  TFichaNodoProblema(TFichaNodoProblema& padre, int32_t iEntera, NReal v, int32_t sentido,
+                     std::unique_ptr<TSimplex> almacen = nullptr);
   virtual ~TFichaNodoProblema() = default;
 
   // New integer bounds [lo, hi] of a child for a parent value v.
@@ -83,7 +91,15 @@ class TMIPSimplex : public TSimplex {
  private:
   // The code of the first node whose failure makes the answer untrustworthy.
   int32_t codigoNodoNoConfiable_ = kCodigoOptimo;
+  // The last solve had no integer variable and found the optimum in place.
+  bool resueltoEnSitio_ = false;
+  // Node tableaus no node holds any more, to be refilled.
+  std::vector<std::unique_ptr<TSimplex>> libres_;
+  int32_t resolverEnSitio();
   bool resolverNodo(TFichaNodoProblema& nodo);
+  std::unique_ptr<TSimplex> tablaLibre();
+  void liberarTabla(std::unique_ptr<TSimplex>& t);
+  void liberarArbol(std::unique_ptr<TFichaNodoProblema>& n);
   const TSimplex& incumbente(const char* operacion) const;
   void validarEntera(int32_t k, const char* operacion) const;
 };

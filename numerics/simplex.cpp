@@ -113,6 +113,37 @@ std::unique_ptr<TSimplex> TSimplex::CreateCopia(const TSimplex& fuente) {
   return std::unique_ptr<TSimplex>(new TSimplex(fuente));
 }
 
+void TSimplex::copiarDesde(const TSimplex& f) {
+  if (&f == this) return;
+  if (f.nf != nf || f.nc != nc)
+    throw std::runtime_error("TSimplex.copiarDesde: la tabla de " + std::to_string(f.nf) + " x " +
+                             std::to_string(f.nc) + " no cabe en una de " + std::to_string(nf) + " x " +
+                             std::to_string(nc));
+  copiar(f);
+  x_inf.copiar(f.x_inf);
+  x_sup.copiar(f.x_sup);
+  mensajeDeError.clear();
+  cnt_violacionesUsadas = f.cnt_violacionesUsadas;
+  violacionesPermitidas = f.violacionesPermitidas;
+  nombreVar = f.nombreVar;
+  nombreRes = f.nombreRes;
+  top = f.top;
+  left = f.left;
+  iix = f.iix;
+  iiy = f.iiy;
+  cnt_infactibles = f.cnt_infactibles;
+  cnt_igualdades = f.cnt_igualdades;
+  cnt_varfijas = f.cnt_varfijas;
+  cnt_columnasRetiradas = 0;
+  cnt_RestriccionesRedundantes = f.cnt_RestriccionesRedundantes;
+  flg_x = f.flg_x;
+  flg_y = f.flg_y;
+  maxIteraciones = f.maxIteraciones;
+  iteraciones_ = 0;
+  pasosDegenerados_ = 0;
+  bland_ = false;
+}
+
 void TSimplex::reiniciar() {
   for (int32_t j = 0; j <= nc; ++j) {
     top[j] = static_cast<int16_t>(-j);
@@ -440,6 +471,9 @@ void TSimplex::intercambiar(int32_t r, int32_t c) {
     }
     if (constante != 0.0) pi[n] += d * constante;
     pi[c] = -d;
+    if (i == nf && indexado_)
+      for (int32_t q = 0; q < nnz; ++q)
+        if (pi[idx[q]] > kCeroTol) anotarPositivo(idx[q]);
   }
   if (disperso) {
     for (int32_t q = 0; q < nnz; ++q) pr[idx[q]] = -pr[idx[q]] / p;
@@ -461,7 +495,14 @@ void TSimplex::indexarFilas() {
     lugar_.assign(celdas, -1);
     largo_.assign(nf + 1, 0);
     ranura_.resize(nf + 1);
+    positivos_.resize(nc);
+    enPositivos_.assign(nc, -1);
   }
+  for (int32_t q = 0; q < nPositivos_; ++q) enPositivos_[positivos_[q]] = -1;
+  nPositivos_ = 0;
+  const NReal* z = rows[nf]->pv.data();
+  for (int32_t j = 1; j < nc; ++j)
+    if (z[j] > kCeroTol) anotarPositivo(j);
   umbralDenso_ = (nc - 1) / 3;
   for (int32_t i = 0; i <= nf; ++i) {
     ranura_[i] = static_cast<int16_t>(i);
@@ -492,6 +533,12 @@ void TSimplex::indexarFilas() {
   indexado_ = true;
 }
 
+void TSimplex::anotarPositivo(int32_t j) {
+  if (enPositivos_[j] >= 0) return;
+  enPositivos_[j] = static_cast<int16_t>(nPositivos_);
+  positivos_[nPositivos_++] = static_cast<int16_t>(j);
+}
+
 template <class F>
 void TSimplex::recorrerFila(int32_t i, int32_t A, F&& f) const {
   const NReal* p = rows[i]->pv.data();
@@ -519,6 +566,7 @@ void TSimplex::cambiarCota(int32_t j) {
     p[nc] += p[j] * xs;
     p[j] = -p[j];
   }
+  if (indexado_ && rows[nf]->pv[j] > kCeroTol) anotarPositivo(j);
 }
 
 void TSimplex::complementarFila(int32_t r) {
@@ -553,6 +601,13 @@ void TSimplex::intercambiarColumnas(int32_t a, int32_t b) {
     if (pb >= 0) L[pb] = static_cast<int16_t>(a);
     P[a] = pb;
     P[b] = pa;
+  }
+  if (indexado_) {
+    const int16_t qa = enPositivos_[a], qb = enPositivos_[b];
+    if (qa >= 0) positivos_[qa] = static_cast<int16_t>(b);
+    if (qb >= 0) positivos_[qb] = static_cast<int16_t>(a);
+    enPositivos_[a] = qb;
+    enPositivos_[b] = qa;
   }
   const int16_t ha = top[a];
   const int16_t hb = top[b];
@@ -787,9 +842,37 @@ void TSimplex::ordenarInfactibles() {
   cnt_infactibles = c;
 }
 
-int32_t TSimplex::columnaEntrante(int32_t i) const {
+int32_t TSimplex::columnaEntrante(int32_t i) {
   const int32_t A = activas();
   int32_t mejor = -1;
+  if (i == nf && indexado_) {
+    // Ties go to the first column, as in a walk of the whole row.
+    const NReal* z = rows[nf]->pv.data();
+    NReal mx = kCeroTol;
+    int32_t id = std::numeric_limits<int32_t>::max();
+    for (int32_t q = 0; q < nPositivos_;) {
+      const int32_t j = positivos_[q];
+      const NReal v = z[j];
+      if (v <= kCeroTol || j > A) {
+        const int16_t u = positivos_[--nPositivos_];
+        positivos_[q] = u;
+        enPositivos_[u] = static_cast<int16_t>(q);
+        enPositivos_[j] = -1;
+        continue;
+      }
+      ++q;
+      if (bland_) {
+        if (identidad(top[j]) < id) {
+          id = identidad(top[j]);
+          mejor = j;
+        }
+      } else if (v > mx || (v == mx && j < mejor)) {
+        mx = v;
+        mejor = j;
+      }
+    }
+    return mejor;
+  }
   if (bland_) {
     int32_t id = std::numeric_limits<int32_t>::max();
     recorrerFila(i, A, [&](int32_t j, NReal v) {

@@ -115,6 +115,9 @@ class TSimplex : public TMatR {
 
   // An independent tableau for branch and bound; shares the violation list.
   static std::unique_ptr<TSimplex> CreateCopia(const TSimplex& fuente);
+  // Makes this tableau what CreateCopia(fuente) would build, in the storage
+  // it already has; fuente must be of the same size.
+  void copiarDesde(const TSimplex& fuente);
 
   virtual std::string nombreFila(int32_t r) const;
   virtual std::string nombreColumna(int32_t j) const;
@@ -175,7 +178,7 @@ class TSimplex : public TMatR {
   bool filaRedundanteAceptable(int32_t i) const;
   void ordenarInfactibles();
   bool ajustarConstante(int32_t i);
-  int32_t columnaEntrante(int32_t i) const;
+  int32_t columnaEntrante(int32_t i);
   int32_t filaPivote(int32_t c, int32_t limite, bool fase1, bool& pasarACota, bool& cambiaCota);
   int32_t pasoFase1();
   int32_t pasoFase2();
@@ -194,6 +197,10 @@ class TSimplex : public TMatR {
   int16_t* lista(int32_t s) { return lista_.data() + static_cast<size_t>(s) * nc; }
   const int16_t* lista(int32_t s) const { return lista_.data() + static_cast<size_t>(s) * nc; }
   int16_t* lugar(int32_t s) { return lugar_.data() + static_cast<size_t>(s) * nc; }
+  // The objective row's columns that may be above kCeroTol, the only ones
+  // its pricing looks at: a pivot, a bound flip or a column exchange may add
+  // one, and pricing drops those that have fallen.
+  void anotarPositivo(int32_t j);
   // Calls f(j, T(i, j)) for the columns j in 1..A of row i that may be
   // non-zero, in no particular order.
   template <class F>
@@ -208,6 +215,9 @@ class TSimplex : public TMatR {
   std::vector<int16_t> lista_;    // nc entries per slot
   std::vector<int16_t> lugar_;    // nc entries per slot: where column j is in the list, −1 absent
   int32_t umbralDenso_ = 0;       // longest list kept
+  std::vector<int16_t> positivos_;
+  std::vector<int16_t> enPositivos_;  // per column: where it is in positivos_, −1 absent
+  int32_t nPositivos_ = 0;
   bool indexado_ = false;
   int32_t iteraciones_ = 0;
   int32_t limiteIteraciones_ = 0;

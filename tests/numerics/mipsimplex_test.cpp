@@ -292,6 +292,111 @@ TEST(MIPSimplexOutcomes, RootIntegralInfeasibleAndIntegralityTolerance) {
   }
 }
 
+// Without integer variables the problem's own tableau is solved, with the
+// codes a root node would give: results are the LP's, a failure that a
+// branch and bound would call "no integral solution" is -1, and the two
+// untrustworthy outcomes keep their own codes.
+TEST(MIPSimplexSinEnteras, SolvesInPlaceWithTheRootsCodes) {
+  using S = TSimplex;
+  struct Caso {
+    const char* nombre;
+    // max c·x subject to a·x + b >= 0 per row, 0 <= x <= u (u < 0: none).
+    std::vector<std::vector<double>> a;
+    std::vector<double> b, c, u;
+    int32_t maxIteraciones;
+    int32_t rc;
+    const char* mensaje;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Caso> casos = {
+      // Wyndor: max 3x + 5y, x <= 4, 2y <= 12, 3x + 2y <= 18; z = 36 at (2, 6).
+      {"óptimo", {{-1, 0}, {0, -2}, {-3, -2}}, {4, 12, 18}, {3, 5}, {-1, -1}, 0, S::kCodigoOptimo, nullptr},
+      {"infactible",
+       {{1, 0}},
+       {-5},
+       {1, 0},
+       {3, -1},
+       0,
+       S::kCodigoSinSolucionEntera,
+       "PROBLEMA INFACTIBLE - Buscando factibilidad"},
+      {"no acotado",
+       {{1, -1}},
+       {0},
+       {1, 1},
+       {-1, -1},
+       0,
+       S::kCodigoSinSolucionEntera,
+       "Error -- NO encontramos pivote bueno dando paso"},
+      {"límite de iteraciones",
+       {{-1, 0}, {0, -2}, {-3, -2}},
+       {4, 12, 18},
+       {3, 5},
+       {-1, -1},
+       1,
+       S::kCodigoLimiteIteraciones,
+       "PROBLEMA NO RESUELTO - Se alcanzó el límite de 1 iteraciones del simplex (en un nodo del branch and bound)"},
+      {"valor no finito",
+       {{nan, 0}},
+       {1},
+       {1, 0},
+       {-1, -1},
+       0,
+       S::kCodigoNoFinito,
+       "PROBLEMA MAL PLANTEADO - valor no finito (NaN) en la fila Res1, columna Var1"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    const int m = static_cast<int>(c.a.size()), n = static_cast<int>(c.c.size());
+    TMIPSimplex mip(m + 1, n + 1, 0);
+    TSimplex lp(m + 1, n + 1);
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {  // the second over a reset object
+      mip.reiniciar();
+      for (TSimplex* t : {static_cast<TSimplex*>(&mip), &lp}) {
+        t->reiniciar();
+        for (int i = 0; i < m; ++i) {
+          for (int k = 0; k < n; ++k) t->setElem(i + 1, k + 1, c.a[i][k]);
+          t->setElem(i + 1, n + 1, c.b[i]);
+        }
+        for (int k = 0; k < n; ++k) {
+          t->setElem(m + 1, k + 1, c.c[k]);
+          if (c.u[k] >= 0) t->set_cotaSup(k + 1, c.u[k]);
+        }
+        t->maxIteraciones = c.maxIteraciones;
+      }
+      ASSERT_EQ(mip.resolver(), c.rc);
+      EXPECT_EQ(mip.raiz, nullptr);
+      EXPECT_EQ(mip.ElMejorNodoFactible, nullptr);
+      if (c.mensaje) {
+        EXPECT_EQ(mip.mensajeDeError, c.mensaje);
+      }
+      std::ostringstream volcado;
+      mip.dumpTabla(volcado);
+      const auto seccion = volcado.str().find("--dump de ElMejorNodoFactible--\n");
+      if (c.rc != S::kCodigoOptimo) {
+        EXPECT_THROW(mip.valorObjetivo(), std::runtime_error);
+        EXPECT_EQ(seccion, std::string::npos);
+        continue;
+      }
+      ASSERT_EQ(lp.resolver(), S::kCodigoOptimo);
+      EXPECT_EQ(mip.valorObjetivo(), 36.0);
+      EXPECT_EQ(mip.valorObjetivo(), lp.valorObjetivo());
+      for (int k = 1; k <= n; ++k) {
+        EXPECT_EQ(mip.valorVariable(k), lp.valorVariable(k));
+        EXPECT_EQ(mip.costoReducido(k), lp.costoReducido(k));
+      }
+      for (int i = 1; i <= m; ++i) {
+        EXPECT_EQ(mip.valorRestriccion(i), lp.valorRestriccion(i));
+        EXPECT_EQ(mip.multiplicadorRestriccion(i), lp.multiplicadorRestriccion(i));
+      }
+      // The incumbent's section is the solved tableau, which is the problem's own.
+      ASSERT_NE(seccion, std::string::npos);
+      std::ostringstream propio;
+      lp.dumpTabla(propio);
+      EXPECT_EQ(volcado.str().substr(seccion + 32), propio.str());
+    }
+  }
+}
+
 TEST(MIPSimplexBranching, ChildBounds) {
   struct {
     double lo, hi, v;

@@ -71,10 +71,11 @@ TEST(SimplexTextbook, OptimumValuesAndDuals) {
 
 // ------------------------------------------------------------ random LPs
 
-LP loteriaLP(std::mt19937& g, int m, int n, bool enteros) {
+// ceros: the share of zero coefficients in the constraint rows.
+LP loteriaLP(std::mt19937& g, int m, int n, bool enteros, double ceros = 0.3) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   auto coef = [&]() {
-    if (u(g) < 0.3) return 0.0;
+    if (u(g) < ceros) return 0.0;
     return enteros ? double(int(u(g) * 7) - 3) : 2.0 * u(g) - 1.0;
   };
   LP lp;
@@ -121,16 +122,20 @@ LP loteriaLP(std::mt19937& g, int m, int n, bool enteros) {
 TEST(SimplexRandom, StrongDualityAndComplementarySlackness) {
   struct Tam {
     int m, n, reps;
+    double ceros = 0.3;
   };
-  const std::vector<Tam> tams = {{1, 1, 25},   {3, 2, 25},   {2, 5, 25},  {8, 8, 25},
-                                 {15, 30, 25}, {40, 20, 25}, {60, 120, 3}};
+  // The sparse sizes keep rows short through the solve, as dispatch
+  // problems do; the others fill in.
+  const std::vector<Tam> tams = {{1, 1, 25},   {3, 2, 25},   {2, 5, 25},         {8, 8, 25},        {15, 30, 25},
+                                 {40, 20, 25}, {60, 120, 3}, {30, 90, 10, 0.95}, {60, 40, 10, 0.9}, {80, 240, 3, 0.98}};
   for (bool enteros : {false, true}) {
     for (const Tam& t : tams) {
       std::mt19937 g(1234 + t.m * 100 + t.n + (enteros ? 7 : 0));
       TSimplex reusado(t.m + 2, t.n + 1);  // one object across problems, as the engine does
       for (int rep = 0; rep < t.reps; ++rep) {
-        SCOPED_TRACE(testing::Message() << t.m << "x" << t.n << (enteros ? " integer" : "") << " #" << rep);
-        const LP lp = loteriaLP(g, t.m, t.n, enteros);
+        SCOPED_TRACE(testing::Message() << t.m << "x" << t.n << " ceros " << t.ceros << (enteros ? " integer" : "")
+                                        << " #" << rep);
+        const LP lp = loteriaLP(g, t.m, t.n, enteros, t.ceros);
         int32_t rc;
         auto s = resolverLP(lp, rc);
         ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
@@ -149,6 +154,7 @@ TEST(SimplexRandom, StrongDualityAndComplementarySlackness) {
 // gives what a fresh solve of the tightened problem gives.
 TEST(SimplexRandom, ResolveFromSolvedCopyAfterBoundChange) {
   std::mt19937 g(99);
+  TSimplex reciclada(12, 13);  // refilled by copiarDesde, over what its last solve left
   for (int rep = 0; rep < 30; ++rep) {
     SCOPED_TRACE(rep);
     LP lp = loteriaLP(g, 10, 12, rep % 2 == 0);
@@ -178,7 +184,97 @@ TEST(SimplexRandom, ResolveFromSolvedCopyAfterBoundChange) {
     verificarCertificado(*copia, lp);
     // The original is untouched by the copy's solve.
     EXPECT_NEAR(s->valorVariable(k + 1), v, 0.0);
+
+    // A refilled tableau takes the very steps of a new copy.
+    ASSERT_EQ(reciclada.nf, s->nf);
+    ASSERT_EQ(reciclada.nc, s->nc);
+    reciclada.copiarDesde(*s);
+    if (arriba)
+      reciclada.set_cotaInf(k + 1, lp.lo[k]);
+    else
+      reciclada.set_cotaSup(k + 1, lp.hi[k]);
+    ASSERT_EQ(reciclada.resolver(), TSimplex::kCodigoOptimo);
+    EXPECT_EQ(reciclada.valorObjetivo(), copia->valorObjetivo());
+    EXPECT_EQ(reciclada.iteracionesUltimaResolucion(), copia->iteracionesUltimaResolucion());
   }
+}
+
+// ------------------------------------------------------------ dispatch
+
+// A meshed network's dispatch over P postes, as the engine builds it: per
+// node and poste a balance equality; three thermals with a technical
+// minimum as lower bound; a ring of arcs plus chords to the opposite node,
+// both ways, with losses; three rationing steps that can cover the demand.
+// Rows stay short, so the solve walks them through their lists.
+LP despachoLP(std::mt19937& g, int N, int P) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::vector<std::pair<int, int>> arcos;
+  for (int n = 0; n < N; ++n) arcos.push_back({n, (n + 1) % N});
+  for (int n = 0; n < N / 2; ++n) arcos.push_back({n, n + N / 2});
+  LP lp;
+  const int m = N * P;
+  auto columna = [&](double costo, double lo, double hi) {
+    for (auto& fila : lp.A) fila.push_back(0.0);
+    lp.c.push_back(-costo);
+    lp.lo.push_back(lo);
+    lp.hi.push_back(hi);
+    return static_cast<int>(lp.c.size()) - 1;
+  };
+  lp.A.assign(m, {});
+  lp.eq.assign(m, true);
+  for (int f = 0; f < m; ++f) lp.b.push_back(-(300 + 400 * u(g)));
+  for (int n = 0; n < N; ++n)
+    for (int t = 0; t < 3; ++t) {
+      const double pmax = 50 + 100 * u(g), costo = 20 + 100 * u(g);
+      for (int p = 0; p < P; ++p) lp.A[n * P + p][columna(costo, 0.3 * pmax * u(g), pmax)] = 1.0;
+    }
+  for (const auto& [a, b] : arcos) {
+    const double cap = 100 + 200 * u(g), perdida = 0.01 + 0.04 * u(g);
+    for (int sentido = 0; sentido < 2; ++sentido)
+      for (int p = 0; p < P; ++p) {
+        const int k = columna(0.0, 0.0, cap);
+        lp.A[(sentido == 0 ? a : b) * P + p][k] = -1.0;
+        lp.A[(sentido == 0 ? b : a) * P + p][k] = 1.0 - perdida;
+      }
+  }
+  const double fraccion[3] = {0.05, 0.10, 0.85}, costoFalla[3] = {400, 1200, 3000};
+  for (int n = 0; n < N; ++n)
+    for (int e = 0; e < 3; ++e)
+      for (int p = 0; p < P; ++p) lp.A[n * P + p][columna(costoFalla[e], 0.0, -fraccion[e] * lp.b[n * P + p])] = 1.0;
+  lp.completar();
+  return lp;
+}
+
+TEST(SimplexDespacho, MeshedNetworkCertificate) {
+  struct {
+    int N, P;
+  } tams[] = {{3, 1}, {5, 2}, {8, 3}, {12, 3}, {16, 4}};
+  for (const auto& t : tams)
+    for (unsigned semilla = 1; semilla <= 3; ++semilla) {
+      SCOPED_TRACE(testing::Message() << t.N << " nodes x " << t.P << " postes, seed " << semilla);
+      std::mt19937 g(semilla);
+      LP lp = despachoLP(g, t.N, t.P);
+      int32_t rc;
+      auto s = resolverLP(lp, rc);
+      ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
+      verificarCertificado(*s, lp);
+      // Fixing a variable that sits in a row, away from its value, and
+      // solving on from the solved tableau, as a branch does, gives the
+      // fixed problem's optimum.
+      int k = 0;
+      while (k < lp.n() && s->iix[k + 1] > 0) ++k;
+      ASSERT_LT(k, lp.n());
+      const double v = 0.5 * (lp.lo[k] + s->valorVariable(k + 1));
+      auto copia = TSimplex::CreateCopia(*s);
+      copia->set_variableFija(k + 1, v);
+      lp.fija[k] = true;
+      lp.lo[k] = lp.hi[k] = v;
+      ASSERT_EQ(copia->resolver(), TSimplex::kCodigoOptimo) << copia->mensajeDeError;
+      verificarCertificado(*copia, lp);
+      auto fresco = resolverLP(lp, rc);
+      ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
+      EXPECT_NEAR(copia->valorObjetivo(), fresco->valorObjetivo(), 1e-9 * std::abs(fresco->valorObjetivo()));
+    }
 }
 
 // ------------------------------------------------------------ bounds
@@ -588,6 +684,8 @@ TEST(SimplexLife, CopyIsIndependentButSharesTheViolationList) {
   c->set_cotaInf(1, 1.0);
   EXPECT_EQ(s->valorObjetivo(), 36.0);
   EXPECT_EQ(s->x_inf[1], 0.0);
+  TSimplex otroTamano(s->nf, s->nc + 1);
+  EXPECT_THROW(otroTamano.copiarDesde(*s), std::runtime_error);
 }
 
 // ------------------------------------------------------------ dumps
