@@ -25,6 +25,14 @@ constexpr int32_t kDegeneradosParaBland = 50;
 // A row with more listed columns than a third of the tableau's is cheaper
 // walked whole: the dense loops vectorise and need no bookkeeping.
 constexpr int32_t kFilaDensa = -1;
+// Where a column stands in a row's list: absent from it and from the
+// column's list, or dropped from the row's (its entry became 0) but still
+// in the column's, which lets go of it lazily.
+constexpr int16_t kAusente = -1;
+constexpr int16_t kSoloEnColumna = -2;
+// Below this many rows a column is walked down every row: keeping its list
+// costs more than it saves.
+constexpr int32_t kFilasParaColumnas = 16;
 
 const char* const kMsgIgualdades = "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad.";
 const char* const kMsgInfactible = "PROBLEMA INFACTIBLE - Buscando factibilidad";
@@ -80,7 +88,8 @@ TSimplex::TSimplex(int32_t nf_, int32_t nc_, TProcNombre nv, TProcNombre nr)
       flg_y(nf_),
       ceroFila_(nf_ + 1),
       ceroColumna_(nc_ + 1),
-      noCeros_(nc_ + 1) {
+      noCeros_(nc_ + 1),
+      visita_(nf_ + 1) {
   TSimplex::reiniciar();
 }
 
@@ -107,7 +116,8 @@ TSimplex::TSimplex(const TSimplex& f)
       maxIteraciones(f.maxIteraciones),
       ceroFila_(f.ceroFila_.size()),
       ceroColumna_(f.ceroColumna_.size()),
-      noCeros_(f.noCeros_.size()) {}
+      noCeros_(f.noCeros_.size()),
+      visita_(f.visita_.size()) {}
 
 std::unique_ptr<TSimplex> TSimplex::CreateCopia(const TSimplex& fuente) {
   return std::unique_ptr<TSimplex>(new TSimplex(fuente));
@@ -408,38 +418,16 @@ void TSimplex::setHeaderColumna(int32_t j, int16_t h) {
     iix[-h] = static_cast<int16_t>(j);
 }
 
-void TSimplex::intercambiar(int32_t r, int32_t c) {
+void TSimplex::intercambiarDenso(int32_t r, int32_t c) {
   NReal* __restrict pr = rows[r]->pv.data();
   const NReal p = pr[c];
   const int32_t n = nc;
-  // Only the pivot row's non-zero entries are walked (adding d·0 changes
-  // nothing); the constants apart, as the lists leave them out.
+  // When the pivot row is sparse only its non-zero entries are walked
+  // (adding d·0 changes nothing).
   int32_t nnz = 0;
   int32_t* __restrict idx = noCeros_.data();
-  const int32_t sr = ranura(r);
-  if (sr >= 0 && largo_[sr] != kFilaDensa) {
-    int16_t* __restrict L = lista(sr);
-    int16_t* __restrict P = lugar(sr);
-    int32_t len = largo_[sr];
-    // Columns that have become 0 leave the list on the way.
-    for (int32_t q = 0; q < len;) {
-      const int32_t j = L[q];
-      if (pr[j] != 0.0) {
-        idx[nnz++] = j;
-        ++q;
-      } else {
-        const int16_t u = L[--len];
-        L[q] = u;
-        P[u] = static_cast<int16_t>(q);
-        P[j] = -1;
-      }
-    }
-    largo_[sr] = len;
-  } else {
-    for (int32_t j = 1; j < n; ++j)
-      if (pr[j] != 0.0) idx[nnz++] = j;
-  }
-  const NReal constante = pr[n];
+  for (int32_t j = 1; j <= n; ++j)
+    if (pr[j] != 0.0) idx[nnz++] = j;
   const bool disperso = 3 * nnz < n;
   for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
     if (i == r) continue;
@@ -449,31 +437,104 @@ void TSimplex::intercambiar(int32_t r, int32_t c) {
       pi[c] = 0.0;
       continue;
     }
-    const int32_t si = ranura(i);
-    if (si >= 0 && largo_[si] != kFilaDensa) {
+    if (disperso) {
+      for (int32_t q = 0; q < nnz; ++q) pi[idx[q]] += d * pr[idx[q]];
+    } else {
+      for (int32_t j = 1; j <= n; ++j) pi[j] += d * pr[j];
+    }
+    pi[c] = -d;
+  }
+  for (int32_t j = 1; j <= n; ++j) pr[j] = -pr[j] / p;
+  pr[c] = 1.0 / p;
+}
+
+void TSimplex::intercambiar(int32_t r, int32_t c) {
+  if (!indexado_) {
+    intercambiarDenso(r, c);
+  } else {
+    intercambiarIndexado(r, c);
+  }
+  const int16_t hr = left[r];
+  const int16_t hc = top[c];
+  setHeaderFila(r, hc);
+  setHeaderColumna(c, hr);
+}
+
+void TSimplex::intercambiarIndexado(int32_t r, int32_t c) {
+  NReal* __restrict pr = rows[r]->pv.data();
+  const NReal p = pr[c];
+  const int32_t n = nc;
+  // Only the pivot row's non-zero entries are walked; the constants apart,
+  // as the lists leave them out.
+  int32_t nnz = 0;
+  int32_t* __restrict idx = noCeros_.data();
+  const int32_t sr = ranura_[r];
+  if (largo_[sr] != kFilaDensa) {
+    int16_t* __restrict L = lista(sr);
+    int16_t* __restrict P = lugar(sr);
+    int32_t len = largo_[sr];
+    // Columns that have become 0 leave the row's list on the way; the
+    // column's list lets go of the row when it next walks past it.
+    for (int32_t q = 0; q < len;) {
+      const int32_t j = L[q];
+      if (pr[j] != 0.0) {
+        idx[nnz++] = j;
+        ++q;
+      } else {
+        const int16_t u = L[--len];
+        L[q] = u;
+        P[u] = static_cast<int16_t>(q);
+        P[j] = kSoloEnColumna;
+      }
+    }
+    largo_[sr] = len;
+  } else {
+    for (int32_t j = 1; j < n; ++j)
+      if (pr[j] != 0.0) idx[nnz++] = j;
+  }
+  const NReal constante = pr[n];
+  const bool disperso = 3 * nnz < n;
+  const int32_t nv = juntarColumna(c, cnt_RestriccionesRedundantes + 1, nf, true);
+  for (int32_t q = 0; q < nv; ++q) {
+    const int32_t i = visita_[q].fila;
+    if (i == r) continue;
+    NReal* __restrict pi = visita_[q].datos;
+    const NReal d = -pi[c] / p;
+    if (std::abs(d) <= epsilonDeMaquina) {
+      pi[c] = 0.0;
+      continue;
+    }
+    const int32_t si = ranura_[i];
+    if (largo_[si] != kFilaDensa) {
       int16_t* __restrict L = lista(si);
       int16_t* __restrict P = lugar(si);
       int32_t len = largo_[si];
-      for (int32_t q = 0; q < nnz; ++q) {
-        const int32_t j = idx[q];
+      for (int32_t k = 0; k < nnz; ++k) {
+        const int32_t j = idx[k];
         const NReal v = pi[j];
         pi[j] = v + d * pr[j];
         if (v == 0.0 && P[j] < 0) {
+          if (P[j] == kAusente && porColumnas_) anotarEnColumna(j, si);
           P[j] = static_cast<int16_t>(len);
           L[len++] = static_cast<int16_t>(j);
         }
       }
-      largo_[si] = len > umbralDenso_ ? kFilaDensa : len;
+      if (len > umbralDenso_) {
+        largo_[si] = kFilaDensa;
+        densas_[nDensas_++] = static_cast<int16_t>(si);
+      } else {
+        largo_[si] = len;
+      }
     } else if (disperso) {
-      for (int32_t q = 0; q < nnz; ++q) pi[idx[q]] += d * pr[idx[q]];
+      for (int32_t k = 0; k < nnz; ++k) pi[idx[k]] += d * pr[idx[k]];
     } else {
       for (int32_t j = 1; j < n; ++j) pi[j] += d * pr[j];
     }
     if (constante != 0.0) pi[n] += d * constante;
     pi[c] = -d;
-    if (i == nf && indexado_)
-      for (int32_t q = 0; q < nnz; ++q)
-        if (pi[idx[q]] > kCeroTol) anotarPositivo(idx[q]);
+    if (i == nf)
+      for (int32_t k = 0; k < nnz; ++k)
+        if (pi[idx[k]] > kCeroTol) anotarPositivo(idx[k]);
   }
   if (disperso) {
     for (int32_t q = 0; q < nnz; ++q) pr[idx[q]] = -pr[idx[q]] / p;
@@ -482,55 +543,103 @@ void TSimplex::intercambiar(int32_t r, int32_t c) {
   }
   pr[n] = -constante / p;
   pr[c] = 1.0 / p;
-  const int16_t hr = left[r];
-  const int16_t hc = top[c];
-  setHeaderFila(r, hc);
-  setHeaderColumna(c, hr);
 }
 
 void TSimplex::indexarFilas() {
   const size_t celdas = static_cast<size_t>(nf + 1) * nc;
   if (lista_.size() != celdas) {
     lista_.assign(celdas, 0);
-    lugar_.assign(celdas, -1);
-    largo_.assign(nf + 1, 0);
+    lugar_.resize(celdas);
+    largo_.resize(nf + 1);
     ranura_.resize(nf + 1);
+    filaDe_.resize(nf + 1);
+    datos_.resize(nf + 1);
+    densas_.resize(nf + 1);
+    columna_.resize(nc);
+    colLista_.assign(celdas, 0);
+    colLargo_.resize(nc);
     positivos_.resize(nc);
     enPositivos_.assign(nc, -1);
   }
-  for (int32_t q = 0; q < nPositivos_; ++q) enPositivos_[positivos_[q]] = -1;
-  nPositivos_ = 0;
-  const NReal* z = rows[nf]->pv.data();
-  for (int32_t j = 1; j < nc; ++j)
-    if (z[j] > kCeroTol) anotarPositivo(j);
+  std::fill(lugar_.begin(), lugar_.end(), kAusente);
+  for (int32_t j = 0; j < nc; ++j) {
+    columna_[j] = static_cast<int16_t>(j);
+    colLargo_[j] = 0;
+  }
+  nDensas_ = 0;
   umbralDenso_ = (nc - 1) / 3;
-  for (int32_t i = 0; i <= nf; ++i) {
+  porColumnas_ = nf >= kFilasParaColumnas;
+  largo_[0] = 0;
+  for (int32_t i = 1; i <= nf; ++i) {
     ranura_[i] = static_cast<int16_t>(i);
+    filaDe_[i] = static_cast<int16_t>(i);
+    datos_[i] = rows[i]->pv.data();
     int16_t* __restrict L = lista(i);
     int16_t* __restrict P = lugar(i);
-    // The previous solve's marks go, cheaply when the row was listed.
-    if (largo_[i] == kFilaDensa)
-      std::fill(P, P + nc, int16_t{-1});
-    else
-      for (int32_t q = 0; q < largo_[i]; ++q) P[L[q]] = -1;
-    if (i == 0) {
-      largo_[0] = 0;
-      continue;
-    }
-    const NReal* p = rows[i]->pv.data();
+    const NReal* p = datos_[i];
     int32_t len = 0;
-    for (int32_t j = 1; j < nc; ++j) {
+    for (int32_t j = 1; j < nc && len != kFilaDensa; ++j) {
       if (p[j] == 0.0) continue;
       if (len == umbralDenso_) {
         len = kFilaDensa;
+        densas_[nDensas_++] = static_cast<int16_t>(i);
         break;
       }
       P[j] = static_cast<int16_t>(len);
       L[len++] = static_cast<int16_t>(j);
     }
     largo_[i] = len;
+    if (porColumnas_)
+      for (int32_t q = 0; q < len; ++q) anotarEnColumna(L[q], i);
+    // Rows only fill in: a tableau dense from the start is walked whole.
+    if (2 * nDensas_ > nf) {
+      porColumnas_ = false;
+      return;
+    }
   }
+  for (int32_t q = 0; q < nPositivos_; ++q) enPositivos_[positivos_[q]] = -1;
+  nPositivos_ = 0;
+  const NReal* z = rows[nf]->pv.data();
+  for (int32_t j = 1; j < nc; ++j)
+    if (z[j] > kCeroTol) anotarPositivo(j);
   indexado_ = true;
+}
+
+void TSimplex::anotarEnColumna(int32_t j, int32_t s) {
+  const int32_t id = columna_[j];
+  colLista(id)[colLargo_[id]++] = static_cast<int16_t>(s);
+}
+
+int32_t TSimplex::juntarColumna(int32_t j, int32_t desde, int32_t hasta, bool conDensas) {
+  Visita* __restrict v = visita_.data();
+  int32_t n = 0;
+  if (!porColumnas_) {
+    for (int32_t i = desde; i <= hasta; ++i)
+      if (conDensas || largo_[ranura_[i]] != kFilaDensa) v[n++] = {i, rows[i]->pv.data()};
+    return n;
+  }
+  if (conDensas)
+    for (int32_t q = 0; q < nDensas_; ++q) {
+      const int32_t s = densas_[q];
+      const int32_t i = filaDe_[s];
+      if (i >= desde && i <= hasta) v[n++] = {i, datos_[s]};
+    }
+  const int32_t id = columna_[j];
+  int16_t* __restrict C = colLista(id);
+  int32_t len = colLargo_[id];
+  for (int32_t q = 0; q < len;) {
+    const int32_t s = C[q];
+    if (largo_[s] == kFilaDensa || lugar(s)[j] == kSoloEnColumna) {
+      if (largo_[s] != kFilaDensa) lugar(s)[j] = kAusente;
+      C[q] = C[--len];
+      continue;
+    }
+    ++q;
+    const int32_t i = filaDe_[s];
+    if (i >= desde && i <= hasta) v[n++] = {i, datos_[s]};
+  }
+  colLargo_[id] = len;
+  return n;
 }
 
 void TSimplex::anotarPositivo(int32_t j) {
@@ -561,10 +670,16 @@ void TSimplex::cambiarCota(int32_t j) {
   const int32_t k = -h;
   flg_x[k] = static_cast<int8_t>(-flg_x[k]);
   const NReal xs = x_sup[k];
-  for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
-    NReal* p = rows[i]->pv.data();
-    p[nc] += p[j] * xs;
+  const int32_t n = nc;
+  auto complementar = [&](NReal* p) {
+    p[n] += p[j] * xs;
     p[j] = -p[j];
+  };
+  if (porColumnas_) {
+    const int32_t nv = juntarColumna(j, cnt_RestriccionesRedundantes + 1, nf, true);
+    for (int32_t q = 0; q < nv; ++q) complementar(visita_[q].datos);
+  } else {
+    for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) complementar(rows[i]->pv.data());
   }
   if (indexado_ && rows[nf]->pv[j] > kCeroTol) anotarPositivo(j);
 }
@@ -580,7 +695,11 @@ void TSimplex::complementarFila(int32_t r) {
 void TSimplex::intercambiarFilasTabla(int32_t a, int32_t b) {
   if (a == b) return;
   rows[a].swap(rows[b]);
-  if (indexado_) std::swap(ranura_[a], ranura_[b]);
+  if (indexado_) {
+    std::swap(ranura_[a], ranura_[b]);
+    filaDe_[ranura_[a]] = static_cast<int16_t>(a);
+    filaDe_[ranura_[b]] = static_cast<int16_t>(b);
+  }
   const int16_t ha = left[a];
   const int16_t hb = left[b];
   setHeaderFila(a, hb);
@@ -589,20 +708,35 @@ void TSimplex::intercambiarFilasTabla(int32_t a, int32_t b) {
 
 void TSimplex::intercambiarColumnas(int32_t a, int32_t b) {
   if (a == b) return;
-  for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
-    NReal* p = rows[i]->pv.data();
-    std::swap(p[a], p[b]);
-    const int32_t s = ranura(i);
-    if (s < 0 || largo_[s] == kFilaDensa) continue;
-    int16_t* L = lista(s);
-    int16_t* P = lugar(s);
-    const int16_t pa = P[a], pb = P[b];
-    if (pa >= 0) L[pa] = static_cast<int16_t>(b);
-    if (pb >= 0) L[pb] = static_cast<int16_t>(a);
-    P[a] = pb;
-    P[b] = pa;
-  }
-  if (indexado_) {
+  const int32_t R = cnt_RestriccionesRedundantes;
+  if (!indexado_) {
+    for (int32_t i = R + 1; i <= nf; ++i) {
+      NReal* p = rows[i]->pv.data();
+      std::swap(p[a], p[b]);
+    }
+  } else {
+    // A row listed under both columns is swapped once: by then its mark for
+    // a is no longer kAusente.
+    auto cambiar = [&](int32_t i, NReal* p) {
+      std::swap(p[a], p[b]);
+      const int32_t s = ranura_[i];
+      if (largo_[s] == kFilaDensa) return;
+      int16_t* L = lista(s);
+      int16_t* P = lugar(s);
+      const int16_t pa = P[a], pb = P[b];
+      if (pa >= 0) L[pa] = static_cast<int16_t>(b);
+      if (pb >= 0) L[pb] = static_cast<int16_t>(a);
+      P[a] = pb;
+      P[b] = pa;
+    };
+    int32_t nv = juntarColumna(a, R + 1, nf, true);
+    for (int32_t q = 0; q < nv; ++q) cambiar(visita_[q].fila, visita_[q].datos);
+    if (porColumnas_) {
+      nv = juntarColumna(b, R + 1, nf, false);
+      for (int32_t q = 0; q < nv; ++q)
+        if (lugar(ranura_[visita_[q].fila])[a] == kAusente) cambiar(visita_[q].fila, visita_[q].datos);
+      std::swap(columna_[a], columna_[b]);
+    }
     const int16_t qa = enPositivos_[a], qb = enPositivos_[b];
     if (qa >= 0) positivos_[qa] = static_cast<int16_t>(b);
     if (qb >= 0) positivos_[qb] = static_cast<int16_t>(a);
@@ -910,8 +1044,11 @@ int32_t TSimplex::filaPivote(int32_t c, int32_t limite, bool fase1, bool& pasarA
   int32_t mejor = -1;
   NReal paso = std::numeric_limits<NReal>::infinity();
   int32_t id = std::numeric_limits<int32_t>::max();
+  // Rows come in no particular order: a tie goes to the variable's own bound,
+  // then to the lowest row, as in a walk down the column (Bland's rule
+  // breaks ties by identity instead).
   auto candidato = [&](NReal t, int32_t fila, int16_t h, bool aCota) {
-    if (t < paso || (bland_ && t == paso && identidad(h) < id)) {
+    if (t < paso || (t == paso && (bland_ ? identidad(h) < id : mejor > 0 && fila < mejor))) {
       paso = t;
       mejor = fila;
       id = identidad(h);
@@ -926,8 +1063,7 @@ int32_t TSimplex::filaPivote(int32_t c, int32_t limite, bool fase1, bool& pasarA
     id = identidad(hc);
     cambiaCota = true;
   }
-  for (int32_t i = cnt_RestriccionesRedundantes + 1; i < limite; ++i) {
-    NReal* p = rows[i]->pv.data();
+  auto examinar = [&](int32_t i, NReal* p) {
     const NReal a = p[c];
     if (a >= -kCeroTol && a <= kCeroTol) {
       p[c] = 0.0;
@@ -936,6 +1072,12 @@ int32_t TSimplex::filaPivote(int32_t c, int32_t limite, bool fase1, bool& pasarA
     } else if (esVariableAcotada(left[i])) {
       candidato((x_sup[-left[i]] - p[nc]) / a, i, left[i], true);
     }
+  };
+  if (porColumnas_) {
+    const int32_t nv = juntarColumna(c, cnt_RestriccionesRedundantes + 1, limite - 1, true);
+    for (int32_t q = 0; q < nv; ++q) examinar(visita_[q].fila, visita_[q].datos);
+  } else {
+    for (int32_t i = cnt_RestriccionesRedundantes + 1; i < limite; ++i) examinar(i, rows[i]->pv.data());
   }
   if (fase1 && esVariableAcotada(left[limite])) {
     const NReal* p = rows[limite]->pv.data();
@@ -1121,9 +1263,9 @@ int32_t TSimplex::resolver() {
 
   indexarFilas();
   struct Desindexar {
-    bool& indexado;
-    ~Desindexar() { indexado = false; }
-  } desindexar{indexado_};
+    TSimplex& s;
+    ~Desindexar() { s.indexado_ = s.porColumnas_ = false; }
+  } desindexar{*this};
 
   cnt_columnasRetiradas = 0;
   int32_t eqRetiradas = 0;

@@ -167,6 +167,8 @@ class TSimplex : public TMatR {
   void setHeaderFila(int32_t i, int16_t h);
   void setHeaderColumna(int32_t j, int16_t h);
 
+  void intercambiarDenso(int32_t r, int32_t c);
+  void intercambiarIndexado(int32_t r, int32_t c);
   void cambiarCota(int32_t j);
   void complementarFila(int32_t r);
   void intercambiarFilasTabla(int32_t a, int32_t b);
@@ -205,20 +207,39 @@ class TSimplex : public TMatR {
   // non-zero, in no particular order.
   template <class F>
   void recorrerFila(int32_t i, int32_t A, F&& f) const;
+  // Gathers into visita_ the rows in desde..hasta whose entry in column j
+  // may be non-zero (the dense ones only conDensas), in no particular order,
+  // and gives their number. Each column keeps the slots whose lists name it.
+  int32_t juntarColumna(int32_t j, int32_t desde, int32_t hasta, bool conDensas);
+  void anotarEnColumna(int32_t j, int32_t s);
+  int16_t* colLista(int32_t id) { return colLista_.data() + static_cast<size_t>(id) * (nf + 1); }
 
   // Scratch for the equality phase, sized once so a solve allocates nothing.
   std::vector<int32_t> ceroFila_;
   std::vector<int32_t> ceroColumna_;
   std::vector<int32_t> noCeros_;  // non-zero columns of the pivot row
   std::vector<int16_t> ranura_;   // slot of the list of row i
-  std::vector<int32_t> largo_;    // length of slot s's list; kFilaDensa: walked densely
-  std::vector<int16_t> lista_;    // nc entries per slot
-  std::vector<int16_t> lugar_;    // nc entries per slot: where column j is in the list, −1 absent
-  int32_t umbralDenso_ = 0;       // longest list kept
+  std::vector<int16_t> filaDe_;   // row of slot s
+  std::vector<NReal*> datos_;     // data of slot s's row, which moves with it
+  struct Visita {
+    int32_t fila;
+    NReal* datos;
+  };
+  std::vector<Visita> visita_;
+  std::vector<int32_t> largo_;   // length of slot s's list; kFilaDensa: walked densely
+  std::vector<int16_t> lista_;   // nc entries per slot
+  std::vector<int16_t> lugar_;   // nc entries per slot: where column j is in the list, −1 absent
+  int32_t umbralDenso_ = 0;      // longest list kept
+  std::vector<int16_t> densas_;  // slots walked densely
+  int32_t nDensas_ = 0;
+  std::vector<int16_t> columna_;   // list of column j, which moves with it
+  std::vector<int16_t> colLista_;  // nf + 1 slots per column list
+  std::vector<int32_t> colLargo_;
   std::vector<int16_t> positivos_;
   std::vector<int16_t> enPositivos_;  // per column: where it is in positivos_, −1 absent
   int32_t nPositivos_ = 0;
   bool indexado_ = false;
+  bool porColumnas_ = false;
   int32_t iteraciones_ = 0;
   int32_t limiteIteraciones_ = 0;
   int32_t pasosDegenerados_ = 0;
