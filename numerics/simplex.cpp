@@ -1,5 +1,6 @@
 #include "numerics/simplex.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -494,16 +495,22 @@ void TSimplex::intercambiarIndexado(int32_t r, int32_t c) {
   }
   const NReal constante = pr[n];
   const bool disperso = 3 * nnz < n;
+  const bool contar = contando_;
+  if (contar) contarFila(r, -1);
   const int32_t nv = juntarColumna(c, cnt_RestriccionesRedundantes + 1, nf, true);
   for (int32_t q = 0; q < nv; ++q) {
     const int32_t i = visita_[q].fila;
     if (i == r) continue;
     NReal* __restrict pi = visita_[q].datos;
     const NReal d = -pi[c] / p;
+    const bool contada = contar && i < nf;
     if (std::abs(d) <= epsilonDeMaquina) {
+      if (contada) contarEntradas(i, idx, 0, c, -1);
       pi[c] = 0.0;
+      if (i == nf) anotarPositivo(c, 0.0);
       continue;
     }
+    if (contada) contarEntradas(i, idx, nnz, c, -1);
     const int32_t si = ranura_[i];
     if (largo_[si] != kFilaDensa) {
       int16_t* __restrict L = lista(si);
@@ -532,9 +539,9 @@ void TSimplex::intercambiarIndexado(int32_t r, int32_t c) {
     }
     if (constante != 0.0) pi[n] += d * constante;
     pi[c] = -d;
+    if (contada) contarEntradas(i, idx, nnz, c, +1);
     if (i == nf)
-      for (int32_t k = 0; k < nnz; ++k)
-        if (pi[idx[k]] > kCeroTol) anotarPositivo(idx[k]);
+      for (int32_t k = 0; k < nnz; ++k) anotarPositivo(idx[k], pi[idx[k]]);
   }
   if (disperso) {
     for (int32_t q = 0; q < nnz; ++q) pr[idx[q]] = -pr[idx[q]] / p;
@@ -543,6 +550,69 @@ void TSimplex::intercambiarIndexado(int32_t r, int32_t c) {
   }
   pr[n] = -constante / p;
   pr[c] = 1.0 / p;
+  if (contar) contarFila(r, +1);
+}
+
+// ---------------------------------------------------------------- equality counts
+
+// While the equality phase pivots on an indexed tableau it keeps, for the
+// rows R+1..nf−1 and the active columns, how many entries reach
+// epsilonDeMaquina per row and per column, and each row's largest one, so
+// that choosing a pivot does not walk the whole tableau every time.
+void TSimplex::iniciarConteo() {
+  const int32_t A = activas();
+  std::fill(ceroColumna_.begin(), ceroColumna_.begin() + A + 1, 0);
+  for (int32_t i = cnt_RestriccionesRedundantes + 1; i < nf; ++i) {
+    grandesFila_[ranura_[i]] = 0;
+    contarFila(i, +1);
+  }
+  contando_ = true;
+}
+
+void TSimplex::contarFila(int32_t i, int32_t signo) {
+  const int32_t s = ranura_[i];
+  int32_t* __restrict grandes = ceroColumna_.data();
+  int32_t n = 0;
+  recorrerFila(i, activas(), [&](int32_t j, NReal v) {
+    if (std::abs(v) < epsilonDeMaquina) return;
+    grandes[j] += signo;
+    ++n;
+  });
+  grandesFila_[s] += signo * n;
+  sucio_[s] = 1;
+}
+
+// The entries of row i in the columns idx[0..n) and c, whichever are active.
+void TSimplex::contarEntradas(int32_t i, const int32_t* idx, int32_t n, int32_t c, int32_t signo) {
+  const int32_t s = ranura_[i];
+  const int32_t A = activas();
+  const NReal* p = datos_[s];
+  int32_t* __restrict grandes = ceroColumna_.data();
+  int32_t cuenta = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t j = idx[k];
+    if (j != c && j <= A && std::abs(p[j]) >= epsilonDeMaquina) {
+      grandes[j] += signo;
+      ++cuenta;
+    }
+  }
+  if (c <= A && std::abs(p[c]) >= epsilonDeMaquina) {
+    grandes[c] += signo;
+    ++cuenta;
+  }
+  grandesFila_[s] += signo * cuenta;
+  sucio_[s] = 1;
+}
+
+void TSimplex::retirarColumnaContada() {
+  const int32_t A = activas();
+  const int32_t nv = juntarColumna(A, cnt_RestriccionesRedundantes + 1, nf - 1, true);
+  for (int32_t q = 0; q < nv; ++q) {
+    const int32_t s = ranura_[visita_[q].fila];
+    if (std::abs(visita_[q].datos[A]) >= epsilonDeMaquina) --grandesFila_[s];
+    sucio_[s] = 1;
+  }
+  ++cnt_columnasRetiradas;
 }
 
 void TSimplex::indexarFilas() {
@@ -559,7 +629,13 @@ void TSimplex::indexarFilas() {
     colLista_.assign(celdas, 0);
     colLargo_.resize(nc);
     positivos_.resize(nc);
+    valPositivos_.resize(nc);
     enPositivos_.assign(nc, -1);
+    grandesFila_.resize(nf + 1);
+    maxFila_.resize(nf + 1);
+    colMax_.resize(nf + 1);
+    sucio_.resize(nf + 1);
+    orden_.resize(nf + 1);
   }
   std::fill(lugar_.begin(), lugar_.end(), kAusente);
   for (int32_t j = 0; j < nc; ++j) {
@@ -578,15 +654,24 @@ void TSimplex::indexarFilas() {
     int16_t* __restrict P = lugar(i);
     const NReal* p = datos_[i];
     int32_t len = 0;
-    for (int32_t j = 1; j < nc && len != kFilaDensa; ++j) {
-      if (p[j] == 0.0) continue;
-      if (len == umbralDenso_) {
-        len = kFilaDensa;
-        densas_[nDensas_++] = static_cast<int16_t>(i);
-        break;
-      }
-      P[j] = static_cast<int16_t>(len);
-      L[len++] = static_cast<int16_t>(j);
+    // Runs of zeros are skipped eight entries at a time (±0 alike).
+    constexpr int32_t kTramo = 8;
+    for (int32_t j = 1; j < nc && len != kFilaDensa;) {
+      const int32_t fin = std::min(j + kTramo, nc);
+      uint64_t bits = 0;
+      for (int32_t k = j; k < fin; ++k) bits |= std::bit_cast<uint64_t>(p[k]);
+      if ((bits << 1) != 0)
+        for (int32_t k = j; k < fin; ++k) {
+          if (p[k] == 0.0) continue;
+          if (len == umbralDenso_) {
+            len = kFilaDensa;
+            densas_[nDensas_++] = static_cast<int16_t>(i);
+            break;
+          }
+          P[k] = static_cast<int16_t>(len);
+          L[len++] = static_cast<int16_t>(k);
+        }
+      j = fin;
     }
     largo_[i] = len;
     if (porColumnas_)
@@ -600,8 +685,7 @@ void TSimplex::indexarFilas() {
   for (int32_t q = 0; q < nPositivos_; ++q) enPositivos_[positivos_[q]] = -1;
   nPositivos_ = 0;
   const NReal* z = rows[nf]->pv.data();
-  for (int32_t j = 1; j < nc; ++j)
-    if (z[j] > kCeroTol) anotarPositivo(j);
+  for (int32_t j = 1; j < nc; ++j) anotarPositivo(j, z[j]);
   indexado_ = true;
 }
 
@@ -642,10 +726,24 @@ int32_t TSimplex::juntarColumna(int32_t j, int32_t desde, int32_t hasta, bool co
   return n;
 }
 
-void TSimplex::anotarPositivo(int32_t j) {
-  if (enPositivos_[j] >= 0) return;
-  enPositivos_[j] = static_cast<int16_t>(nPositivos_);
-  positivos_[nPositivos_++] = static_cast<int16_t>(j);
+void TSimplex::anotarPositivo(int32_t j, NReal v) {
+  const int32_t q = enPositivos_[j];
+  if (q >= 0) {
+    valPositivos_[q] = v;
+  } else if (v > kCeroTol) {
+    enPositivos_[j] = static_cast<int16_t>(nPositivos_);
+    positivos_[nPositivos_] = static_cast<int16_t>(j);
+    valPositivos_[nPositivos_++] = v;
+  }
+}
+
+void TSimplex::quitarPositivo(int32_t q) {
+  const int32_t j = positivos_[q];
+  const int32_t u = --nPositivos_;
+  positivos_[q] = positivos_[u];
+  valPositivos_[q] = valPositivos_[u];
+  enPositivos_[positivos_[q]] = static_cast<int16_t>(q);
+  enPositivos_[j] = -1;
 }
 
 template <class F>
@@ -681,7 +779,7 @@ void TSimplex::cambiarCota(int32_t j) {
   } else {
     for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) complementar(rows[i]->pv.data());
   }
-  if (indexado_ && rows[nf]->pv[j] > kCeroTol) anotarPositivo(j);
+  if (indexado_) anotarPositivo(j, rows[nf]->pv[j]);
 }
 
 void TSimplex::complementarFila(int32_t r) {
@@ -731,6 +829,14 @@ void TSimplex::intercambiarColumnas(int32_t a, int32_t b) {
     };
     int32_t nv = juntarColumna(a, R + 1, nf, true);
     for (int32_t q = 0; q < nv; ++q) cambiar(visita_[q].fila, visita_[q].datos);
+    if (contando_) {
+      // Both columns are active: the counts follow them, and the rows under
+      // either find their largest entry again.
+      std::swap(ceroColumna_[a], ceroColumna_[b]);
+      for (int32_t q = 0; q < nv; ++q) sucio_[ranura_[visita_[q].fila]] = 1;
+      const int32_t nb = juntarColumna(b, R + 1, nf, false);
+      for (int32_t q = 0; q < nb; ++q) sucio_[ranura_[visita_[q].fila]] = 1;
+    }
     if (porColumnas_) {
       nv = juntarColumna(b, R + 1, nf, false);
       for (int32_t q = 0; q < nv; ++q)
@@ -926,20 +1032,100 @@ bool TSimplex::resolverIgualdades(int32_t eqRetiradas) {
     }
   }
   std::fill(ceroFila_.begin(), ceroFila_.end(), 0);
+  if (indexado_ && k > 0) iniciarConteo();
   int32_t hechas = 0;
-  while (hechas < k) {
-    if (!contarIteracion()) return false;
-    if (pivotearIgualdad(k - hechas)) {
+  bool ok = true;
+  while (ok && hechas < k) {
+    if (!contarIteracion()) {
+      ok = false;
+      break;
+    }
+    const bool pivoteada = contando_ ? pivotearIgualdadContada(k - hechas) : pivotearIgualdad(k - hechas);
+    if (pivoteada) {
       ++hechas;
-      ++cnt_columnasRetiradas;
+      if (contando_)
+        retirarColumnaContada();
+      else
+        ++cnt_columnasRetiradas;
       continue;
     }
     while (hechas < k && filaRedundanteAceptable(cnt_RestriccionesRedundantes + 1)) {
+      if (contando_) contarFila(cnt_RestriccionesRedundantes + 1, -1);
       ++cnt_RestriccionesRedundantes;
       ++hechas;
     }
-    if (hechas < k) return false;
+    if (hechas < k) ok = false;
   }
+  contando_ = false;
+  return ok;
+}
+
+bool TSimplex::pivotearIgualdadContada(int32_t m) {
+  const int32_t R = cnt_RestriccionesRedundantes;
+  const int32_t A = activas();
+  const int32_t ultima = R + m;
+  const int32_t filas = nf - 1 - R;
+  const int32_t* grandes = ceroColumna_.data();
+  // The largest entry, first in row-major order.
+  NReal mx = 0.0;
+  int32_t bi = -1, bj = -1;
+  for (int32_t i = R + 1; i <= ultima; ++i) {
+    const int32_t s = ranura_[i];
+    ceroFila_[i] += A - grandesFila_[s];
+    if (sucio_[s]) {
+      NReal mf = 0.0;
+      int32_t jf = -1;
+      recorrerFila(i, A, [&](int32_t j, NReal v) {
+        const NReal a = std::abs(v);
+        if (a < epsilonDeMaquina) return;
+        if (a > mf || (a == mf && j < jf)) {
+          mf = a;
+          jf = j;
+        }
+      });
+      maxFila_[s] = mf;
+      colMax_[s] = jf;
+      sucio_[s] = 0;
+    }
+    if (maxFila_[s] > mx) {
+      mx = maxFila_[s];
+      bi = i;
+      bj = colMax_[s];
+    }
+  }
+  if (mx <= kCeroTol) return false;
+  // Among pivots not much smaller than the largest, the sparsest row and
+  // column keep the fill-in low; the largest stays unless a sum beats it.
+  // Rows are tried by the best sum they could reach, so most are never
+  // walked; ties go to the first place in row-major order.
+  int32_t* orden = orden_.data();
+  for (int32_t i = R + 1; i <= ultima; ++i) orden[i - R - 1] = i;
+  std::sort(orden, orden + m,
+            [&](int32_t x, int32_t y) { return ceroFila_[x] != ceroFila_[y] ? ceroFila_[x] > ceroFila_[y] : x < y; });
+  int32_t mejorSuma = -1, mi = -1, mj = -1;
+  for (int32_t q = 0; q < m; ++q) {
+    const int32_t i = orden[q];
+    // A candidate's column holds at least itself.
+    const int32_t tope = ceroFila_[i] + filas - 1;
+    if (tope < mejorSuma || (tope == mejorSuma && i > mi)) break;
+    recorrerFila(i, A, [&](int32_t j, NReal v) {
+      if (std::abs(v) * kRazonPivoteIgualdad < mx) return;
+      const int32_t suma = ceroFila_[i] + filas - grandes[j];
+      if (suma > mejorSuma || (suma == mejorSuma && (i < mi || (i == mi && j < mj)))) {
+        mejorSuma = suma;
+        mi = i;
+        mj = j;
+      }
+    });
+  }
+  int32_t ci = bi, cj = bj;
+  if (mejorSuma > ceroFila_[bi] + filas - grandes[bj]) {
+    ci = mi;
+    cj = mj;
+  }
+  intercambiarFilasTabla(ci, ultima);
+  intercambiar(ultima, cj);
+  intercambiarColumnas(cj, A);
   return true;
 }
 
@@ -980,30 +1166,45 @@ int32_t TSimplex::columnaEntrante(int32_t i) {
   const int32_t A = activas();
   int32_t mejor = -1;
   if (i == nf && indexado_) {
+    // The values sit beside the columns, so the common case reads one real
+    // and moves on; fallen values and retired columns leave as they are met.
     // Ties go to the first column, as in a walk of the whole row.
-    const NReal* z = rows[nf]->pv.data();
-    NReal mx = kCeroTol;
-    int32_t id = std::numeric_limits<int32_t>::max();
-    for (int32_t q = 0; q < nPositivos_;) {
-      const int32_t j = positivos_[q];
-      const NReal v = z[j];
-      if (v <= kCeroTol || j > A) {
-        const int16_t u = positivos_[--nPositivos_];
-        positivos_[q] = u;
-        enPositivos_[u] = static_cast<int16_t>(q);
-        enPositivos_[j] = -1;
-        continue;
-      }
-      ++q;
-      if (bland_) {
+    const NReal* __restrict val = valPositivos_.data();
+    if (bland_) {
+      int32_t id = std::numeric_limits<int32_t>::max();
+      for (int32_t q = 0; q < nPositivos_;) {
+        const int32_t j = positivos_[q];
+        if (val[q] <= kCeroTol || j > A) {
+          quitarPositivo(q);
+          continue;
+        }
+        ++q;
         if (identidad(top[j]) < id) {
           id = identidad(top[j]);
           mejor = j;
         }
-      } else if (v > mx || (v == mx && j < mejor)) {
-        mx = v;
-        mejor = j;
       }
+      return mejor;
+    }
+    NReal mx = kCeroTol;
+    for (int32_t q = 0; q < nPositivos_;) {
+      const NReal v = val[q];
+      if (v <= kCeroTol) {
+        quitarPositivo(q);
+        continue;
+      }
+      if (v >= mx) {
+        const int32_t j = positivos_[q];
+        if (j > A) {
+          quitarPositivo(q);
+          continue;
+        }
+        if (v > mx || j < mejor) {
+          mx = v;
+          mejor = j;
+        }
+      }
+      ++q;
     }
     return mejor;
   }
@@ -1264,7 +1465,7 @@ int32_t TSimplex::resolver() {
   indexarFilas();
   struct Desindexar {
     TSimplex& s;
-    ~Desindexar() { s.indexado_ = s.porColumnas_ = false; }
+    ~Desindexar() { s.indexado_ = s.porColumnas_ = s.contando_ = false; }
   } desindexar{*this};
 
   cnt_columnasRetiradas = 0;

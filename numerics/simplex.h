@@ -177,6 +177,12 @@ class TSimplex : public TMatR {
   void retirarVariablesFijas(int32_t& eqRetiradas);
   bool resolverIgualdades(int32_t eqRetiradas);
   bool pivotearIgualdad(int32_t nFilasBloque);
+  bool pivotearIgualdadContada(int32_t nFilasBloque);
+  void iniciarConteo();
+  // Adds (signo +1) or takes away (−1) row i's entries from the counts.
+  void contarFila(int32_t i, int32_t signo);
+  void contarEntradas(int32_t i, const int32_t* idx, int32_t n, int32_t c, int32_t signo);
+  void retirarColumnaContada();
   bool filaRedundanteAceptable(int32_t i) const;
   void ordenarInfactibles();
   bool ajustarConstante(int32_t i);
@@ -200,9 +206,11 @@ class TSimplex : public TMatR {
   const int16_t* lista(int32_t s) const { return lista_.data() + static_cast<size_t>(s) * nc; }
   int16_t* lugar(int32_t s) { return lugar_.data() + static_cast<size_t>(s) * nc; }
   // The objective row's columns that may be above kCeroTol, the only ones
-  // its pricing looks at: a pivot, a bound flip or a column exchange may add
-  // one, and pricing drops those that have fallen.
-  void anotarPositivo(int32_t j);
+  // its pricing looks at, with their values: a pivot or a bound flip that
+  // changes an entry tells the set (anotarPositivo), and pricing drops those
+  // that have fallen.
+  void anotarPositivo(int32_t j, NReal v);
+  void quitarPositivo(int32_t q);
   // Calls f(j, T(i, j)) for the columns j in 1..A of row i that may be
   // non-zero, in no particular order.
   template <class F>
@@ -236,8 +244,18 @@ class TSimplex : public TMatR {
   std::vector<int16_t> colLista_;  // nf + 1 slots per column list
   std::vector<int32_t> colLargo_;
   std::vector<int16_t> positivos_;
+  std::vector<NReal> valPositivos_;   // the objective row's value of each
   std::vector<int16_t> enPositivos_;  // per column: where it is in positivos_, −1 absent
   int32_t nPositivos_ = 0;
+  // The equality phase's counts on an indexed tableau (see iniciarConteo);
+  // ceroColumna_ then holds each active column's entries of at least
+  // epsilonDeMaquina.
+  std::vector<int32_t> grandesFila_;  // per slot: its row's entries of at least epsilonDeMaquina
+  std::vector<NReal> maxFila_;        // per slot: the largest of them
+  std::vector<int32_t> colMax_;       // its column, the first of equal ones
+  std::vector<uint8_t> sucio_;        // per slot: the largest must be found again
+  std::vector<int32_t> orden_;
+  bool contando_ = false;
   bool indexado_ = false;
   bool porColumnas_ = false;
   int32_t iteraciones_ = 0;
