@@ -785,8 +785,14 @@ void TSimplex::cambiarCota(int32_t j) {
 void TSimplex::complementarFila(int32_t r) {
   const int32_t k = -left[r];
   NReal* p = rows[r]->pv.data();
-  for (int32_t j = 1; j <= nc; ++j) p[j] = -p[j];
-  p[nc] += x_sup[k];
+  const int32_t s = ranura(r);
+  if (s >= 0 && largo_[s] != kFilaDensa) {
+    const int16_t* L = lista(s);
+    for (int32_t q = 0; q < largo_[s]; ++q) p[L[q]] = -p[L[q]];
+  } else {
+    for (int32_t j = 1; j < nc; ++j) p[j] = -p[j];
+  }
+  p[nc] = x_sup[k] - p[nc];
   flg_x[k] = static_cast<int8_t>(-flg_x[k]);
 }
 
