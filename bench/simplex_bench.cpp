@@ -4,7 +4,8 @@
 // built with GLPK, every LP is also solved cold by GLPK (a fresh problem
 // loaded and solved from the slack basis each iteration), the objectives must
 // agree to 1e-9 relative or the program fails, and a table of both times and
-// their ratio closes the output.
+// their ratio closes the output. The problems with integer variables are
+// solved by TMIPSimplex and by GLPK's branch and cut.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "numerics/mipsimplex.h"
 #include "numerics/simplex.h"
 
 #ifdef ZELBAR_GLPK
@@ -39,7 +41,12 @@ struct Problema {
   };
   std::vector<Cota> cotas;
   std::vector<int> igualdades;
-  std::string nombre, forma;  // for the table: forma is rows x columns
+  struct Entera {
+    int k, cotaSup;
+    zelbar::TListaAcoplesVEntera acoples;
+  };
+  std::vector<Entera> enteras;  // solved by TMIPSimplex when there are any
+  std::string nombre, forma;    // for the table: forma is rows x columns
 
   void cargar(TSimplex& s) const {
     for (const Elem& e : coefs) s.acumElem(e.i, e.j, e.a);
@@ -48,6 +55,12 @@ struct Problema {
       if (c.hi >= c.lo) s.set_cotaSup(c.k, c.hi);
     }
     for (int i : igualdades) s.set_restriccionIgualdad(i);
+    for (size_t e = 0; e < enteras.size(); ++e)
+      s.set_EnteraConAcoples(static_cast<int32_t>(e + 1), enteras[e].k, enteras[e].cotaSup, enteras[e].acoples);
+  }
+  std::unique_ptr<TSimplex> crearSolver() const {
+    if (enteras.empty()) return std::make_unique<TSimplex>(nf, nc);
+    return std::make_unique<zelbar::TMIPSimplex>(nf, nc, static_cast<int32_t>(enteras.size()));
   }
 };
 
@@ -231,6 +244,38 @@ Problema red(int N, int P, unsigned semilla) {
   return pr;
 }
 
+// The network above with a unit commitment: the first thermal of each node
+// gets an on/off integer variable u with a fixed cost, and per poste a row
+// pmax·u − P >= 0; switching the unit off fixes its power at 0 and takes its
+// rows out. Branch and bound over N integer variables.
+Problema conArranques(Problema pr, int N, int P, unsigned semilla) {
+  std::mt19937 g(semilla);
+  const int nf0 = pr.nf, nc0 = pr.nc;
+  pr.nf = nf0 + N * P;
+  pr.nc = nc0 + N;
+  for (auto& e : pr.coefs) {
+    if (e.i == nf0) e.i = pr.nf;
+    if (e.j == nc0) e.j = pr.nc;
+  }
+  for (int n = 0; n < N; ++n) {
+    const int u = nc0 + n;
+    Problema::Entera entera{u, 1, {}};
+    for (int p = 0; p < P; ++p) {
+      const int termica = n * 3 * P + p + 1;
+      double pmax = 0;
+      for (const auto& c : pr.cotas)
+        if (c.k == termica) pmax = c.hi;
+      const int fila = nf0 + n * P + p;
+      pr.coefs.push_back({fila, u, pmax});
+      pr.coefs.push_back({fila, termica, -1.0});
+      entera.acoples.push_back({termica, fila});
+      if (p == 0) pr.coefs.push_back({pr.nf, u, -(0.2 + 0.8 * uniforme(g)) * pmax * 168 * 20});
+    }
+    pr.enteras.push_back(entera);
+  }
+  return pr;
+}
+
 #ifdef ZELBAR_GLPK
 // The same LP for GLPK: rows A·x ≥ −b (= −b for an equality), the
 // objective row maximised with its constant, coefficients summed as the
@@ -263,9 +308,12 @@ class ProblemaGLPK {
       lo_[c.k] = c.lo;
       hi_[c.k] = c.hi;
     }
+    for (const auto& e : pr.enteras) hi_[e.k] = e.cotaSup;
     for (int i : pr.igualdades) eq_.push_back(i);
     glp_init_smcp(&parm_);
     parm_.msg_lev = GLP_MSG_OFF;
+    glp_init_iocp(&iparm_);
+    iparm_.msg_lev = GLP_MSG_OFF;
   }
   ~ProblemaGLPK() { glp_delete_prob(lp_); }
   ProblemaGLPK(const ProblemaGLPK&) = delete;
@@ -290,15 +338,21 @@ class ProblemaGLPK {
     }
     glp_set_obj_coef(lp_, 0, b_[pr_.nf]);
     glp_load_matrix(lp_, static_cast<int>(ia_.size()) - 1, ia_.data(), ja_.data(), ar_.data());
-    return glp_simplex(lp_, &parm_) == 0 && glp_get_status(lp_) == GLP_OPT;
+    if (glp_simplex(lp_, &parm_) != 0 || glp_get_status(lp_) != GLP_OPT) return false;
+    if (pr_.enteras.empty()) return true;
+    // The couplings need no counterpart: pmax·u − P >= 0 already holds P at
+    // 0 with u, and its rows then bind nothing.
+    for (const auto& e : pr_.enteras) glp_set_col_kind(lp_, e.k, GLP_IV);
+    return glp_intopt(lp_, &iparm_) == 0 && glp_mip_status(lp_) == GLP_OPT;
   }
-  double objetivo() const { return glp_get_obj_val(lp_); }
+  double objetivo() const { return pr_.enteras.empty() ? glp_get_obj_val(lp_) : glp_mip_obj_val(lp_); }
   int iteraciones() const { return glp_get_it_cnt(lp_); }
 
  private:
   const Problema& pr_;
   glp_prob* lp_;
   glp_smcp parm_;
+  glp_iocp iparm_;
   std::vector<int> ia_, ja_, eq_;
   std::vector<double> ar_, b_, c_, lo_, hi_;
 };
@@ -306,7 +360,8 @@ class ProblemaGLPK {
 
 // discrepancia is set when the objective disagrees with GLPK's.
 void resolverUnaYOtraVez(benchmark::State& state, const Problema& pr, [[maybe_unused]] bool& discrepancia) {
-  TSimplex s(pr.nf, pr.nc);
+  const std::unique_ptr<TSimplex> solver = pr.crearSolver();
+  TSimplex& s = *solver;
   for (auto _ : state) {
     s.reiniciar();
     pr.cargar(s);
@@ -318,7 +373,8 @@ void resolverUnaYOtraVez(benchmark::State& state, const Problema& pr, [[maybe_un
     benchmark::DoNotOptimize(s.valorObjetivo());
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["pasos"] = s.iteracionesUltimaResolucion();
+  // A branch and bound solves node copies: its own tableau takes no step.
+  if (pr.enteras.empty()) state.counters["pasos"] = s.iteracionesUltimaResolucion();
   state.counters["filas"] = pr.nf - 1;
   state.counters["columnas"] = pr.nc - 1;
 #ifdef ZELBAR_GLPK
@@ -387,13 +443,16 @@ class Informe : public benchmark::ConsoleReporter {
     std::FILE* o = stdout;
     std::fprintf(o, "\n%-22s %12s %12s %12s %7s %8s %8s\n", "problema", "filas x col", "zelbar us", "glpk us", "razon",
                  "pasos", "glpk");
+    // Steps not counted (a branch and bound's) show as "-".
+    auto pasos = [](int n) { return n > 0 ? std::to_string(n) : std::string("-"); };
     for (const Fila& f : filas_) {
       if (f.nuestro == 0 && f.glpk == 0) continue;  // filtered out
       std::fprintf(o, "%-22s %12s %12.1f", f.nombre.c_str(), f.forma.c_str(), f.nuestro);
       if (f.glpk > 0)
-        std::fprintf(o, " %12.1f %7.2f %8d %8d\n", f.glpk, f.nuestro / f.glpk, f.pasos, f.pasosGlpk);
+        std::fprintf(o, " %12.1f %7.2f %8s %8s\n", f.glpk, f.nuestro / f.glpk, pasos(f.pasos).c_str(),
+                     pasos(f.pasosGlpk).c_str());
       else
-        std::fprintf(o, " %12s %7s %8d\n", "-", "-", f.pasos);
+        std::fprintf(o, " %12s %7s %8s\n", "-", "-", pasos(f.pasos).c_str());
     }
   }
   // Rows come out in the order problems are announced.
@@ -439,6 +498,9 @@ int main(int argc, char** argv) {
     casos.push_back({"Denso/" + std::to_string(m) + "x" + std::to_string(n), denso(m, n, 17)});
   for (const auto& [N, P] : {std::pair{5, 2}, {10, 4}, {20, 4}, {40, 4}})
     casos.push_back({"Red/" + std::to_string(N) + "x" + std::to_string(P), red(N, P, 2026)});
+  for (const auto& [N, P] : {std::pair{5, 2}, {10, 4}})
+    casos.push_back(
+        {"RedEntera/" + std::to_string(N) + "x" + std::to_string(P), conArranques(red(N, P, 2026), N, P, 7)});
   Informe informe;
   bool discrepancia = false;
   for (Caso& c : casos) {
