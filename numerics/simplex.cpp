@@ -958,52 +958,47 @@ bool TSimplex::pivotearIgualdad(int32_t m) {
   const int32_t R = cnt_RestriccionesRedundantes;
   const int32_t A = activas();
   const int32_t ultima = R + m;
-  // Entries of at least epsilonDeMaquina are counted per column (zeros are
-  // the rest of the rows); rows are walked through their lists, in no order,
-  // so ties go explicitly to the first place in row-major order.
-  int32_t* grandes = ceroColumna_.data();
-  std::fill(grandes, grandes + A + 1, 0);
+  std::fill(ceroColumna_.begin(), ceroColumna_.begin() + A + 1, 0);
   NReal mx = 0.0;
   int32_t bi = -1, bj = -1;
   for (int32_t i = R + 1; i <= ultima; ++i) {
-    int32_t enFila = 0;
-    recorrerFila(i, A, [&](int32_t j, NReal v) {
-      const NReal a = std::abs(v);
-      if (a < epsilonDeMaquina) return;
-      ++enFila;
-      ++grandes[j];
-      if (a > mx || (a == mx && i == bi && j < bj)) {
-        mx = a;
-        bi = i;
-        bj = j;
+    const NReal* p = rows[i]->pv.data();
+    for (int32_t j = 1; j <= A; ++j) {
+      const NReal a = std::abs(p[j]);
+      if (a >= epsilonDeMaquina) {
+        if (a > mx) {
+          mx = a;
+          bi = i;
+          bj = j;
+        }
+      } else {
+        ++ceroFila_[i];
+        ++ceroColumna_[j];
       }
-    });
-    ceroFila_[i] += A - enFila;
+    }
   }
-  for (int32_t i = ultima + 1; i < nf; ++i)
-    recorrerFila(i, A, [&](int32_t j, NReal v) {
-      if (std::abs(v) >= epsilonDeMaquina) ++grandes[j];
-    });
-  const int32_t filas = nf - 1 - R;
-  for (int32_t j = 1; j <= A; ++j) ceroColumna_[j] = filas - grandes[j];
+  for (int32_t i = ultima + 1; i < nf; ++i) {
+    const NReal* p = rows[i]->pv.data();
+    for (int32_t j = 1; j <= A; ++j)
+      if (std::abs(p[j]) < epsilonDeMaquina) ++ceroColumna_[j];
+  }
   if (mx <= kCeroTol) return false;
   // Among pivots not much smaller than the largest, the sparsest row and
-  // column keep the fill-in low; the largest stays unless a sum beats it.
-  int32_t mejorSuma = -1, mi = -1, mj = -1;
-  for (int32_t i = R + 1; i <= ultima; ++i)
-    recorrerFila(i, A, [&](int32_t j, NReal v) {
-      if (std::abs(v) * kRazonPivoteIgualdad < mx) return;
-      const int32_t s = ceroFila_[i] + ceroColumna_[j];
-      if (s > mejorSuma || (s == mejorSuma && i == mi && j < mj)) {
-        mejorSuma = s;
-        mi = i;
-        mj = j;
-      }
-    });
+  // column keep the fill-in low.
   int32_t ci = bi, cj = bj;
-  if (mejorSuma > ceroFila_[bi] + ceroColumna_[bj]) {
-    ci = mi;
-    cj = mj;
+  int32_t mejorSuma = ceroFila_[bi] + ceroColumna_[bj];
+  for (int32_t i = R + 1; i <= ultima; ++i) {
+    const NReal* p = rows[i]->pv.data();
+    for (int32_t j = 1; j <= A; ++j) {
+      if (std::abs(p[j]) * kRazonPivoteIgualdad >= mx) {
+        const int32_t s = ceroFila_[i] + ceroColumna_[j];
+        if (s > mejorSuma) {
+          mejorSuma = s;
+          ci = i;
+          cj = j;
+        }
+      }
+    }
   }
   intercambiarFilasTabla(ci, ultima);
   intercambiar(ultima, cj);

@@ -475,23 +475,28 @@ Volcado resolverConVolcado(TMIPSimplex& s, const std::string& nombreCarpeta) {
   return d;
 }
 
+// The root node's tableau, or the problem's own when it is solved in place
+// for want of integer variables: either way the LP's dump.
 TEST(MIPSimplexDump, FailingNodeIsDumpedToTheDiagnosticFolder) {
-  TMIPSimplex s(2, 3, 1);
-  EXPECT_EQ(s.carpetaDiagnostico.back(), '/');
-  // y = −x1 − 5 >= 0 cannot hold; the allowed violation names x1, still at 0
-  // in its column, which the relaxation refuses with an exception.
-  s.setElem(1, 1, -1);
-  s.setElem(1, 3, -5);
-  s.set_entera(1, 2, 1);
-  auto v = std::make_unique<ViolacionPermitida>();
-  v->ires = 1;
-  v->ivars = {1};
-  s.violacionesPermitidas->items.push_back(std::move(v));
-  const Volcado d = resolverConVolcado(s, "zelbar_mip_diag");
-  ASSERT_NE(d.mensaje.find("aun no ha sido utilizada"), std::string::npos);
-  ASSERT_TRUE(d.hay);
-  EXPECT_EQ(d.info, "InfoAdicional: " + d.mensaje);
-  EXPECT_EQ(d.cabecera, "NVariables:\t2");
+  for (int32_t nEnteras : {1, 0}) {
+    SCOPED_TRACE(nEnteras);
+    TMIPSimplex s(2, 3, nEnteras);
+    EXPECT_EQ(s.carpetaDiagnostico.back(), '/');
+    // y = −x1 − 5 >= 0 cannot hold; the allowed violation names x1, still at
+    // 0 in its column, which the relaxation refuses with an exception.
+    s.setElem(1, 1, -1);
+    s.setElem(1, 3, -5);
+    if (nEnteras > 0) s.set_entera(1, 2, 1);
+    auto v = std::make_unique<ViolacionPermitida>();
+    v->ires = 1;
+    v->ivars = {1};
+    s.violacionesPermitidas->items.push_back(std::move(v));
+    const Volcado d = resolverConVolcado(s, "zelbar_mip_diag");
+    ASSERT_NE(d.mensaje.find("aun no ha sido utilizada"), std::string::npos);
+    ASSERT_TRUE(d.hay);
+    EXPECT_EQ(d.info, "InfoAdicional: " + d.mensaje);
+    EXPECT_EQ(d.cabecera, "NVariables:\t2");
+  }
 }
 
 TEST(MIPSimplexDump, FailingChildSetupIsDumpedToTheDiagnosticFolder) {

@@ -529,53 +529,81 @@ TEST(SimplexOutcomes, BasicVariableAboveNewUpperBound) {
 }
 
 // Beale (1955): cycles under the largest-coefficient rule with ties to the
-// lowest row. Optimum 1/20 at x1 = 1/25, x3 = 1.
-LP beale() {
-  return {
+// lowest row. Optimum 1/20 at x1 = 1/25, x3 = 1. relleno adds that many
+// variables, each in a row of its own (x ≤ 1) and out of the objective: the
+// steps are the same, but the tableau is then sparse and walked through its
+// lists.
+LP beale(int relleno = 0) {
+  LP lp{
       {{-0.25, 60, 1.0 / 25, -9}, {-0.5, 90, 1.0 / 50, -3}, {0, 0, -1, 0}}, {0, 0, 1}, {}, {0.75, -150, 1.0 / 50, -6}};
+  for (auto& fila : lp.A) fila.resize(4 + relleno, 0.0);
+  lp.c.resize(4 + relleno, 0.0);
+  for (int k = 0; k < relleno; ++k) {
+    std::vector<double> fila(4 + relleno, 0.0);
+    fila[4 + k] = -1.0;
+    lp.A.push_back(fila);
+    lp.b.push_back(1.0);
+  }
+  return lp;
 }
 
 TEST(SimplexCycling, BealeTerminatesWithTheOptimum) {
-  int32_t rc;
-  auto s = resolverLP(beale(), rc);
-  ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
-  EXPECT_NEAR(s->valorObjetivo(), 0.05, 1e-12);
-  EXPECT_NEAR(s->valorVariable(1), 0.04, 1e-12);
-  EXPECT_NEAR(s->valorVariable(3), 1.0, 1e-12);
-  verificarCertificado(*s, [] {
-    LP lp = beale();
-    lp.completar();
-    return lp;
-  }());
+  int32_t pasos = -1;
+  for (int relleno : {0, 20}) {
+    SCOPED_TRACE(relleno);
+    int32_t rc;
+    auto s = resolverLP(beale(relleno), rc);
+    ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
+    EXPECT_NEAR(s->valorObjetivo(), 0.05, 1e-12);
+    EXPECT_NEAR(s->valorVariable(1), 0.04, 1e-12);
+    EXPECT_NEAR(s->valorVariable(3), 1.0, 1e-12);
+    verificarCertificado(*s, [&] {
+      LP lp = beale(relleno);
+      lp.completar();
+      return lp;
+    }());
+    if (pasos >= 0) {
+      EXPECT_EQ(s->iteracionesUltimaResolucion(), pasos);
+    }
+    pasos = s->iteracionesUltimaResolucion();
+  }
 }
 
 // Beale's objective as a row to repair: the feasibility phase pivots on it as
 // the optimality phase does on the objective, so it cycles the same way.
 TEST(SimplexCycling, BealeAsAnInfeasibleRowTerminates) {
-  for (double meta : {0.04, 0.06}) {
-    SCOPED_TRACE(meta);
-    LP lp = beale();
-    lp.A.push_back(lp.c);
-    lp.b.push_back(-meta);
-    lp.c.assign(4, 0.0);
-    int32_t rc;
-    auto s = resolverLP(lp, rc);
-    if (meta < 0.05) {
-      ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
-      EXPECT_GE(s->valorRestriccion(4), 0.0);
-    } else {
-      EXPECT_EQ(rc, TSimplex::kCodigoInfactible) << s->mensajeDeError;
+  for (int relleno : {0, 20})
+    for (double meta : {0.04, 0.06}) {
+      SCOPED_TRACE(testing::Message() << meta << ", relleno " << relleno);
+      LP lp = beale(relleno);
+      lp.A.push_back(lp.c);
+      lp.b.push_back(-meta);
+      lp.c.assign(lp.n(), 0.0);
+      int32_t rc;
+      auto s = resolverLP(lp, rc);
+      if (meta < 0.05) {
+        ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
+        EXPECT_GE(s->valorRestriccion(lp.m()), 0.0);
+      } else {
+        EXPECT_EQ(rc, TSimplex::kCodigoInfactible) << s->mensajeDeError;
+      }
     }
-  }
 }
 
+// The cap holds in every phase: Beale's cycle, and the equality phase of a
+// dispatch whose rows are all balances.
 TEST(SimplexCycling, IterationCapReturnsItsCode) {
-  LP lp = beale();
-  auto s = std::make_unique<TSimplex>(lp.m() + 1, lp.n() + 1);
-  cargar(*s, lp);
-  s->maxIteraciones = 3;
-  EXPECT_EQ(s->resolver(), TSimplex::kCodigoLimiteIteraciones);
-  EXPECT_NE(s->mensajeDeError.find("límite de 3 iteraciones"), std::string::npos) << s->mensajeDeError;
+  std::mt19937 g(5);
+  const LP despacho = despachoLP(g, 12, 3);
+  for (const LP& lp : {beale(), despacho}) {
+    SCOPED_TRACE(lp.m());
+    auto s = std::make_unique<TSimplex>(lp.m() + 1, lp.n() + 1);
+    cargar(*s, lp);
+    s->maxIteraciones = 3;
+    EXPECT_EQ(s->resolver(), TSimplex::kCodigoLimiteIteraciones);
+    EXPECT_NE(s->mensajeDeError.find("límite de 3 iteraciones"), std::string::npos) << s->mensajeDeError;
+    EXPECT_EQ(s->iteracionesUltimaResolucion(), 4);
+  }
 }
 
 // ------------------------------------------------------------ allowed violations
