@@ -34,6 +34,9 @@ constexpr int16_t kSoloEnColumna = -2;
 // Below this many rows a column is walked down every row: keeping its list
 // costs more than it saves.
 constexpr int32_t kFilasParaColumnas = 16;
+// The index takes about three quarters of the tableau's memory again; a
+// tableau beyond this many cells (512 MB of reals) is walked whole instead.
+constexpr size_t kCeldasIndexables = size_t{1} << 26;
 
 const char* const kMsgIgualdades = "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad.";
 const char* const kMsgInfactible = "PROBLEMA INFACTIBLE - Buscando factibilidad";
@@ -617,6 +620,7 @@ void TSimplex::retirarColumnaContada() {
 
 void TSimplex::indexarFilas() {
   const size_t celdas = static_cast<size_t>(nf + 1) * nc;
+  if (celdas > kCeldasIndexables) return;
   if (lista_.size() != celdas) {
     lista_.assign(celdas, 0);
     lugar_.resize(celdas);

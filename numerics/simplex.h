@@ -10,6 +10,14 @@
 //
 // resolver returns one of the kCodigo* constants of TSimplex; on a failure
 // mensajeDeError holds the text given beside the constant.
+//
+// The tableau stays dense storage, read and written as such between solves.
+// A solve first indexes it: every row lists the columns where it may be
+// non-zero and, on tableaus of 16 rows or more, every column the rows that
+// list it, so pivots, ratio tests, bound flips and pricing touch only
+// non-zeros; the steps taken are those of a walk over the whole tableau. A
+// tableau mostly dense from the start (or too large to index) is walked
+// whole.
 #pragma once
 
 #include <cstdint>
@@ -176,6 +184,8 @@ class TSimplex : public TMatR {
 
   void retirarVariablesFijas(int32_t& eqRetiradas);
   bool resolverIgualdades(int32_t eqRetiradas);
+  // The equality pivot walking the whole block, for an unindexed tableau;
+  // pivotearIgualdadContada makes the same choice from kept counts.
   bool pivotearIgualdad(int32_t nFilasBloque);
   bool pivotearIgualdadContada(int32_t nFilasBloque);
   void iniciarConteo();
@@ -194,12 +204,13 @@ class TSimplex : public TMatR {
   bool contarIteracion();
   void registrarPaso(NReal antes, NReal despues);
 
-  // While resolver runs, each row keeps a list of the columns (below nc)
-  // where it may be non-zero, so a pivot, a pricing and the equality phase's
-  // counts walk only those: dispatch tableaus stay sparse. A list may hold
-  // columns that have become 0, never one twice; a row whose list outgrows
-  // a third of the columns is walked densely for the rest of the solve.
-  // Lists live in slots that follow their rows through row exchanges.
+  // The index of a solve (indexado_). Each row keeps in a slot, which
+  // follows it through row exchanges, the list of the columns below nc where
+  // it may be non-zero: a list may hold columns that have become 0, never one
+  // twice, and a row whose list outgrows a third of the columns is walked
+  // densely for the rest of the solve. With porColumnas_ each column keeps
+  // the slots whose lists name it, and follows its column through column
+  // exchanges. The constants column is never listed.
   void indexarFilas();
   int32_t ranura(int32_t i) const { return indexado_ ? ranura_[i] : -1; }
   int16_t* lista(int32_t s) { return lista_.data() + static_cast<size_t>(s) * nc; }
