@@ -383,7 +383,7 @@ void TSalaDeJuego::ActivarEscenario(const std::string& nombre) {
   TEscenario_rec* e = Escenarios ? Escenarios->buscarEscenario(nombre) : nullptr;
   if (!e) throw std::runtime_error("ActivarEscenario. ERROR: no se encuentra el escenario: " + nombre);
   // The arrays and hook lists of a prepared room would keep the dropped things.
-  if (preparada)
+  if (preparada || preparacionFallida_)
     throw std::runtime_error("TSalaDeJuego.ActivarEscenario: la sala ya está preparada; no se puede activar " + nombre);
   escenario = e;
   globs_->escenarioActivo = e;
@@ -505,11 +505,6 @@ TCosaEncontrada TSalaDeJuego::BuscarCosaPorNombre(const std::string& n) const {
 // ---------------------------------------------------------------------------
 // Hooks.
 
-void TSalaDeJuego::RegistrarFunciones(TEvaluadorExpresionesSimples& lista) {
-  for (TActor* a : actores) a->RegistrarFunciones(lista);
-  for (TFuenteAleatoria* f : fuentes) f->RegistrarFunciones(lista);
-}
-
 void TSalaDeJuego::RegistrarEnCapas(TListaDeCapas& capas, TCosa*, TListaDeCosas*) {
   for (TListaDeCosasConNombre* l :
        {listaFuentes.get(), Combustibles.get(), static_cast<TListaDeCosasConNombre*>(PlantillasVorpex3.get())})
@@ -533,11 +528,6 @@ void TSalaDeJuego::PublicarVariables() {
   PublicarVariableNR("UPDirectA", "[USD]", 12, 1, UPDirectA, true);
   PublicarVariableNR("PagosPorDisponibilidadDelPaso", "[USD]", 12, 1, PagosPorDisponibilidadDelPaso, true);
   PublicarVariableNR("PagosAdicionalesPorEnergiaDelPaso", "[USD]", 12, 1, PagosAdicionalesPorEnergiaDelPaso, true);
-}
-
-void TSalaDeJuego::EvolucionarEstado() {
-  for (TActor* a : lstActores_EvolucionarEstado) a->EvolucionarEstado();
-  for (TFuenteAleatoria* f : lstFuentes_EvolucionarEstado) f->EvolucionarEstado();
 }
 
 void TSalaDeJuego::PrepararseParaSimular() {

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -40,12 +41,15 @@
 
 #include "engine/casos.h"
 #include "engine/escenarios.h"
+#include "engine/iteradordepasozelbar.h"
+#include "engine/lectorindicesplantilla.h"
 #include "engine/listaplantillasvx3.h"
 #include "model/archiref.h"
 #include "model/archivotexto.h"
 #include "model/cosaconnombre.h"
 #include "model/globs.h"
 #include "model/participemercado.h"
+#include "numerics/evaluadorexpresiones.h"
 
 namespace zelbar {
 
@@ -55,6 +59,7 @@ class TGenerador;
 class TGTer;
 class TGeneradorHidraulico;
 class TMIPSimplex;
+class TNodo;
 class TCatalogoReferencias;
 
 // A named list of things held by other lists: it refers to them and never
@@ -116,6 +121,15 @@ struct TCosaEncontrada {
   const TListaDeCosasConNombre* lista = nullptr;
 };
 
+// The ordering record of one source: the records of the sources that refer
+// to it (not owned) and its dependence level.
+struct TFuenteRefRec {
+  TFuenteAleatoria* fuente = nullptr;
+  std::vector<TFuenteRefRec*> dependientes;
+  int32_t nivel = 0;
+};
+using TFuenteRefRecs = std::vector<std::unique_ptr<TFuenteRefRec>>;
+
 class TSalaDeJuego : public TCosaParticipeDeMercado {
  public:
   // --- Persistent keys, in declaration order --------------------------------
@@ -170,6 +184,20 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // The step problem and its counters: next free column, row, integer column.
   int32_t ivar = 0, ires = 0, ivae = 0;
   std::unique_ptr<TMIPSimplex> spx;
+  std::unique_ptr<TIteradorDePasoZelbar> iteradorDePaso;  // with usarIteradorFlucar
+  // The functions actors and sources register by name, refilled by every
+  // preparation; other evaluators (the coupling's mapping) reach them through
+  // RegistrarFunciones.
+  std::unique_ptr<TEvaluadorExpresionesSimples> catalogoFunciones;
+  // Reads the index section of a template for PublicarVariablesUsadas; none
+  // until the program (or a test) gives one.
+  std::shared_ptr<const TLectorIndicesPlantilla> lectorIndicesPlantilla;
+  // Writes the end-of-chronicle state file of FinCronica (the simulation's
+  // result files supply it).
+  std::function<void(TSalaDeJuego&)> escribirArchivoEstadoFinCronica;
+  // Debugging: the solved problem of time row 335 at star 1 goes to the
+  // results folder. Off unless set in code.
+  bool volcarProblemaDeDepuracion = false;
   int32_t nContinuas = 0, nDiscretas = 0, nAuxReales = 0, nAuxEnteras = 0;
   // Step values, USD.
   NReal CPDirecto = 0.0, CPOperativo = 0.0, UPDirectA = 0.0, PagosPorDisponibilidadDelPaso = 0.0,
@@ -219,6 +247,93 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // Combustibles.
   TCosaEncontrada BuscarCosaPorNombre(const std::string& nombre) const;
 
+  // --- Run preparation --------------------------------------------------------
+  // The sequence of a simulation: a new solver, arrays, cards forward,
+  // PrepararseParaSimular, state sizes, the hook lists of a simulated step
+  // and publishing (only what the active templates use, when the globals say
+  // so). The run has set the globals' estado to CES_SIMULANDO.
+  void PrepararSimulacion();
+  // The sequence of an optimisation up to its first step (estado already
+  // CES_OPTIMIZANDO): arrays, cards backward, state sizes, a new future-cost
+  // function holding every actor's and source's state variables, then
+  // PrepararseParaOptimizar, the star and direct-cost lists and a new solver.
+  // Returns nContinuas + nDiscretas; with 0 it stops after releasing the
+  // previous function (there is nothing to optimise).
+  int32_t PrepararOptimizacion();
+  // Once the optimisation's first step is set: the lists of EvolucionarEstado
+  // and RequiereNuevaIteracion (with the step iterator).
+  void PrepararOptimizacion_PrimerPaso();
+
+  // A 1 x 1 solver with one integer column and the naming callbacks.
+  void CrearSpx();
+  // Every call: the step length and the discount factor of one step, the
+  // globals' NPasos for the run, and the function catalogue. Once per room
+  // (preparada): the actor and source arrays, source order and slaving, the
+  // lists A and B, actores_SorteosDelPaso, memory and cards, references and
+  // the node lists. After one that failed the room refuses to prepare again.
+  void PrepararMemoriaYListados(bool esclavizarFuentes);
+  void PrepararActualizadorDeFichas(bool avanzando);
+  // nContinuas + nDiscretas.
+  using TCosaParticipeDeMercado::DimensionarEstado;
+  int32_t DimensionarEstado();
+  // Reorders listaFuentes so that a source comes after every source it
+  // refers to; raises on a cycle, naming its sources.
+  TFuenteRefRecs ordenarFuentes();
+  void asignarNivelesFuentes(TFuenteRefRecs& registros);
+
+  // Hook lists: each empties its list and fills it again in array order.
+  void CrearListas_Estrellita();
+  void CrearLista_EscribirOptValor();
+  void CrearLista_InfoCronicaStr();
+  void CrearLista_PMediaDespachada();
+  void CrearLista_GradienteDeInversion();
+  void CrearLista_CostoDirectoDelPaso();
+  void CrearListas_EvolucionarEstado();
+  // Also makes iteradorDePaso anew (or none).
+  void CrearLista_RequiereNuevaIteracion();
+
+  void PublicarVariablesUsadas();
+  void PublicarTodasLasVariables();
+
+  // --- Step machinery -----------------------------------------------------------
+  void InicioCronica();
+  void InicioDelPaso();
+  void SorteosDelPaso(bool sortear);
+  void SorteosDelPasoOpt(bool sortear);
+  void CalcularSalidasDelPaso(bool sortear);
+  void ExportarEstadoFuentes(bool flag);
+  void ExportarEstadoActores(bool flag);
+  void CalcularValoresHorarios();
+  void PrepararPaso();
+  // Builds, solves and reads back the step problem; minus its objective.
+  // An infeasible step raises after writing its two dumps.
+  NReal ResolverPaso();
+  bool RequiereNuevaIteracion();
+  // The passes of a step: PrepararPaso and ResolverPaso while some actor or
+  // the iterator asks, up to the run's maximum (at least one pass, and no
+  // question when the maximum is 0 or 1). Returns the last ResolverPaso.
+  NReal PasadasDelPaso();
+  void CalcularSpots();
+  void CalcularPMediaDespachada();
+  void CalcularGradientesDeInversion();
+  void PosicionarseEnEstrellitaSala();
+  void AcumularValorMarginalDelEstado();
+  void GuardarValorMarginalDelEstado();
+  void FinCronica();
+  void FinSimulacion();
+  void FinOptimizacion();
+
+  // Names of the step problem's columns and rows: the first actor that
+  // claims the index, else "??_x" / "??_y" and the index.
+  std::string NombreColumnaSpx(int32_t ivar) const;
+  std::string NombreFilaSpx(int32_t ires) const;
+  // The run's state and every node, demand, generator, trade actor, arc and
+  // source, into the results folder under the current date and time.
+  void DumpVariables();
+  // archivo goes under the results folder unless it is already a path there
+  // (or absolute).
+  void DumpVariablesEnArchivo(const std::string& archivo);
+
   // --- TCosa and participant hooks --------------------------------------------
   void Rec(TCosa_RecLnk& r) override;
   void BeforeRead(int32_t version, int32_t idHilo) override;
@@ -256,6 +371,23 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   const TArchiTexto* archivoEnLectura_ = nullptr;
 
   std::vector<TReferenciaResuelta> referenciasResueltas_;
+
+  // Preparation and step helpers.
+  void prepararArreglosYListados(bool esclavizarFuentes);
+  void llenarActores();
+  void esclavizar(bool esclavizarFuentes);
+  void resolverReferenciasDePreparacion(TCatalogoReferencias& catalogo);
+  void llenarListasDeNodos();
+  void llenarCatalogoDeFunciones();
+  void volcarPasoInfactible(const std::string& mensaje);
+  void volcarProblemaResuelto();
+  // The folder of the run's dumps and diagnostics, created when missing.
+  std::string carpetaDeResultados() const;
+  // base + ext for the master; a worker's carries its thread index.
+  std::string nombreConHilo(const std::string& base, const std::string& ext) const;
+
+  std::vector<TNodo*> nodos_;  // of nods, in its order
+  bool preparacionFallida_ = false;
 };
 
 // A scenario or template name that goes into a file name: refused (naming

@@ -30,6 +30,8 @@
 //   the run's force-availability    -> ObligarDisponibilidad_1_Corrida
 //   the weight of one draw          -> pesoSorteo (1 / NCronicasOpt)
 //   the poste being sorted          -> jPosteOrdenando
+//   the step LP cost                -> costoLPDelPaso (minus the objective of
+//                                      the step problem's last solve)
 //   the current state point         -> kEstrella
 //   risk histograms, samples        -> riesgoActual / riesgoAnterior,
 //                                      riesgoMuestras
@@ -50,7 +52,7 @@
 //   (FechaInicioDelPaso .. tipoDeDiaSemana, kPaso, kPasoCF, kCronica,
 //   cntIterPaso), the seed and generators, kSubMuestra, jPosteOrdenando,
 //   kEstrella, the hourly arrays and drawn hours, evaluandoCFAux, estado, the
-//   card schedule. Written and read only by the thread that runs the room.
+//   card schedule, costoLPDelPaso. Written and read only by the thread that runs the room.
 // - Run events and alerts: installed before a run; they fire on the thread
 //   that runs the room and receive the settings read-only. Worker rooms have
 //   none connected. abortar is the one field another thread (the window) may
@@ -207,6 +209,7 @@ class TGlobs : public TCosaConNombre {
   TFecha FechaInicioDelPaso, FechaFinDelPaso;
   int32_t kPaso = 0, kPasoCF = 0, kCronica = 0;
   int32_t cntIterPaso = 0;
+  NReal costoLPDelPaso = 0.0;  // USD, set by the room's step solve
   int32_t anio = 0, semana = 0, horaDelDia = 0, mes = 0, dia = 0, diaDeLaSemana = 0, diaDelAnio = 0, horaDelAnio = 0;
   double inicioDelAnio = 0.0;
   int32_t tipoDeDiaSemana = 0;  // 0 weekday, 1 Saturday, 2 Sunday
