@@ -1,0 +1,181 @@
+// Small dispatch actors for the step tests and the step benchmark (header
+// only, so the benchmark needs no test library): a demand with one failure
+// step, a thermal plant with a price, a cap and a capacity payment, and a
+// line. Each writes the LP as the node expects (+1 injection, -1 withdrawal,
+// costs as minus price times the poste's hours) and allocates nothing in its
+// step hooks.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "actors/arcos.h"
+#include "actors/demandas.h"
+#include "actors/forzamientos.h"
+#include "actors/generadores.h"
+#include "actors/nodos.h"
+#include "model/globs.h"
+#include "numerics/simplex.h"
+
+namespace zelbar::prueba {
+
+// A forcing card in force from day 0 (actors made in code start with none;
+// their unit card comes with TActor::crearLpdUnidadesPorDefecto): what the
+// card schedule of a room made in code needs.
+inline void conFichasPorDefecto(TActor& a) {
+  if (a.lpdForzamientos->Count() == 0)
+    a.lpdForzamientos->Add(std::make_unique<TFichaForzamientos>(0, TFecha(0.0), nullptr, false, TDAofNReal{0.0}, false,
+                                                                false, false, 0.0, 0.0));
+}
+
+inline std::unique_ptr<TNodo> nodoDespacho(const std::string& nombre) {
+  auto n = std::make_unique<TNodo>(0, nombre, TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1));
+  conFichasPorDefecto(*n);
+  return n;
+}
+
+// Withdraws PD in each poste; the failure column serves up to all of it at
+// costoFalla USD/MWh.
+class TDemandaDespacho : public TDemanda, public TDemandaDelNodo {
+ public:
+  TDAofNReal PD;
+  NReal costoFalla = 0.0;
+  TDAofNReal PF;  // failure per poste, MW
+  int32_t ivar1 = 0;
+
+  TDemandaDespacho(const std::string& nombre_, TNodo* nodo_, TDAofNReal PD_, NReal costoFalla_)
+      : TDemanda(0, nombre_, TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1), nodo_),
+        PD(std::move(PD_)),
+        costoFalla(costoFalla_) {
+    conFichasPorDefecto(*this);
+  }
+
+  void PrepararMemoria(TCatalogo* c, TGlobs* g) override {
+    TDemanda::PrepararMemoria(c, g);
+    PF.assign(static_cast<size_t>(globs->NPostes), 0.0);
+  }
+  void ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t&) override {
+    ivar1 = ivar;
+    ivar += globs->NPostes;
+  }
+  void CargarProblema(TSimplex& spx, int32_t) override {
+    for (int32_t j = 0; j < globs->NPostes; ++j) {
+      spx.acumElem(nodo->ires + j, spx.nc, -PD[j]);
+      spx.setElem(nodo->ires + j, ivar1 + j, 1.0);
+      spx.setElem(spx.nf, ivar1 + j, -costoFalla * globs->durpos[j]);
+    }
+  }
+  void FijarCotas(TSimplex& spx, int32_t) override {
+    for (int32_t j = 0; j < globs->NPostes; ++j) spx.set_cotaSup(ivar1 + j, PD[j]);
+  }
+  void LeerResultados(const TSimplex& spx, int32_t) override {
+    cdp = 0.0;
+    for (int32_t j = 0; j < globs->NPostes; ++j) {
+      PF[j] = spx.valorVariable(ivar1 + j);
+      P[j] = PF[j] - PD[j];
+      cdp += PF[j] * costoFalla * globs->durpos[j];
+    }
+  }
+  bool NombreVariable(int32_t k, std::string& n) const override {
+    if (k < ivar1 || k >= ivar1 + globs->NPostes) return false;
+    n = nombre + "_falla" + std::to_string(k - ivar1 + 1);
+    return true;
+  }
+
+  int32_t prioridadDemSpot() const override { return Prioridad_DemSpot; }
+  NReal potenciaDelPoste(int32_t j) const override { return P[j]; }
+  int32_t nEscalonesDeFalla() const override { return 1; }
+  NReal potenciaDeFalla(int32_t, int32_t j) const override { return PF[j]; }
+  NReal costoDeFalla(int32_t) const override { return costoFalla; }
+};
+
+// Up to PMax MW in each poste at cv USD/MWh; its capacity income is
+// pagoDisponibilidad USD per step.
+class TTermicaDespacho : public TGenerador {
+ public:
+  NReal cv = 0.0;
+  NReal PMax = 0.0;
+  NReal pagoDisponibilidad = 0.0;
+  int32_t ivar1 = 0;
+
+  TTermicaDespacho(const std::string& nombre_, TNodo* nodo_, NReal cv_, NReal PMax_, NReal pago = 0.0)
+      : TGenerador(0, nombre_, TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1), nodo_),
+        cv(cv_),
+        PMax(PMax_),
+        pagoDisponibilidad(pago) {
+    conFichasPorDefecto(*this);
+  }
+
+  void ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t&) override {
+    ivar1 = ivar;
+    ivar += globs->NPostes;
+  }
+  void CargarProblema(TSimplex& spx, int32_t) override {
+    for (int32_t j = 0; j < globs->NPostes; ++j) {
+      spx.setElem(nodo->ires + j, ivar1 + j, 1.0);
+      spx.setElem(spx.nf, ivar1 + j, -cv * globs->durpos[j]);
+    }
+  }
+  void FijarCotas(TSimplex& spx, int32_t) override {
+    for (int32_t j = 0; j < globs->NPostes; ++j) spx.set_cotaSup(ivar1 + j, PMax);
+  }
+  void LeerResultados(const TSimplex& spx, int32_t) override {
+    cdp = 0.0;
+    for (int32_t j = 0; j < globs->NPostes; ++j) {
+      P[j] = spx.valorVariable(ivar1 + j);
+      leerPrecioSpot(spx, ivar1 + j, j, *nodo);
+      cdp += P[j] * cv * globs->durpos[j];
+    }
+    Ingreso_PorDisponibilidad = pagoDisponibilidad;
+  }
+  bool NombreVariable(int32_t k, std::string& n) const override {
+    if (k < ivar1 || k >= ivar1 + globs->NPostes) return false;
+    n = nombre + "_P" + std::to_string(k - ivar1 + 1);
+    return true;
+  }
+};
+
+// Carries up to PMax MW from nodoA to nodoB, delivering rendimiento of it, at
+// peaje USD/MWh.
+class TArcoDespacho : public TArco {
+ public:
+  NReal PMax = 0.0;
+  NReal rendimiento = 1.0;
+  NReal peaje = 0.0;
+  int32_t ivar1 = 0;
+
+  TArcoDespacho(const std::string& nombre_, TNodo* a, TNodo* b, NReal PMax_, NReal rendimiento_, NReal peaje_)
+      : TArco(0, nombre_, TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1), a, b),
+        PMax(PMax_),
+        rendimiento(rendimiento_),
+        peaje(peaje_) {
+    conFichasPorDefecto(*this);
+  }
+
+  void ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t&) override {
+    ivar1 = ivar;
+    ivar += globs->NPostes;
+  }
+  void CargarProblema(TSimplex& spx, int32_t) override {
+    for (int32_t j = 0; j < globs->NPostes; ++j) {
+      spx.setElem(nodoA->ires + j, ivar1 + j, -1.0);
+      spx.setElem(nodoB->ires + j, ivar1 + j, rendimiento);
+      spx.setElem(spx.nf, ivar1 + j, -peaje * globs->durpos[j]);
+    }
+  }
+  void FijarCotas(TSimplex& spx, int32_t) override {
+    for (int32_t j = 0; j < globs->NPostes; ++j) spx.set_cotaSup(ivar1 + j, PMax);
+  }
+  void LeerResultados(const TSimplex& spx, int32_t) override {
+    cdp = 0.0;
+    for (int32_t j = 0; j < globs->NPostes; ++j) {
+      const NReal x = spx.valorVariable(ivar1 + j);
+      PA[j] = -x;
+      PB[j] = x * rendimiento;
+      leerPrecioSpot(spx, ivar1 + j, j, *nodoB);
+      cdp += x * peaje * globs->durpos[j];
+    }
+  }
+};
+
+}  // namespace zelbar::prueba
