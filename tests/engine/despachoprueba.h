@@ -14,8 +14,11 @@
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
 #include "actors/nodos.h"
+#include "engine/listaplantillasvx3.h"
+#include "engine/salasdejuego.h"
 #include "model/globs.h"
 #include "numerics/simplex.h"
+#include "sources/fuentesaleatorias.h"
 
 namespace zelbar::prueba {
 
@@ -177,5 +180,74 @@ class TArcoDespacho : public TArco {
     }
   }
 };
+
+// A room made in code with the lists preparation walks, settings of the
+// given postes over 2021 (simulating, publishing everything) and its results
+// folder.
+inline std::unique_ptr<TSalaDeJuego> salaEnCodigo(const TDAofNReal& durpos, const std::string& carpeta) {
+  auto s = std::make_unique<TSalaDeJuego>();
+  s->nombre = "sala";
+  const TFecha ini = TFecha::CreateDesdeAnioMesDia(2021, 1, 1);
+  const TFecha fin = TFecha::CreateDesdeAnioMesDia(2022, 1, 1);
+  s->globs_ = std::make_unique<TGlobs>("globs", 0, ini, fin, ini, ini, fin, durpos);
+  s->globs = s->globs_.get();
+  s->globs_->estado = CES_SIMULANDO;
+  s->globs_->PostesMonotonos = false;
+  s->globs_->publicarSoloVariablesUsadasEnVorpex3 = false;
+  s->gens = std::make_unique<TListGenerador>(0, "gens");
+  s->dems = std::make_unique<TListDemanda>(0, "dems");
+  s->nods = std::make_unique<TListNodo>(0, "nods");
+  for (auto* l : {&s->sums, &s->arcs, &s->ComercioInternacional, &s->UsosGestionables, &s->Combustibles})
+    *l = std::make_unique<TListaDeCosasConNombre>(0, "lista");
+  s->listaFuentes = std::make_unique<TListFuenteAleatoria>(0, "listaFuentes");
+  s->PlantillasVorpex3 = std::make_unique<TListaPlantillasVorpex3>(0, "PlantillasVorpex3");
+  s->dirResultadosCorrida = carpeta.ends_with('/') ? carpeta : carpeta + "/";
+  return s;
+}
+
+// A ring of nNodos nodes, with lines both ways between neighbours (3 %
+// losses, a small toll), and at each node a demand and two thermal plants
+// whose sizes differ from node to node, so that lines carry power and some
+// nodes fail in the peak poste.
+inline void armarAnillo(TSalaDeJuego& s, int32_t nNodos) {
+  const auto nPostes = static_cast<size_t>(s.globs_->NPostes);
+  std::vector<TNodo*> n;
+  for (int32_t i = 0; i < nNodos; ++i) {
+    auto nodo = nodoDespacho("N" + std::to_string(i));
+    n.push_back(nodo.get());
+    s.nods->Add(std::move(nodo));
+  }
+  for (int32_t i = 0; i < nNodos; ++i) {
+    TDAofNReal pd(nPostes);
+    for (size_t j = 0; j < nPostes; ++j) pd[j] = 150.0 + 25.0 * ((i * 7 + static_cast<int32_t>(j) * 3) % 5);
+    const std::string k = std::to_string(i);
+    s.dems->Add(std::make_unique<TDemandaDespacho>("D" + k, n[i], pd, 600.0 + 10 * i));
+    s.gens->Add(std::make_unique<TTermicaDespacho>("TB" + k, n[i], 20.0 + 3 * i, 60.0 + 15 * (i % 4)));
+    s.gens->Add(std::make_unique<TTermicaDespacho>("TP" + k, n[i], 90.0 + 5 * i, 40.0 + 30 * (i % 3), 10.0));
+    TNodo* sig = n[static_cast<size_t>((i + 1) % nNodos)];
+    s.arcs->Add(std::make_unique<TArcoDespacho>("A" + k + "+", n[i], sig, 80.0, 0.97, 0.5));
+    s.arcs->Add(std::make_unique<TArcoDespacho>("A" + k + "-", sig, n[i], 80.0, 0.97, 0.5));
+  }
+}
+
+// The operations of one simulated step on a prepared room, as the
+// simulation calls them, without its files, future cost and events.
+inline NReal pasoSimulado(TSalaDeJuego& s) {
+  TGlobs& g = *s.globs_;
+  g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
+  s.InicioDelPaso();
+  s.SorteosDelPaso(true);
+  s.CalcularSalidasDelPaso(true);
+  s.ExportarEstadoFuentes(true);
+  s.ExportarEstadoActores(true);
+  s.CalcularValoresHorarios();
+  const NReal costo = s.PasadasDelPaso();
+  s.CalcularSpots();
+  s.CalcularPMediaDespachada();
+  s.CalcularGradientesDeInversion();
+  s.EvolucionarEstado();
+  g.setPaso(g.kPaso + 1);
+  return costo;
+}
 
 }  // namespace zelbar::prueba

@@ -1,0 +1,82 @@
+// A step whose sizes are unchanged allocates nothing after the first: the
+// room's own operations allocate nothing at all, and a pass allocates only
+// what the solver's resolver does for the same problem. Every allocation of
+// this program goes through the counting operator new.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "numerics/mipsimplex.h"
+#include "tests/engine/despachoprueba.h"
+#include "tests/model/carpetatemporal.h"
+
+namespace {
+
+std::atomic<long> asignaciones{0};
+
+}  // namespace
+
+void* operator new(size_t n) {
+  asignaciones.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace zelbar {
+namespace {
+
+template <class F>
+long contar(F&& f) {
+  const long antes = asignaciones.load();
+  f();
+  return asignaciones.load() - antes;
+}
+
+TEST(MemoriaDelPaso, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
+  pruebas::CarpetaTemporal tmp;
+  auto s = prueba::salaEnCodigo({2, 4, 6, 12}, tmp.ruta);
+  prueba::armarAnillo(*s, 10);
+  s->PrepararSimulacion();
+  s->InicioCronica();
+  prueba::pasoSimulado(*s);
+  const TMIPSimplex* spx = s->spx.get();
+  TGlobs& g = *s->globs_;
+
+  for (int paso = 2; paso <= 6; ++paso) {
+    SCOPED_TRACE(paso);
+    // Other data, the same sizes.
+    auto* d = static_cast<prueba::TDemandaDespacho*>(s->dems->getItem(paso % 10));
+    d->PD[0] += 30.0;
+    g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
+    const long antesDeLasPasadas = contar([&] {
+      s->InicioDelPaso();
+      s->SorteosDelPaso(true);
+      s->CalcularSalidasDelPaso(true);
+      s->ExportarEstadoFuentes(true);
+      s->ExportarEstadoActores(true);
+      s->CalcularValoresHorarios();
+    });
+    const long pasada = contar([&] { s->PasadasDelPaso(); });
+    const long despues = contar([&] {
+      s->CalcularSpots();
+      s->CalcularPMediaDespachada();
+      s->CalcularGradientesDeInversion();
+      s->EvolucionarEstado();
+      g.setPaso(g.kPaso + 1);
+    });
+    EXPECT_EQ(antesDeLasPasadas, 0);
+    EXPECT_EQ(despues, 0);
+    EXPECT_EQ(s->spx.get(), spx);
+    // The solver solving this step's problem again allocates what it did
+    // inside the pass (nothing once it solves in place).
+    const long resolver = contar([&] { s->spx->resolver(); });
+    EXPECT_EQ(pasada, resolver);
+  }
+}
+
+}  // namespace
+}  // namespace zelbar
