@@ -16,7 +16,40 @@
 // UsosGestionables, in this order), as are the source views. The arrays and
 // hook lists that preparation fills hold references only.
 //
+// Preparation (salasdejuego_preparacion.cpp). The runs call one of the two
+// sequences, PrepararSimulacion or PrepararOptimizacion (with
+// PrepararOptimizacion_PrimerPaso once the first step is set). The arrays,
+// the order and slaving of the sources and the node lists are built once
+// per room; the step length, the discount factor of one step, NPasos, the
+// function catalogue, the hook lists, the solver and publishing at every
+// run. A slaving wrapper takes its source's place in listaFuentes and owns
+// it; FuentesReemplazadas keeps a view of the replaced sources.
+//
+// Step machinery (salasdejuego_paso.cpp): one operation per moment of a
+// chronicle, step, pass or star, each calling one hook on the arrays or
+// hook lists; ResolverPaso builds, solves and reads the step problem and
+// PasadasDelPaso repeats passes. An infeasible step leaves the solver's dump
+// ("DESPACHOINFACTIBLE.XLT") and the room's ("<date time>_dump_Variables.txt")
+// in the results folder (a worker's names carry "_hilo" and its thread
+// index) and raises its message; a dump that fails only leaves a console
+// note.
+//
 // Where the pieces name one thing apart:
+// - Hook lists come from the hooks each class declares (hooksDeclarados);
+//   for a slaving wrapper the lists of PosicionarseEnEstrellita,
+//   InfoCronicaStr and CostoDirectoDelPaso ask the source it drives, and
+//   that of EvolucionarEstado the wrapper itself.
+// - The step LP cost of the globals is TGlobs::costoLPDelPaso; the pass
+//   count (nIterDelPaso) is TGlobs::cntIterPaso.
+// - The room's function list is catalogoFunciones, refilled by every
+//   preparation after the cards and before the state is sized;
+//   RegistrarFunciones on any other evaluator hands it the catalogue's
+//   functions.
+// - The template reader is reached through TLectorIndicesPlantilla
+//   (lectorIndicesPlantilla). A slaved source is purged through its wrapper,
+//   so it keeps only the variables its templates name, like every source.
+// - Diagnostics of a preparation (errRefs.txt) and of a step go to the
+//   results folder, never the current folder.
 // - The room's own settings are held in globs_ (the key "globs"); the
 //   inherited participant pointer globs points at them, so the room reads
 //   them as every actor does.
