@@ -200,7 +200,7 @@ TEST_F(PreparacionTest, BadActorsAreRefusedNamingThem) {
          s.dems = std::make_unique<TListaDeCosasConNombre>(0, "dems");
          agregarA(*s.dems, std::make_unique<TGeneradorRegistrador>(l, "G", &n));
        },
-       "TSalaDeJuego.PrepararMemoriaYListados: la lista \"dems\" tiene "},
+       "TSalaDeJuego.PrepararMemoriaYListados: la lista \"dems\" tiene *, G, que no es TDemanda"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -208,7 +208,14 @@ TEST_F(PreparacionTest, BadActorsAreRefusedNamingThem) {
     TNodo& n = agregarA(*s->nods, nodoDespacho("N"));
     c.agregar(*s, n, log);
     const std::string e = errorDe([&] { s->PrepararMemoriaYListados(true); });
-    EXPECT_EQ(e.substr(0, c.mensaje.size()), c.mensaje) << e;
+    // "*" stands for a class name.
+    const size_t estrella = c.mensaje.find('*');
+    if (estrella == std::string::npos) {
+      EXPECT_EQ(e, c.mensaje);
+    } else {
+      EXPECT_EQ(e.substr(0, estrella), c.mensaje.substr(0, estrella)) << e;
+      EXPECT_TRUE(e.ends_with(c.mensaje.substr(estrella + 1))) << e;
+    }
     EXPECT_FALSE(s->preparada);
     // Half-built arrays are never run: another attempt asks for a reload.
     EXPECT_NE(errorDe([&] { s->PrepararMemoriaYListados(true); }).find("vuelva a cargar la sala"), std::string::npos);
