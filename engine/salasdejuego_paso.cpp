@@ -307,7 +307,11 @@ void TSalaDeJuego::volcarProblemaResuelto() {
   const TGlobs& g = *globs_;
   if (g.kPasoCF != 335 || !g.adminEstados || g.adminEstados->estrella != 1) return;
   try {
-    const std::string nombreEscenario = escenario ? escenario->nombre : std::string();
+    // The scenario's name comes from the file: it names the dump, never a
+    // folder outside the results folder.
+    std::string nombreEscenario = escenario ? escenario->nombre : std::string();
+    for (char& c : nombreEscenario)
+      if (c == '/' || c == '\\') c = '_';
     spx->dumpAArchivo(
         carpetaDeResultados() + nombreConHilo("Problema_resuelto_kPaso_" + std::to_string(g.kPasoCF) + "_kEstrellita_" +
                                                   std::to_string(g.adminEstados->estrella) + "_" + nombreEscenario,

@@ -531,6 +531,13 @@ TEST_F(PasoTest, TheDebugDumpOfStep335IsOffUnlessAskedFor) {
   EXPECT_EQ(archivos(tmp.ruta), Strings{"Problema_resuelto_kPaso_335_kEstrellita_1_Base.XLT"});
   EXPECT_NE(leerArchivo(tmp / "Problema_resuelto_kPaso_335_kEstrellita_1_Base.XLT").find("..para debug.."),
             std::string::npos);
+  // A scenario's name never leads the dump out of the results folder.
+  fs::remove(tmp / "Problema_resuelto_kPaso_335_kEstrellita_1_Base.XLT");
+  ASSERT_NE(s->escenario, nullptr);
+  s->escenario->nombre = "../fuera";
+  s->ResolverPaso();
+  EXPECT_EQ(archivos(tmp.ruta), Strings{"Problema_resuelto_kPaso_335_kEstrellita_1_.._fuera.XLT"});
+  EXPECT_FALSE(fs::exists(tmp.ruta.parent_path() / "fuera.XLT"));
   // A dump that cannot be written does not fail the solved step.
   pruebas::escribirArchivo(tmp / "archivo", "x");
   s->dirResultadosCorrida = tmp / "archivo/r/";
