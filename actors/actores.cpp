@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <ostream>
 
+#include "model/auxiliares.h"
 #include "model/globs.h"
 #include "numerics/simplex.h"
+#include "sources/fuentesaleatorias.h"
 
 namespace zelbar {
 
@@ -186,7 +188,7 @@ void TActor::abstracta(const char* operacion) const {
   throw ELlamadaAbstracta(std::string("Método abstracto ") + operacion + " llamado en " + ClaseNombre());
 }
 
-NReal TActor::PotenciaFirme() { abstracta("TActor.PotenciaFirme"); }
+NReal TActor::PotenciaFirme() const { abstracta("TActor.PotenciaFirme"); }
 
 void TActor::InicioCronica() {
   const TFichaUnidades& f = fichaUnidadesActiva("InicioCronica");
@@ -263,6 +265,21 @@ int32_t TActor::sortearDisponibles(int32_t k) {
 
 bool TActor::forzamientoActivo() const {
   return globs != nullptr && globs->estado == CES_SIMULANDO && fichaForzamiento != nullptr && fichaForzamiento->activo;
+}
+
+int32_t TActor::resolverBorne(const TFuenteAleatoria& fuente, const std::string& borne, const char* clave,
+                              const char* operacion) const {
+  // Only a name the source publishes is looked up: idBorne would warn on the
+  // console and, at a terminal, wait for ENTER before giving -1.
+  bool publicado = false;
+  if (fuente.NombresDeBornes_Publicados)
+    for (const std::string& b : *fuente.NombresDeBornes_Publicados)
+      if (igualesSinMayusculasASCII(b, borne)) publicado = true;
+  const int32_t i = publicado ? fuente.idBorne(borne) : -1;
+  if (i < 0)
+    throw std::runtime_error(ClassName() + "." + operacion + ": " + ClaseNombre() + ", clave \"" + clave +
+                             "\": la fuente \"" + fuente.nombre + "\" no tiene el borne \"" + borne + "\"");
+  return i;
 }
 
 int32_t compararActoresPorNacimiento(const TActor& a, const TActor& b) {

@@ -52,6 +52,7 @@
 namespace zelbar {
 
 class TSimplex;
+class TFuenteAleatoria;
 
 // The hooks the room calls only on the actors that override them.
 enum class THookActor : uint32_t {
@@ -131,7 +132,7 @@ class TActor : public TCosaParticipeDeMercado {
   void PrepararFichas(TCatalogo* catalogo) override;
 
   // --- Hooks, in slot order ---------------------------------------------
-  virtual NReal PotenciaFirme();  // MW; abstract
+  virtual NReal PotenciaFirme() const;  // MW; abstract
   // Resets the availability of every unit type of the active card.
   virtual void InicioCronica();
   virtual void InicioDelPaso();
@@ -171,15 +172,25 @@ class TActor : public TCosaParticipeDeMercado {
   // Only while simulating, with an active forcing card whose activo is set.
   bool forzamientoActivo() const;
 
+  // The index of terminal `borne` of `fuente`, which the actor reads under
+  // its key `clave`; operacion names the caller. A name the source does not
+  // have raises, naming the actor, the key, the source and the terminal,
+  // before any index is kept: -1 never reaches a terminal vector, and no
+  // console wait stands in for the refusal.
+  int32_t resolverBorne(const TFuenteAleatoria& fuente, const std::string& borne, const char* clave,
+                        const char* operacion) const;
+
  protected:
   // The change procedure for the unit-card list, run with the actor after
   // each change of the active unit card; none by default.
   virtual std::function<void(TCosaConNombre&)> procCambioFichaUnidades() const;
   [[noreturn]] void abstracta(const char* operacion) const;
+  // The unit card in force; raises naming the actor and the step's date when
+  // none is.
+  TFichaUnidades& fichaUnidadesActiva(const char* operacion) const;
 
  private:
   void validarFichasUnidades() const;
-  TFichaUnidades& fichaUnidadesActiva(const char* operacion) const;
 };
 
 // Sort comparator: 1 when a was born before b, -1 after, 0 on the same day

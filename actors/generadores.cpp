@@ -1,18 +1,236 @@
 #include "actors/generadores.h"
 
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <stdexcept>
+
+#include "actors/nodos.h"
+#include "model/archivotexto.h"
+#include "model/globs.h"
+#include "numerics/formatos.h"
+#include "numerics/simplex.h"
+
 namespace zelbar {
 
-void TGenerador::CalcularGradienteDeInversion() { abstracta("TGenerador.CalcularGradienteDeInversion"); }
+namespace {
 
-void TGTer::EscribirEncabezadoPFirme(std::ostream&, int32_t) const { abstracta("TGTer.EscribirEncabezadoPFirme"); }
-void TGTer::EscribirPFirme(std::ostream&) const { abstracta("TGTer.EscribirPFirme"); }
+// A real as the firm-power files write it: a blank (or "-"), one digit, 16
+// decimals and a three-digit exponent.
+std::string realStd(NReal x) {
+  const std::string s = FloatToStrF(x, TFloatFormat::ffExponent, 17, 3);
+  return s.empty() || s[0] == '-' ? s : " " + s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TGenerador
+
+TGenerador::TGenerador(int32_t capa_, std::string nombre_, const TFecha& nacimiento_, const TFecha& muerte_,
+                       std::unique_ptr<TFichasLPD> lpdUnidades_, TNodo* nodo_, NReal TonCO2xMWh_, bool LowCostMustRun_,
+                       bool CleanDevelopmentMechanism_, bool flg_CalcularGradienteDeInversion_)
+    : TActorUniNodal(capa_, std::move(nombre_), nacimiento_, muerte_, std::move(lpdUnidades_), nodo_),
+      TonCO2xMWh(TonCO2xMWh_),
+      LowCostMustRun(LowCostMustRun_),
+      CleanDevelopmentMechanism(CleanDevelopmentMechanism_),
+      flg_CalcularGradienteDeInversion(flg_CalcularGradienteDeInversion_) {}
+
+void TGenerador::Rec(TCosa_RecLnk& r) {
+  TActorUniNodal::Rec(r);
+  r.addCampoDef("TonCO2xMWh", TonCO2xMWh, 62, 0, "0.0");
+  r.addCampoDef("LowCostMustRun", LowCostMustRun, 62, 0, "F");
+  r.addCampoDef("CleanDevelopmentMechanism", CleanDevelopmentMechanism, 67, 0, "F");
+  r.addCampoDef("flg_CalcularGradienteDeInversion", flg_CalcularGradienteDeInversion, 112, 0, "F");
+}
+
+void TGenerador::BeforeRead(int32_t version, int32_t idHilo) {
+  TActorUniNodal::BeforeRead(version, idHilo);
+  TonCO2xMWh = 0.0;
+  LowCostMustRun = true;
+  CleanDevelopmentMechanism = false;
+  flg_CalcularGradienteDeInversion = false;
+}
+
+void TGenerador::PublicarVariables() {
+  TActorUniNodal::PublicarVariables();
+  if (!flg_CalcularGradienteDeInversion) return;
+  PublicarVariableNR("E*cmg", "USD", 12, 1, EnergiaPorCmg, true);
+  PublicarVariableNR("GradInv", "p.u.", 12, 4, GradInv, true);
+}
+
+void TGenerador::CalcularGradienteDeInversion() {
+  EnergiaPorCmg = 0.0;
+  for (int32_t j = 0; j < globs->NPostes; ++j) EnergiaPorCmg += P[j] * globs->durpos[j] * nodo->cmg[j];
+  if (std::fabs(Ingreso_PorDisponibilidad) > 0.01)
+    GradInv = (EnergiaPorCmg - cdp - Ingreso_PorDisponibilidad - Ingreso_PorEnergia) / Ingreso_PorDisponibilidad;
+  else
+    GradInv = 0.0;
+}
+
+void TGenerador::EscribirNUnidades(std::ostream& f) const {
+  f << '\t' << fichaUnidadesActiva("EscribirNUnidades").UnidadesDisponibles(0) << '\n';
+}
+
+// ---------------------------------------------------------------------------
+// TGeneradorPostizador
+
+void TGeneradorPostizador::Rec(TCosa_RecLnk& r) {
+  TGenerador::Rec(r);
+  r.addCampoDef("flg_RestarParaPostizado", flg_RestarParaPostizado, 110, 0, "F");
+}
+
+void TGeneradorPostizador::BeforeRead(int32_t version, int32_t idHilo) {
+  TGenerador::BeforeRead(version, idHilo);
+  flg_RestarParaPostizado = false;
+}
+
+void TGeneradorPostizador::AfterRead(int32_t version, int32_t idHilo) {
+  TGenerador::AfterRead(version, idHilo);
+  postizarPromediando = true;
+}
+
+void TGeneradorPostizador::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
+  TGenerador::PrepararMemoria(catalogo, globs_);
+  // At least one hour: a step of minutes has one.
+  const auto nH = static_cast<size_t>(std::max<int32_t>(1, static_cast<int32_t>(std::nearbyint(globs->horasDelPaso))));
+  PotHorariaUnitaria.assign(nH, 0.0);
+  PotHoraria.assign(nH, 0.0);
+  PotenciaGenerable.assign(static_cast<size_t>(globs->NPostes), 0.0);
+}
+
+void TGeneradorPostizador::InicioDelPaso() { std::fill(PotHorariaUnitaria.begin(), PotHorariaUnitaria.end(), 0.0); }
+
+void TGeneradorPostizador::CalcularValoresHorarios() {
+  for (size_t h = 0; h < PotHoraria.size(); ++h) PotHoraria[h] = NMaqsDisponibles * PotHorariaUnitaria[h];
+  if (flg_RestarParaPostizado) globs->restarDeDemandaNeta(PotHoraria);
+}
+
+void TGeneradorPostizador::PrepararPaso() {
+  const int32_t nPostes = globs->NPostes;
+  EnergiaGenerable = 0.0;
+  if (globs->SalaMinutal) {
+    PotenciaGenerable[0] = PotHoraria[0];
+    EnergiaGenerable = PotenciaGenerable[0] * globs->horasDelPaso;
+  } else if (postizarPromediando) {
+    std::fill(PotenciaGenerable.begin(), PotenciaGenerable.end(), 0.0);
+    for (size_t h = 0; h < PotHoraria.size(); ++h) PotenciaGenerable[globs->posteDeHora[h]] += PotHoraria[h];
+    for (int32_t j = 0; j < nPostes; ++j) {
+      EnergiaGenerable += PotenciaGenerable[j];
+      PotenciaGenerable[j] *= globs->invDurPos[j];
+    }
+  } else {
+    for (int32_t j = 0; j < nPostes; ++j) {
+      const NReal p = PotHoraria[static_cast<size_t>(globs->horaSorteadaPoste[j])];
+      PotenciaGenerable[j] = p;
+      EnergiaGenerable += p * globs->durpos[j];
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TGeneradorHidraulico
+
+void TGeneradorHidraulico::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
+  TGenerador::PrepararMemoria(catalogo, globs_);
+  Dual_QErogadoMin.assign(static_cast<size_t>(globs->NPostes), 0.0);
+}
+
+NReal TGeneradorHidraulico::CotaActual() const { abstracta("TGeneradorHidraulico.CotaActual"); }
+NReal TGeneradorHidraulico::CotaDeDescarga() const { abstracta("TGeneradorHidraulico.CotaDeDescarga"); }
+int32_t TGeneradorHidraulico::NRestriccionesErogado() const { return globs->NPostes; }
+
+void TGeneradorHidraulico::CargarErogadoEnCentralAguasAbajo(int32_t fila, TSimplex& spx, NReal coef,
+                                                            NReal valorAgua) const {
+  const int32_t nErogado = NRestriccionesErogado();
+  const int32_t nColumnas = nErogado + (QTminPorPoste() ? globs->NPostes : 1);
+  for (int32_t c = ivar1; c < ivar1 + nColumnas; ++c) {
+    const NReal a = spx.getElem(ires1, c);
+    spx.acumElem(fila, c, -coef * a);
+    if (valorAgua > 0.0) spx.acumElem(spx.nf, c, -coef * a * valorAgua);
+  }
+}
 
 void TGeneradorHidraulico::CargarAportesDeCentralesAguasArriba(TSimplex&, int32_t) {
   abstracta("TGeneradorHidraulico.CargarAportesDeCentralesAguasArriba");
 }
 
+NReal TGeneradorHidraulico::CalcularDhRedQE(NReal QE) const {
+  if (QE > QEMax) return dhMax;
+  return (cbQE * QE + caQE) * QE;
+}
+
+TGeneradorHidraulico* TGeneradorHidraulico::CentralLagoDescarga() const {
+  abstracta("TGeneradorHidraulico.CentralLagoDescarga");
+}
+
+bool TGeneradorHidraulico::QTminPorPoste() const { abstracta("TGeneradorHidraulico.QTminPorPoste"); }
+
+void TGeneradorHidraulico::fijarCoeficientesDhQE(NReal ca, NReal cb) {
+  caQE = ca;
+  cbQE = cb;
+  if (cbQE >= -epsilonDeMaquina) {
+    QEMax = 1e30;
+    dhMax = 1e30;
+    return;
+  }
+  // The vertex of the parabola.
+  QEMax = -0.5 * caQE / cbQE;
+  dhMax = QEMax > 0.0 ? (cbQE * QEMax + caQE) * QEMax : 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// TFichaCentralAguasArriba, TListaCentralesAguasArriba
+
+TFichaCentralAguasArriba::TFichaCentralAguasArriba(int32_t capa_, TGeneradorHidraulico* central_, NReal coef_)
+    : TCosa(capa_), central(central_), coef(coef_) {}
+
+void TFichaCentralAguasArriba::Rec(TCosa_RecLnk& r) {
+  TCosa::Rec(r);
+  r.addCampoDef("central", central, 0, 0, "");
+  r.addCampoDef("coef", coef, 0, 0, "0.0");
+}
+
+void TListaCentralesAguasArriba::CreateFromText(TArchiTexto& archivo) {
+  if (archivo.version <= 2) throw std::runtime_error("Imposible leer el archivo, la versión es muy antigua.");
+  TListaDeCosas::CreateFromText(archivo);
+}
+
+void TListaCentralesAguasArriba::verificarItem(const TCosa* cosa, const char* operacion) const {
+  if (cosa == nullptr || dynamic_cast<const TFichaCentralAguasArriba*>(cosa) != nullptr) return;
+  throw std::runtime_error("TListaCentralesAguasArriba." + std::string(operacion) + ": " + cosa->ClassName() +
+                           " no es TFichaCentralAguasArriba");
+}
+
+// ---------------------------------------------------------------------------
+// TGTer
+
+void TGTer::Rec(TCosa_RecLnk& r) {
+  TGenerador::Rec(r);
+  r.addCampoDef("lpd", lpd, 0, 0, "");
+}
+
+void TGTer::AfterRead(int32_t version, int32_t idHilo) {
+  TGenerador::AfterRead(version, idHilo);
+  if (!lpd) lpd = std::make_unique<TFichasLPD>(0, "lpd", this, ClaseDeFicha());
+  lpd->propietario = this;
+  lpd->claseFicha = ClaseDeFicha();
+}
+
+std::string TGTer::DescClase() const { return "Generador térmico"; }
+
+void TGTer::EscribirEncabezadoPFirme(std::ostream& f, int32_t kLinea) const {
+  f << '\t' << (kLinea == 0 ? nombre : kLinea == 1 ? std::string("[MW]") : std::string("PFirme"));
+}
+
+void TGTer::EscribirPFirme(std::ostream& f) const { f << '\t' << realStd(PotenciaFirme()); }
+
 namespace ugeneradores {
-void registrarClases() { registrarClase<TListGenerador>("TListGenerador"); }
+void registrarClases() {
+  registrarClase<TListGenerador>("TListGenerador");
+  registrarClase<TListaCentralesAguasArriba>("TListaCentralesAguasArriba");
+  registrarClase<TFichaCentralAguasArriba>("TFichaCentralAguasArriba");
+}
 void finalizarClases() {}
 }  // namespace ugeneradores
 

@@ -1,10 +1,24 @@
-// The generator bases and the room's list of generators. So far they carry
-// what the room calls on them and what it tells them apart by; the emission,
-// investment, hourly and water-balance data join them with the plants.
+// The generator bases, the upstream-plant list of hydro plants and the
+// room's list of generators.
+//
+// - TGenerador: what every generator carries for emission and investment
+//   studies, and the investment gradient of a simulated step.
+// - TGeneradorPostizador: plants whose available power comes hour by hour
+//   (wind, solar) and is condensed into postes, by the mean of each poste's
+//   hours or by the hour drawn for it.
+// - TGeneradorHidraulico: the operations through which hydro plants in
+//   cascade couple their water balances. A plant's outflow columns are its
+//   NRestriccionesErogado() columns from ivar1 on and, right after them, its
+//   spill columns (NPostes of them when QTminPorPoste(), else one); its water
+//   balance is its first row, ires1. Each plant sets both when it counts its
+//   columns and rows.
+// - TGTer: thermal plants, with their own card list and the firm-power
+//   cells.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
@@ -16,41 +30,132 @@ class TSimplex;
 class TGenerador : public TActorUniNodal {
  public:
   static constexpr const char* kNombreClase = "TGenerador";
+
+  NReal TonCO2xMWh = 0.0;      // t/MWh
+  bool LowCostMustRun = true;  // as a file without the key reads
+  bool CleanDevelopmentMechanism = false;
   // The room asks CalcularGradienteDeInversion after each simulated step of
   // the generators that set it.
   bool flg_CalcularGradienteDeInversion = false;
+  NReal EnergiaPorCmg = 0.0;  // USD: the step's energy at the node's marginal cost
+  NReal GradInv = 0.0;        // p.u.
 
   using TActorUniNodal::TActorUniNodal;
+  TGenerador(int32_t capa, std::string nombre, const TFecha& nacimiento, const TFecha& muerte,
+             std::unique_ptr<TFichasLPD> lpdUnidades, TNodo* nodo, NReal TonCO2xMWh, bool LowCostMustRun,
+             bool CleanDevelopmentMechanism, bool flg_CalcularGradienteDeInversion);
 
-  virtual void CalcularGradienteDeInversion();  // abstract so far
+  void Rec(TCosa_RecLnk& r) override;
+  void BeforeRead(int32_t version, int32_t idHilo) override;
+  void PublicarVariables() override;
+
+  virtual void CalcularGradienteDeInversion();
+  // TAB and the available units of type 0 on the active unit card, then the
+  // line end.
+  virtual void EscribirNUnidades(std::ostream& f) const;
 };
 
-// Thermal plants.
+class TGeneradorPostizador : public TGenerador {
+ public:
+  bool flg_RestarParaPostizado = false;  // the hourly power leaves the hourly net demand
+  bool postizarPromediando = true;       // mean of the poste's hours; else its drawn hour
+  TDAofNReal PotHorariaUnitaria;         // per hour, MW of one unit; the subclass fills it
+  TDAofNReal PotHoraria;                 // per hour, MW
+  TDAofNReal PotenciaGenerable;          // per poste, MW
+  NReal EnergiaGenerable = 0.0;          // MWh of the step
+  int32_t NMaqsDisponibles = 0;          // set by the subclass
+
+  using TGenerador::TGenerador;
+
+  void Rec(TCosa_RecLnk& r) override;
+  void BeforeRead(int32_t version, int32_t idHilo) override;
+  void AfterRead(int32_t version, int32_t idHilo) override;
+  void PrepararMemoria(TCatalogo* catalogo, TGlobs* globs) override;
+  void InicioDelPaso() override;
+  void CalcularValoresHorarios() override;
+  void PrepararPaso() override;
+};
+
+class TGeneradorHidraulico : public TGenerador {
+ public:
+  TDAofNReal Dual_QErogadoMin;  // per poste
+  // Tail-water rise dh(QE) = caQE·QE + cbQE·QE², held at dhMax past QEMax.
+  NReal caQE = 0.0, cbQE = 0.0;
+  NReal QEMax = 1e30, dhMax = 1e30;
+  int32_t ivar1 = 0;  // first outflow column
+  int32_t ires1 = 0;  // the water balance row
+
+  using TGenerador::TGenerador;
+
+  void PrepararMemoria(TCatalogo* catalogo, TGlobs* globs) override;
+
+  virtual NReal CotaActual() const;      // abstract
+  virtual NReal CotaDeDescarga() const;  // abstract
+  // Number of the plant's outflow columns before its spill.
+  virtual int32_t NRestriccionesErogado() const;
+  // Copies the plant's outflow into row fila of a downstream water balance:
+  // minus coef times each outflow column's coefficient in the plant's own
+  // balance, and the same times valorAgua into the objective when it is
+  // above 0.
+  virtual void CargarErogadoEnCentralAguasAbajo(int32_t fila, TSimplex& spx, NReal coef, NReal valorAgua) const;
+  // Called on every hydro plant after all actors loaded the step problem and
+  // before the bounds: the outflows of the plants upstream.
+  virtual void CargarAportesDeCentralesAguasArriba(TSimplex& spx, int32_t index);  // abstract
+  virtual NReal CalcularDhRedQE(NReal QE) const;
+  virtual TGeneradorHidraulico* CentralLagoDescarga() const;  // abstract
+  // True when the spill is one column per poste.
+  virtual bool QTminPorPoste() const;  // abstract
+
+  // With cbQE >= -eps the curve has no maximum: QEMax and dhMax 1e30.
+  void fijarCoeficientesDhQE(NReal caQE, NReal cbQE);
+};
+
+// An upstream plant and the share of its outflow that reaches this plant.
+class TFichaCentralAguasArriba : public TCosa {
+ public:
+  TGeneradorHidraulico* central = nullptr;  // not owned
+  NReal coef = 0.0;
+
+  TFichaCentralAguasArriba() = default;
+  TFichaCentralAguasArriba(int32_t capa, TGeneradorHidraulico* central, NReal coef);
+
+  void Rec(TCosa_RecLnk& r) override;
+};
+
+class TListaCentralesAguasArriba : public TListaDeCosas {
+ public:
+  using TListaDeCosas::TListaDeCosas;
+  TFichaCentralAguasArriba* getItem(int32_t i) const {
+    return static_cast<TFichaCentralAguasArriba*>(TListaDeCosas::getItem(i));
+  }
+  // Files of version 2 or older are refused.
+  void CreateFromText(TArchiTexto& archivo) override;
+
+ protected:
+  void verificarItem(const TCosa* cosa, const char* operacion) const override;
+};
+
+// Thermal plants: the concrete plant's card list under "lpd".
 class TGTer : public TGenerador {
  public:
   using TGenerador::TGenerador;
 
-  // Header cells of line kLinea (0, 1, 2) and the step's cells of the
-  // firm-power files.
-  virtual void EscribirEncabezadoPFirme(std::ostream& f, int32_t kLinea) const;  // abstract
-  virtual void EscribirPFirme(std::ostream& f) const;                            // abstract
-};
+  void Rec(TCosa_RecLnk& r) override;
+  void AfterRead(int32_t version, int32_t idHilo) override;
+  std::string DescClase() const override;
 
-// Hydro plants.
-class TGeneradorHidraulico : public TGenerador {
- public:
-  using TGenerador::TGenerador;
-
-  // Called on every hydro plant after all actors loaded the step problem and
-  // before the bounds: the outflows of the plants upstream.
-  virtual void CargarAportesDeCentralesAguasArriba(TSimplex& spx, int32_t index);  // abstract
+  // Header cells of line kLinea (0 the name, 1 "[MW]", later "PFirme") and
+  // the step's cell of the firm-power files.
+  virtual void EscribirEncabezadoPFirme(std::ostream& f, int32_t kLinea) const;
+  virtual void EscribirPFirme(std::ostream& f) const;
 };
 
 // The room's list of generators (key "gens").
 using TListGenerador = TListaTipada<TGenerador>;
 
 namespace ugeneradores {
-// Registers TListGenerador; the bases are never read by themselves.
+// Registers TListGenerador, TListaCentralesAguasArriba and
+// TFichaCentralAguasArriba; the bases are never read by themselves.
 void registrarClases();
 void finalizarClases();
 }  // namespace ugeneradores

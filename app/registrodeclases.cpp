@@ -2,9 +2,14 @@
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
+#include "actors/arcos.h"
+#include "actors/demandaaniobaseeindices.h"
+#include "actors/demandadetallada.h"
 #include "actors/demandas.h"
+#include "actors/demandas01.h"
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
+#include "actors/gter_basico.h"
 #include "actors/nodos.h"
 #include "actors/unidades.h"
 #include "engine/casos.h"
@@ -61,14 +66,14 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uActores", uactores),
       ZELBAR_MODULO("uActorNodal", uactornodal),
       ZELBAR_MODULO("unodos", unodos),
-      ZELBAR_SIN_CLASES("uArcos"),
+      ZELBAR_MODULO("uArcos", uarcos),
       ZELBAR_SIN_CLASES("uArcoConSalidaProgramable"),
-      ZELBAR_SIN_CLASES("udemandas01"),
+      ZELBAR_MODULO("udemandas01", udemandas01),
       ZELBAR_MODULO("uDemandas", udemandas),
-      ZELBAR_SIN_CLASES("udemandadetallada"),
-      ZELBAR_SIN_CLASES("uDemandaAnioBaseEIndices"),
+      ZELBAR_MODULO("udemandadetallada", udemandadetallada),
+      ZELBAR_MODULO("uDemandaAnioBaseEIndices", udemandaaniobaseeindices),
       ZELBAR_MODULO("uGeneradores", ugeneradores),
-      ZELBAR_SIN_CLASES("ugter_basico"),
+      ZELBAR_MODULO("ugter_basico", ugter_basico),
       ZELBAR_SIN_CLASES("ugter_basico_trep"),
       ZELBAR_SIN_CLASES("ugter_basico_PyCVariable"),
       ZELBAR_SIN_CLASES("ugter_onoffporposte"),

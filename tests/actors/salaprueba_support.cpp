@@ -1,9 +1,18 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "actors/arcos.h"
+#include "actors/demandaaniobaseeindices.h"
+#include "actors/demandadetallada.h"
+#include "actors/demandas.h"
+#include "actors/demandas01.h"
 #include "actors/forzamientos.h"
+#include "actors/generadores.h"
+#include "actors/gter_basico.h"
 #include "actors/unidades.h"
 #include "numerics/formatos.h"
+#include "sources/fuenteconstante.h"
+#include "sources/fuentesaleatorias.h"
 #include "tests/actors/salaprueba.h"
 
 namespace zelbar::prueba {
@@ -19,6 +28,15 @@ void registrarClasesDeActores() {
     uactores::registrarClases();
     uactornodal::registrarClases();
     unodos::registrarClases();
+    uarcos::registrarClases();
+    udemandas01::registrarClases();
+    udemandas::registrarClases();
+    udemandadetallada::registrarClases();
+    udemandaaniobaseeindices::registrarClases();
+    ugeneradores::registrarClases();
+    ugter_basico::registrarClases();
+    ufuentesaleatorias::registrarClases();
+    ufuenteconstante::registrarClases();
     registrarClaseActor<TRegistrador>("TRegistrador");
     registrarClaseActor<TDemandaPrueba>("TDemandaPrueba");
     registrarClaseActor<TInyeccionPrueba>("TInyeccionPrueba");
