@@ -101,13 +101,15 @@ TArco::TArco(int32_t capa_, std::string nombre_, const TFecha& nacimiento_, cons
 void TArco::Rec(TCosa_RecLnk& r) {
   TActorBiNodal::Rec(r);
   r.addCampoDef("lpd", lpd, 0, 0, "");
-  r.addCampoDef("Condicion_fuente", Condicion_fuente, 139, 0, "");
+  r.addCampoDef("Condicion_fuente", Condicion_fuente, 139, 0, "", &leerCondicion_);
   r.addCampoDef("Condicion_nombreBorne", Condicion_nombreBorne, 139, 0, "");
 }
 
 void TArco::BeforeRead(int32_t version, int32_t idHilo) {
   TActorBiNodal::BeforeRead(version, idHilo);
   iBorneCondicion = -1;
+  Condicion_fuente = nullptr;
+  leerCondicion_ = version >= 139;
 }
 
 void TArco::AfterRead(int32_t version, int32_t idHilo) {
@@ -116,6 +118,7 @@ void TArco::AfterRead(int32_t version, int32_t idHilo) {
   lpd->propietario = this;
   lpd->claseFicha = ClaseDeFicha();
   fichaActiva = nullptr;
+  leerCondicion_ = true;
 }
 
 std::string TArco::InfoAdicional() const { return {}; }

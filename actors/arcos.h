@@ -115,6 +115,9 @@ class TArco : public TActorBiNodal {
 
  private:
   const TFichaArco& ficha(const char* operacion) const;
+  // A reference newer than the file is left unread (the archive has no
+  // default for a reference): off while such a file is read.
+  bool leerCondicion_ = true;
 };
 
 namespace uarcos {

@@ -22,11 +22,22 @@ void TDemanda::Rec(TCosa_RecLnk& r) {
   r.addCampoDef("falla_costo", falla_costo, 0, 0, "[0| ]");
   r.addCampoDef("fuente", fuente, 0, 0, "");
   r.addCampoDef("nombreBorne", nombreBorne, 0, 0, "");
-  r.addCampoDef("indiceCostoDeFalla", indiceCostoDeFalla, 8, 0, "");
+  r.addCampoDef("indiceCostoDeFalla", indiceCostoDeFalla, 8, 0, "", &leerIndiceCostoDeFalla_);
   r.addCampoDef("borneIndiceCostoDeFalla", borneIndiceCostoDeFalla, 8, 0, "");
   r.addCampoDef("SumarEnergiaHr", SumarEnergiaHr, 74, 0, "F");
   r.addCampoDef("flg_SumarParaPostizado", flg_SumarParaPostizado, 110, 0, "T");
   r.addCampoDef("fReserva", fReserva, 129, 0, "0.0");
+}
+
+void TDemanda::BeforeRead(int32_t version, int32_t idHilo) {
+  TActorUniNodal::BeforeRead(version, idHilo);
+  indiceCostoDeFalla = nullptr;
+  leerIndiceCostoDeFalla_ = version >= 8;
+}
+
+void TDemanda::AfterRead(int32_t version, int32_t idHilo) {
+  TActorUniNodal::AfterRead(version, idHilo);
+  leerIndiceCostoDeFalla_ = true;
 }
 
 void TDemanda::PublicarVariables() {

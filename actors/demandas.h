@@ -68,6 +68,8 @@ class TDemanda : public TActorUniNodal, public TDemandaDelNodo {
            std::unique_ptr<TFichasLPD> lpdUnidades, TNodo* nodo);
 
   void Rec(TCosa_RecLnk& r) override;
+  void BeforeRead(int32_t version, int32_t idHilo) override;
+  void AfterRead(int32_t version, int32_t idHilo) override;
   void PublicarVariables() override;
   // Refuses fewer failure costs than depths, a missing node and terminals
   // the sources do not have.
@@ -98,6 +100,12 @@ class TDemanda : public TActorUniNodal, public TDemandaDelNodo {
   NReal potenciaFirmeDeLaDemanda() const;
   // Whole hours of the step, at least one (a step of minutes has one).
   int32_t horasDelPasoEnteras() const;
+
+ private:
+  // A reference newer than the file is left unread (the archive has no
+  // default for a reference): its link is switched off while such a file is
+  // read, and back on for writing.
+  bool leerIndiceCostoDeFalla_ = true;
 };
 
 // The room's list of demands (key "dems").

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "model/cosaconnombre.h"
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
+#include "sources/fuentesaleatorias.h"
 
 namespace zelbar::prueba {
 
@@ -42,6 +44,9 @@ std::unique_ptr<TFichasLPD> lpdUnidades(const std::vector<std::pair<TFecha, int3
 // list), the forcing list (an empty one from 86) and the display flag.
 std::string clavesDeActor(int32_t version, const std::string& nombre, const std::string& lpdUnidades = "",
                           const std::string& altaConIncertidumbre = "T");
+
+// The keys of TActorUniNodal after those of TActor, at that version.
+std::string clavesDeUniNodal(int32_t version, const std::string& nodo);
 
 // A card block inside a card list, as a file of that version holds it (the
 // card's own keys given), and a card-list block holding the blocks.
@@ -215,5 +220,37 @@ class TLineaPrueba : public TActorBiNodal {
  public:
   using TActorBiNodal::TActorBiNodal;
 };
+
+// A source whose terminals hold what the test writes into them: the test
+// room drives no source. preparar sizes its terminal vector.
+class TFuenteFija : public TFuenteAleatoria {
+ public:
+  TFuenteFija() = default;
+  TFuenteFija(const std::string& nombre, const TDAofString& bornes);
+  void preparar(TGlobs& g);
+  void Sortear(TDAofNReal&) override {}
+  void ValorEsperado(TDAofNReal&) override {}
+};
+
+// Builders of the actors of actors/ for the test room.
+std::unique_ptr<TNodo> nuevoNodo(const std::string& nombre);
+// 24 hourly values: v(h) for h = 0 .. 23.
+TDAofNReal curva24(const std::function<NReal(int)>& v);
+// A daily-curve demand whose cards give each date the same curve for the
+// three day types; one failure step per (depth, cost).
+std::unique_ptr<class TDemanda01> nuevaDemanda01(const std::string& nombre, TNodo* nodo,
+                                                 const std::vector<std::pair<TFecha, TDAofNReal>>& fichas,
+                                                 TDAofNReal profundidad = {}, TDAofNReal costo = {},
+                                                 int32_t nUnidades = 1);
+// A basic thermal plant of nUnidades units, one card dated 0.
+std::unique_ptr<class TGTer_Basico> nuevaTermica(const std::string& nombre, TNodo* nodo, NReal PMax, NReal cv,
+                                                 NReal disp = 1.0, int32_t nUnidades = 1);
+class TFichaGTer_Basico& fichaDe(class TGTer_Basico& g);
+// An arc of nLineas lines, one card dated 0.
+std::unique_ptr<class TArco> nuevoArco(const std::string& nombre, TNodo* a, TNodo* b, TDAofNReal rendimiento,
+                                       TDAofNReal peaje, TDAofNReal PMax, NReal fd = 1.0, int32_t nLineas = 1);
+class TFichaArco& fichaDe(class TArco& a);
+// The actor's only forcing card: active from day 0 with those values of P.
+void forzar(TActor& a, const TDAofNReal& P);
 
 }  // namespace zelbar::prueba

@@ -76,6 +76,13 @@ std::string clavesDeActor(int32_t version, const std::string& nombre, const std:
   return s;
 }
 
+std::string clavesDeUniNodal(int32_t version, const std::string& nodo) {
+  std::string s = "  nodo= <TNodo." + nodo + ">;\n";
+  if (version >= 49) s += "  barras_flucar= [0| ];\n  codigos_flucar= [0| ];\n";
+  if (version >= 160) s += "  Prioridad_DemSpot= 0;\n";
+  return s;
+}
+
 std::string bloqueFicha(int32_t version, const std::string& clase, const std::string& fecha,
                         const std::string& claves) {
   std::string s = "    := <+" + clase + ">\n";
@@ -421,6 +428,65 @@ bool TInyeccionPrueba::NombreVariable(int32_t ivar, std::string& s) const {
   if (!nombrarColumnas || ivar1 == 0 || ivar < ivar1 || ivar >= ivar1 + globs->NPostes) return false;
   s = nombre + "_P[MW]" + std::to_string(ivar - ivar1 + 1);
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// TFuenteFija and the builders
+
+TFuenteFija::TFuenteFija(const std::string& nombre_, const TDAofString& bornes)
+    : TFuenteAleatoria(0, nombre_, 0, true) {
+  *NombresDeBornes_Publicados = bornes;
+}
+
+void TFuenteFija::preparar(TGlobs& g) { PrepararMemoria(nullptr, &g); }
+
+std::unique_ptr<TNodo> nuevoNodo(const std::string& nombre_) {
+  return std::make_unique<TNodo>(0, nombre_, TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1));
+}
+
+TDAofNReal curva24(const std::function<NReal(int)>& v) {
+  TDAofNReal c(24);
+  for (int h = 0; h < 24; ++h) c[h] = v(h);
+  return c;
+}
+
+std::unique_ptr<TDemanda01> nuevaDemanda01(const std::string& nombre_, TNodo* nodo_,
+                                           const std::vector<std::pair<TFecha, TDAofNReal>>& fichas,
+                                           TDAofNReal profundidad, TDAofNReal costo, int32_t nUnidades) {
+  auto lpd = std::make_unique<TFichasLPD>(0, "lpd", nullptr, "TFichaDemanda01");
+  for (const auto& [fecha, c] : fichas) lpd->Add(std::make_unique<TFichaDemanda01>(0, fecha, nullptr, c, c, c));
+  auto d = std::make_unique<TDemanda01>(0, nombre_, TFecha(0.0), TFecha(0.0), lpdUnidades({{TFecha(0.0), nUnidades}}),
+                                        nodo_, std::move(lpd));
+  d->falla_profundidad = std::move(profundidad);
+  d->falla_costo = std::move(costo);
+  return d;
+}
+
+std::unique_ptr<TGTer_Basico> nuevaTermica(const std::string& nombre_, TNodo* nodo_, NReal PMax, NReal cv, NReal disp,
+                                           int32_t nUnidades) {
+  auto lpd = std::make_unique<TFichasLPD>(0, "lpd", nullptr, "TFichaGTer_Basico");
+  lpd->Add(std::make_unique<TFichaGTer_Basico>(0, TFecha(0.0), nullptr, PMax, cv, disp, 0.0));
+  return std::make_unique<TGTer_Basico>(0, nombre_, TFecha(0.0), TFecha(0.0), lpdUnidades({{TFecha(0.0), nUnidades}}),
+                                        nodo_, std::move(lpd));
+}
+
+TFichaGTer_Basico& fichaDe(TGTer_Basico& g) { return *static_cast<TFichaGTer_Basico*>(g.lpd->getItem(0)); }
+
+std::unique_ptr<TArco> nuevoArco(const std::string& nombre_, TNodo* a, TNodo* b, TDAofNReal rendimiento,
+                                 TDAofNReal peaje, TDAofNReal PMax, NReal fd, int32_t nLineas) {
+  auto lpd = std::make_unique<TFichasLPD>(0, "lpd", nullptr, "TFichaArco");
+  lpd->Add(std::make_unique<TFichaArco>(0, TFecha(0.0), nullptr, std::move(rendimiento), std::move(peaje),
+                                        std::move(PMax), fd, 0.0));
+  return std::make_unique<TArco>(0, nombre_, TFecha(0.0), TFecha(0.0), lpdUnidades({{TFecha(0.0), nLineas}}), a, b,
+                                 std::move(lpd));
+}
+
+TFichaArco& fichaDe(TArco& a) { return *static_cast<TFichaArco*>(a.lpd->getItem(0)); }
+
+void forzar(TActor& a, const TDAofNReal& P) {
+  (void)a.lpdForzamientos->Clear();
+  a.lpdForzamientos->Add(
+      std::make_unique<TFichaForzamientos>(0, TFecha(0.0), nullptr, true, P, false, false, false, 0.0, 0.0));
 }
 
 }  // namespace zelbar::prueba
