@@ -17,6 +17,9 @@
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
+#include "actors/arcos.h"
+#include "actors/demandas01.h"
+#include "actors/gter_basico.h"
 #include "actors/nodos.h"
 #include "model/archivotexto.h"
 #include "model/cosaconnombre.h"
@@ -238,18 +241,33 @@ std::unique_ptr<TNodo> nuevoNodo(const std::string& nombre);
 TDAofNReal curva24(const std::function<NReal(int)>& v);
 // A daily-curve demand whose cards give each date the same curve for the
 // three day types; one failure step per (depth, cost).
-std::unique_ptr<class TDemanda01> nuevaDemanda01(const std::string& nombre, TNodo* nodo,
-                                                 const std::vector<std::pair<TFecha, TDAofNReal>>& fichas,
-                                                 TDAofNReal profundidad = {}, TDAofNReal costo = {},
-                                                 int32_t nUnidades = 1);
+std::unique_ptr<TDemanda01> nuevaDemanda01(const std::string& nombre, TNodo* nodo,
+                                           const std::vector<std::pair<TFecha, TDAofNReal>>& fichas,
+                                           TDAofNReal profundidad = {}, TDAofNReal costo = {}, int32_t nUnidades = 1);
 // A basic thermal plant of nUnidades units, one card dated 0.
-std::unique_ptr<class TGTer_Basico> nuevaTermica(const std::string& nombre, TNodo* nodo, NReal PMax, NReal cv,
-                                                 NReal disp = 1.0, int32_t nUnidades = 1);
-class TFichaGTer_Basico& fichaDe(class TGTer_Basico& g);
+std::unique_ptr<TGTer_Basico> nuevaTermica(const std::string& nombre, TNodo* nodo, NReal PMax, NReal cv,
+                                           NReal disp = 1.0, int32_t nUnidades = 1);
+TFichaGTer_Basico& fichaDe(TGTer_Basico& g);
 // An arc of nLineas lines, one card dated 0.
-std::unique_ptr<class TArco> nuevoArco(const std::string& nombre, TNodo* a, TNodo* b, TDAofNReal rendimiento,
-                                       TDAofNReal peaje, TDAofNReal PMax, NReal fd = 1.0, int32_t nLineas = 1);
-class TFichaArco& fichaDe(class TArco& a);
+std::unique_ptr<TArco> nuevoArco(const std::string& nombre, TNodo* a, TNodo* b, TDAofNReal rendimiento,
+                                 TDAofNReal peaje, TDAofNReal PMax, NReal fd = 1.0, int32_t nLineas = 1);
+TFichaArco& fichaDe(TArco& a);
+// A detailed hourly data file: the two dates, then the values, each a
+// little-endian float64 (truncado: only the first bytes of that image).
+void escribirDatosHorarios(const std::string& archivo, double fechaIni, double fechaFin, const TDAofNReal& valores,
+                           int64_t truncado = -1);
+
+// A folder of its own for a test's files, removed with everything in it.
+class TCarpetaTemporal {
+ public:
+  TCarpetaTemporal();
+  ~TCarpetaTemporal();
+  TCarpetaTemporal(const TCarpetaTemporal&) = delete;
+  TCarpetaTemporal& operator=(const TCarpetaTemporal&) = delete;
+  std::string operator/(const std::string& archivo) const { return ruta + "/" + archivo; }
+  std::string ruta;
+};
+
 // The actor's only forcing card: active from day 0 with those values of P.
 void forzar(TActor& a, const TDAofNReal& P);
 

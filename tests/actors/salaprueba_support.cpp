@@ -1,3 +1,9 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <stdexcept>
 
@@ -482,6 +488,38 @@ std::unique_ptr<TArco> nuevoArco(const std::string& nombre_, TNodo* a, TNodo* b,
 }
 
 TFichaArco& fichaDe(TArco& a) { return *static_cast<TFichaArco*>(a.lpd->getItem(0)); }
+
+void escribirDatosHorarios(const std::string& archivo, double fechaIni, double fechaFin, const TDAofNReal& valores,
+                           int64_t truncado) {
+  std::string bytes;
+  auto poner = [&bytes](double x) {
+    const auto u = std::bit_cast<uint64_t>(x);
+    for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<char>((u >> (8 * k)) & 0xFF));
+  };
+  poner(fechaIni);
+  poner(fechaFin);
+  for (double v : valores) poner(v);
+  if (truncado >= 0) bytes.resize(static_cast<size_t>(truncado));
+  std::ofstream f(archivo, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("escribirDatosHorarios: no se pudo escribir " + archivo);
+}
+
+TCarpetaTemporal::TCarpetaTemporal() {
+  const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string nombre = "zelbar_actores_" + std::to_string(::getpid());
+  if (t) nombre += std::string("_") + t->test_suite_name() + "_" + t->name();
+  for (char& c : nombre)
+    if (c == '/') c = '_';
+  ruta = (std::filesystem::temp_directory_path() / nombre).string();
+  std::filesystem::remove_all(ruta);
+  std::filesystem::create_directories(ruta);
+}
+
+TCarpetaTemporal::~TCarpetaTemporal() {
+  std::error_code ec;
+  std::filesystem::remove_all(ruta, ec);
+}
 
 void forzar(TActor& a, const TDAofNReal& P) {
   (void)a.lpdForzamientos->Clear();
