@@ -39,7 +39,7 @@ inline std::unique_ptr<TNodo> nodoDespacho(const std::string& nombre) {
 
 // Withdraws PD in each poste; the failure column serves up to all of it at
 // costoFalla USD/MWh.
-class TDemandaDespacho : public TDemanda, public TDemandaDelNodo {
+class TDemandaDespacho : public TDemanda {
  public:
   TDAofNReal PD;
   NReal costoFalla = 0.0;
@@ -148,11 +148,20 @@ class TArcoDespacho : public TArco {
   int32_t ivar1 = 0;
 
   TArcoDespacho(const std::string& nombre_, TNodo* a, TNodo* b, NReal PMax_, NReal rendimiento_, NReal peaje_)
-      : TArco(0, nombre_, TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1), a, b),
+      : TArco(0, nombre_, TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1), a, b,
+              fichas(PMax_, rendimiento_, peaje_)),
         PMax(PMax_),
         rendimiento(rendimiento_),
         peaje(peaje_) {
     conFichasPorDefecto(*this);
+  }
+
+  // The arc's own card, with the same data, for the hooks this fake keeps.
+  static std::unique_ptr<TFichasLPD> fichas(NReal PMax, NReal rendimiento, NReal peaje) {
+    auto l = std::make_unique<TFichasLPD>(0, "lpd", nullptr, "TFichaArco");
+    l->Add(std::make_unique<TFichaArco>(0, TFecha(0.0), nullptr, TDAofNReal{rendimiento}, TDAofNReal{peaje},
+                                        TDAofNReal{PMax}, 1.0, 0.0));
+    return l;
   }
 
   void ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t&) override {
