@@ -3,6 +3,7 @@
 // seasons, interpolation, in-place quicksorts and URL texts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <istream>
 #include <stdexcept>
@@ -127,17 +128,20 @@ NReal interpolar(const TDAofNReal& y, NReal xmin, NReal xmax, NReal x);
 namespace detalle {
 // Middle-pivot Hoare partition; recursion goes into the shorter side so the
 // depth stays logarithmic on any input (the result is the same as sorting
-// the left side first).
+// the left side first). Each deferred range is longer than the one kept, so
+// at most 64 wait at once: the pending ranges live on the stack and a sort
+// allocates nothing (the room sorts the step's hours at every step).
 template <class T, class Antes, class Intercambio>
 void qsort(std::vector<T>& a, Antes antes, Intercambio intercambio) {
   if (a.size() < 2) return;
   struct Rango {
     int64_t lo, hi;
   };
-  std::vector<Rango> pila{{0, static_cast<int64_t>(a.size()) - 1}};
-  while (!pila.empty()) {
-    Rango r = pila.back();
-    pila.pop_back();
+  std::array<Rango, 64> pila;
+  size_t n = 0;
+  pila[n++] = {0, static_cast<int64_t>(a.size()) - 1};
+  while (n > 0) {
+    Rango r = pila[--n];
     while (r.lo < r.hi) {
       const T pivote = a[static_cast<size_t>((r.lo + r.hi) / 2)];
       int64_t i = r.lo, j = r.hi;
@@ -152,10 +156,10 @@ void qsort(std::vector<T>& a, Antes antes, Intercambio intercambio) {
       } while (i <= j);
       // Continue with the shorter part, defer the longer one.
       if (j - r.lo < r.hi - i) {
-        if (i < r.hi) pila.push_back({i, r.hi});
+        if (i < r.hi) pila[n++] = {i, r.hi};
         r.hi = j;
       } else {
-        if (r.lo < j) pila.push_back({r.lo, j});
+        if (r.lo < j) pila[n++] = {r.lo, j};
         r.lo = i;
       }
     }
