@@ -4,10 +4,13 @@
 // those actors refuse, each with the message that names the culprit.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -19,15 +22,39 @@
 #include "actors/nodos.h"
 #include "engine/salasdejuego.h"
 #include "model/globs.h"
+#include "numerics/mipsimplex.h"
 #include "sources/fuenteconstante.h"
 #include "tests/engine/despachoprueba.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/model/carpetatemporal.h"
 
+namespace {
+std::atomic<long> asignaciones{0};
+}  // namespace
+
+// Every allocation of this program is counted.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t n) {
+  asignaciones.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
 namespace zelbar {
 namespace {
 
 using pruebas::CarpetaTemporal;
+
+template <class F>
+long contar(F&& f) {
+  const long antes = asignaciones.load();
+  f();
+  return asignaciones.load() - antes;
+}
 
 void registrarClases() {
   static const bool hecho = [] {
@@ -253,6 +280,43 @@ TEST_F(DespachoDeActores, DemandaDetalladaDesdeElArchivo) {
   const NReal costo = paso();
   esperarCerca(actor<TDemandaDetallada>("Dem2").PD, {21.5, 9.5}, 1e-9, "PD");
   EXPECT_NEAR(costo, 276.0 * 20.0, 1e-6);  // 0 + 1 + ... + 23 MWh at 20
+}
+
+// Once the first step ran, a step allocates nothing outside the solver: the
+// curves, the hourly file, the draws of units and lines, the problem hooks
+// and the spot prices work in what preparation sized.
+TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
+  escribirHorario(tmp / "horaria.bin", dia(2021, 3, 1), dia(2021, 3, 11), horas(240));
+  for (const char* escenario : {"sala_dos_nodos.ese", "sala_detallada.ese"}) {
+    SCOPED_TRACE(escenario);
+    cargar(escenario, {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"}});
+    paso();
+    TSalaDeJuego& s = *sala;
+    TGlobs& g = *s.globs_;
+    for (int k = 2; k <= 6; ++k) {
+      SCOPED_TRACE(k);
+      const long antes = contar([&] {
+        g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
+        s.InicioDelPaso();
+        s.SorteosDelPaso(true);
+        s.CalcularSalidasDelPaso(true);
+        s.ExportarEstadoFuentes(true);
+        s.ExportarEstadoActores(true);
+        s.CalcularValoresHorarios();
+      });
+      const long pasada = contar([&] { s.PasadasDelPaso(); });
+      const long despues = contar([&] {
+        s.CalcularSpots();
+        s.CalcularPMediaDespachada();
+        s.EvolucionarEstado();
+        g.setPaso(g.kPaso + 1);
+      });
+      EXPECT_EQ(antes, 0);
+      EXPECT_EQ(despues, 0);
+      // What the solver allocates solving this problem again.
+      EXPECT_EQ(pasada, contar([&] { s.spx->resolver(); }));
+    }
+  }
 }
 
 TEST_F(DespachoDeActores, DatosRechazados) {
