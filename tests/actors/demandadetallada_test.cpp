@@ -198,10 +198,13 @@ TEST(DemandaDetallada, PasosYReserva) {
     // The peak poste takes hours 20 to 23.
     EXPECT_NEAR(d.PD[0], base + 21.5, 1e-9);
     EXPECT_NEAR(d.PD[1], base + 9.5, 1e-9);
-    // The reserve rows get -fReserva × PD as their constant.
-    EXPECT_NEAR(sala.spx->getElem(n.ires + 2, sala.spx->nc), -0.1 * d.PD[0], 1e-12);
-    EXPECT_NEAR(sala.spx->getElem(n.ires + 3, sala.spx->nc), -0.1 * d.PD[1], 1e-12);
-    EXPECT_NEAR(sala.spx->getElem(n.ires, sala.spx->nc), -d.PD[0], 1e-12);
+    // The reserve rows get -fReserva × PD as their constant (read from a
+    // problem the demand alone loads: a solved one holds the solver's tableau).
+    TMIPSimplex solo(sala.spx->nf, sala.spx->nc, sala.spx->NEnteras);
+    d.CargarProblema(solo, 0);
+    EXPECT_NEAR(solo.getElem(n.ires + 2, solo.nc), -0.1 * d.PD[0], 1e-12);
+    EXPECT_NEAR(solo.getElem(n.ires + 3, solo.nc), -0.1 * d.PD[1], 1e-12);
+    EXPECT_NEAR(solo.getElem(n.ires, solo.nc), -d.PD[0], 1e-12);
     EXPECT_NEAR(sala.spx->valorVariable(g.ivar1 + 2), 0.1 * d.PD[0], 1e-9);
   }
   EXPECT_EQ(d.DescClase(), "Demanda Detallada");
