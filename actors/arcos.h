@@ -11,7 +11,7 @@
 // Read-back: Lambda_P = reduced cost / h_k / rendimiento[k] (per MW arriving
 // at B), cv_Spot = cmg of nodoB - Lambda_P, CostoCongestion = -reduced cost.
 //
-// What the load flow rewrites (its own Parts hold): the active card's
+// What the load flow rewrites (its rules hold): the active card's
 // rendimiento and peaje, read whenever the problem is loaded and read back,
 // and PMax, read when the lines are drawn.
 //
