@@ -10,6 +10,9 @@
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
+#include "actors/hidroconbombeo.h"
+#include "actors/hidroconembalse.h"
+#include "actors/hidrodepasada.h"
 #include "actors/nodos.h"
 #include "actors/unidades.h"
 #include "engine/casos.h"
@@ -96,10 +99,10 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("usolarpv"),
       ZELBAR_SIN_CLASES("usolartermico"),
       ZELBAR_SIN_CLASES("ubiomasaembalsable"),
-      ZELBAR_SIN_CLASES("uHidroConEmbalse"),
-      ZELBAR_SIN_CLASES("uHidroConBombeo"),
+      ZELBAR_MODULO("uHidroConEmbalse", uhidroconembalse),
+      ZELBAR_MODULO("uHidroConBombeo", uhidroconbombeo),
       ZELBAR_SIN_CLASES("uHidroConEmbalseBinacional"),
-      ZELBAR_SIN_CLASES("uHidroDePasada"),
+      ZELBAR_MODULO("uHidroDePasada", uhidrodepasada),
       ZELBAR_SIN_CLASES("uMercadoSpot"),
       ZELBAR_SIN_CLASES("uMercadoSpot_postizado"),
       ZELBAR_SIN_CLASES("uMercadoSpotConDetalleHorarioSemanal"),

@@ -92,7 +92,8 @@ class TSalaPrueba {
   // Stars 1..nEstrellas of step kPaso; the globals' SortearOpt says whether
   // there are NCronicasOpt draws.
   void optimizarPaso(int32_t kPaso, int32_t nEstrellas);
-  // One pass: count, build or reuse the solver, load, bound, solve, read.
+  // One pass: count, build or reuse the solver, load, the hydro plants'
+  // upstream outflows, bound, solve, read.
   void resolverPaso();
 
   std::string nombreColumna(int32_t k) const;

@@ -255,6 +255,9 @@ void TSalaPrueba::resolverPaso() {
     ++nSolversCreados;
   }
   for (size_t i = 0; i < actores.size(); ++i) actores[i]->CargarProblema(*spx, static_cast<int32_t>(i));
+  for (size_t i = 0; i < actores.size(); ++i)
+    if (auto* hidro = dynamic_cast<TGeneradorHidraulico*>(actores[i].get()))
+      hidro->CargarAportesDeCentralesAguasArriba(*spx, static_cast<int32_t>(i));
   log.push_back("fuentes.cargarCostoEnSimplex");
   for (size_t i = 0; i < actores.size(); ++i) actores[i]->FijarCotas(*spx, static_cast<int32_t>(i));
   const int32_t res = spx->resolver();
