@@ -1,0 +1,420 @@
+// The reservoir plant in a step: the water value from the future-cost
+// function, the dispatch it leads to, the water balance over a chronicle,
+// the duals and costs the room reads, and the limits of a pass (spillway,
+// mean head, relaxation, minimum outflow, flood control).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "actors/hidroconembalse.h"
+#include "tests/actors/hidroprueba.h"
+
+namespace zelbar::prueba {
+namespace {
+
+std::string mensajeDe(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(sin excepción)";
+}
+
+// A linear reservoir (10 Hm3/m over 10..20 m, 0..100 Hm3) on one node with a
+// demand, a thermal plant at precio USD/MWh and expensive rationing; weekly
+// steps of 2021 with the postes given.
+struct SalaEmbalse {
+  TSalaPrueba sala;
+  TFuenteEscrita fuente{"Aportes"};
+  TNodo* nodo = nullptr;
+  THidroConEmbalse* central = nullptr;
+  TInyeccionPrueba* termica = nullptr;
+  TDemandaPrueba* demanda = nullptr;
+
+  SalaEmbalse(std::unique_ptr<TFichaHidroConEmbalse> ficha, NReal hIni, NReal precio, TDAofNReal PD,
+              const TDAofNReal& durpos = {168.0})
+      : sala(durpos) {
+    registrarClasesHidro();
+    nodo = &sala.agregar(nodoPrueba());
+    central = &sala.agregar(embalse("E1", nodo, &fuente, std::move(ficha), hIni));
+    termica = &sala.agregar(std::make_unique<TInyeccionPrueba>("T1", nodo, precio, 1000.0));
+    demanda =
+        &sala.agregar(std::make_unique<TDemandaPrueba>("D1", nodo, std::move(PD), TDAofNReal{1.0}, TDAofNReal{5000.0}));
+  }
+  // Cards in force, chronicle started; with a future-cost function whose row
+  // of the step's end is valor(v) at each grid volume.
+  void iniciar(int32_t estado = CES_SIMULANDO, const std::function<NReal(NReal)>& valor = nullptr) {
+    fuente.PrepararMemoria(nullptr, sala.globs.get());
+    sala.preparar(estado);
+    sala.inicioCronica();
+    if (valor) {
+      TAdminEstados& cf = crearFuncionDeCostoFuturo(sala);
+      const TDefVarContinua& d = *cf.defsContinuas[0];
+      for (int32_t s = 0; s < cf.constelacion->nEstrellas; ++s)
+        for (int32_t k = 0; k < cf.nPuntosT; ++k) cf.constelacion->setCF(k, s, valor(d.x[static_cast<size_t>(s)]));
+    }
+  }
+};
+
+std::unique_ptr<TFichaHidroConEmbalse> fichaLineal() {
+  return fichaEmbalse(10.0, 20.0, {10.0, 15.0, 20.0}, {0.0, 50.0, 100.0});
+}
+
+// The future cost falls 1000 USD per Hm3 above 50 Hm3 and 1200 below.
+NReal quebrada(NReal v) { return v >= 50.0 ? 1000.0 * (100.0 - v) : 50000.0 + 1200.0 * (50.0 - v); }
+
+TEST(EmbalseValorDelAgua, DerivadaDeLaFuncionDeCostoFuturo) {
+  SalaEmbalse s(fichaLineal(), 15.0, 10.0, {0.0});
+  s.sala.globs->fActPaso = 0.99;
+  s.iniciar(CES_SIMULANDO, quebrada);
+  s.fuente.fijar(0.0);
+  s.sala.simularPaso(1);
+  // Exported at Vs_SinErogado = 50 Hm3, the kink: (1000 + 1200) / 2 x 0.99.
+  EXPECT_NEAR(s.central->Vs_SinErogado, 50.0, 1e-9);
+  EXPECT_NEAR(s.central->CV_aguaInc, 1089.0, 1e-9);
+  EXPECT_NEAR(s.central->CV_aguaDec, 1089.0, 1e-9);
+  EXPECT_NEAR(s.central->CV_USD_MWh, 1089.0 / (1e6 * s.central->ce), 1e-9);
+
+  // A future cost that grows with the volume: the floor.
+  SalaEmbalse t(fichaLineal(), 15.0, 10.0, {0.0});
+  t.iniciar(CES_SIMULANDO, [](NReal v) { return 10.0 * v; });
+  t.fuente.fijar(0.0);
+  t.sala.simularPaso(1);
+  EXPECT_EQ(t.central->CV_aguaDec, 0.01);
+  EXPECT_EQ(t.central->CV_aguaInc, 0.01);
+}
+
+TEST(EmbalseValorDelAgua, ControlPorCotaObjetivo) {
+  struct Caso {
+    const char* que;
+    NReal hIni;
+    bool exacto, condicional;
+    NReal cva_delta, esperado;
+  };
+  const Caso casos[] = {
+      {"desde abajo suma", 14.5, false, false, 200.0, 1289.0},
+      {"exacto y condicional", 14.5, true, true, 2000.0, 2000.0},
+      {"exacto y condicional no baja", 14.5, true, true, 500.0, 1089.0},
+      {"exacto", 14.5, true, false, 500.0, 500.0},
+      {"sobre el objetivo nada cambia", 15.5, false, false, 200.0, 1089.0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    auto f = fichaLineal();
+    f->hObjetivo = 15.0;  // the level 50 m of a 10 m scale: between 14.5 and 15.5
+    f->flg_controlCotaObjetivoInferior_sim = true;
+    f->flg_ValorAguaExacto_hObjetivo = c.exacto;
+    f->flg_ControlCondicional = c.condicional;
+    f->cva_delta = c.cva_delta;
+    SalaEmbalse s(std::move(f), c.hIni, 10.0, {0.0});
+    s.sala.globs->fActPaso = 0.99;
+    // A straight future cost of slope -1100: 1089 at any volume.
+    s.iniciar(CES_SIMULANDO, [](NReal v) { return 1100.0 * (100.0 - v); });
+    s.fuente.fijar(0.0);
+    s.sala.simularPaso(1);
+    EXPECT_NEAR(s.central->CV_aguaDec, c.esperado, 1e-9);
+    EXPECT_NEAR(s.central->CV_aguaInc, c.esperado, 1e-9);
+  }
+  // The control from below is for simulation: optimising, nothing moves.
+  auto f = fichaLineal();
+  f->hObjetivo = 15.0;
+  f->flg_controlCotaObjetivoInferior_sim = true;
+  f->cva_delta = 200.0;
+  SalaEmbalse s(std::move(f), 14.5, 10.0, {0.0});
+  s.sala.globs->fActPaso = 0.99;
+  s.sala.globs->SortearOpt = false;
+  s.iniciar(CES_OPTIMIZANDO, [](NReal v) { return 1100.0 * (100.0 - v); });
+  s.fuente.fijar(0.0);
+  s.sala.optimizarPaso(1, 1);
+  EXPECT_NEAR(s.central->CV_aguaDec, 1089.0, 1e-9);
+}
+
+TEST(EmbalseValorDelAgua, ValorizadoManualSinVariableDeEstado) {
+  auto f = fichaLineal();
+  f->cv_USD_MWh_ValorizadoManual = 50.0;
+  SalaEmbalse s(std::move(f), 15.0, 10.0, {0.0});
+  s.central->flg_ValorizadoManual = true;
+  s.sala.globs->fActPaso = 0.99;
+  s.iniciar();
+  TAdminEstados& cf = crearFuncionDeCostoFuturo(s.sala);
+  EXPECT_EQ(cf.nVarsContinuas, 0);
+  EXPECT_EQ(s.central->ixr, -1);
+  s.fuente.fijar(0.0);
+  s.sala.simularPaso(1);
+  // Taken as USD/Hm3, with no conversion.
+  EXPECT_NEAR(s.central->CV_aguaDec, 49.5, 1e-12);
+  EXPECT_NEAR(s.central->CV_aguaInc, 49.5, 1e-12);
+  std::string n;
+  ASSERT_TRUE(s.central->NombreVariable(s.central->kX, n));
+  EXPECT_NEAR(s.sala.spx->getElem(s.sala.spx->nf, s.central->kX), 49.5, 1e-12);
+}
+
+// Generates iff the thermal's price times the energy of one Hm3 exceeds the
+// water value; then the cost the room reads is the direct cost minus the
+// final volume's credit, and the balance's dual is the water value.
+TEST(EmbalsePaso, GeneraSiElCostoMarginalSuperaElValorDelAgua) {
+  for (const NReal factor : {0.999, 1.001}) {
+    SCOPED_TRACE(factor);
+    // ce at 15 m of head, no tail water: 15 x 2.45e-6 MWh/m3.
+    const NReal ce = 15.0 * 2.45e-6;
+    const NReal precio = factor * 1089.0 / (1e6 * ce);
+    // 5 MW over the week: 22.9 Hm3 of the 50 stored.
+    SalaEmbalse s(fichaLineal(), 15.0, precio, {5.0});
+    s.sala.globs->fActPaso = 0.99;
+    s.sala.globs->NMAX_ITERACIONESDELPASO_SIM = 1;
+    s.iniciar(CES_SIMULANDO, [](NReal v) { return 1100.0 * (100.0 - v); });
+    s.fuente.fijar(0.0);
+    s.sala.simularPaso(1);
+    const THidroConEmbalse& c = *s.central;
+    ASSERT_NEAR(c.ce, ce, 1e-15);
+    if (factor > 1.0) {
+      EXPECT_NEAR(c.P[0], 5.0, 1e-9);
+      EXPECT_NEAR(s.termica->P[0], 0.0, 1e-9);
+    } else {
+      EXPECT_NEAR(c.P[0], 0.0, 1e-9);
+      EXPECT_NEAR(s.termica->P[0], 5.0, 1e-9);
+    }
+    EXPECT_GT(c.Xs, c.Vmin);
+    EXPECT_NEAR(c.Dual_RestriccionDinamica_USDxHm3, c.CV_aguaDec, 1e-6);
+    // No payments: cdp of the plant is 0, the room's cost from the objective
+    // carries the credit of the final volume.
+    EXPECT_EQ(c.cdp, 0.0);
+    const NReal directo = s.termica->cdp;
+    EXPECT_NEAR(s.sala.costoOperativo, directo - c.CV_aguaDec * c.Xs, 1e-6);
+    EXPECT_NEAR(s.sala.cdpDelPaso, directo, 1e-9);
+  }
+}
+
+// Water balance of every step of a chronicle with inflow, filtration,
+// evaporation, spill and several passes.
+TEST(EmbalsePaso, BalanceDeAguaEnCadaPasoDeUnaCronica) {
+  auto f = fichaEmbalse(10.0, 20.0, {10.0, 15.0, 20.0}, {0.0, 40.0, 100.0});
+  f->flg_CalcularFiltracionDelLago = true;
+  f->filtracion_Ca = 2.0;
+  f->filtracion_Cb = 0.5;
+  f->flg_CalcularEvaporacionDelLago = true;
+  f->QaMuySeco = 20.0;
+  f->caQE = 0.01;
+  f->cotaMV0 = 17.0;
+  f->cotaMV1 = 19.0;
+  f->QMV1 = 500.0;
+  SalaEmbalse s(std::move(f), 16.0, 30.0, {60.0, 40.0, 20.0}, {20.0, 60.0, 88.0});
+  s.sala.globs->fActPaso = 0.99;
+  s.iniciar(CES_SIMULANDO, [](NReal v) { return 200.0 * (100.0 - v); });
+  const NReal inflow[] = {10.0, 250.0, 400.0, 30.0, 0.0, 300.0, 5.0, 120.0};
+  for (int32_t k = 1; k <= 8; ++k) {
+    SCOPED_TRACE(k);
+    s.fuente.fijar(inflow[k - 1]);
+    const NReal X = s.central->X;
+    s.sala.simularPaso(k);
+    const THidroConEmbalse& c = *s.central;
+    ASSERT_GT(X + c.VAportePropio - c.VPerdidas, c.Vmin);
+    EXPECT_NEAR(X + c.VAportePropio - c.VPerdidas - c.VTurbinado - c.Vertimiento, c.Xs, 1e-9);
+    EXPECT_GE(c.Xs, c.Vmin - 1e-9);
+    EXPECT_EQ(c.X, c.Xs);  // the next step starts where this one ended
+    EXPECT_NEAR(c.h, c.cotaDeVolumen(c.Xs), 1e-12);
+  }
+}
+
+TEST(EmbalsePasada, VertederoCotaMediaYRelajacion) {
+  auto f = fichaLineal();
+  f->cotaMV0 = 20.0;  // V 100
+  f->cotaMV1 = 30.0;  // V 200
+  f->QMV1 = 1000.0;
+  f->cv_USD_MWh_ValorizadoManual = 100.0;
+  SalaEmbalse s(std::move(f), 12.0, 10.0, {0.0});
+  THidroConEmbalse& c = *s.central;
+  c.flg_ValorizadoManual = true;
+  s.iniciar();
+  s.fuente.fijar(0.0);
+  c.ExportarEstado(true);
+  TGlobs& g = *s.sala.globs;
+  g.cntIterPaso = 1;
+  for (const auto& [Vs, Q] : {std::pair{150.0, 500.0}, {250.0, 1000.0}, {90.0, 0.0}, {100.0, 0.0}}) {
+    c.Vs_SinErogado = Vs;
+    c.PrepararPaso();
+    EXPECT_NEAR(c.QMaxVert, Q, 1e-9) << Vs;
+  }
+
+  // Second pass after going from 12 m to 14 m: the mean head over the path.
+  c.X = c.volumenDeCota(12.0);
+  c.h = 12.0;
+  c.Xs = c.volumenDeCota(14.0);
+  g.cntIterPaso = 2;
+  c.PrepararPaso();
+  EXPECT_NEAR(c.h_real, 13.0, 1e-9);
+
+  // Relaxation before a pass and the pass test after it.
+  c.QErogado = 120.0;
+  c.QErogado_IterAnterior = 100.0;
+  c.PrepararPaso();
+  EXPECT_NEAR(c.QErogado, 114.0, 1e-12);
+  EXPECT_NEAR(c.QErogado_IterAnterior, 114.0, 1e-12);
+  c.QErogado = 120.0;
+  NReal cambio = -1.0;
+  EXPECT_FALSE(c.RequiereNuevaIteracion(2, cambio));
+  EXPECT_NEAR(cambio, 0.05, 1e-12);
+  c.QErogado_IterAnterior = 0.5;
+  c.QErogado = 0.9;
+  EXPECT_FALSE(c.RequiereNuevaIteracion(2, cambio));
+  EXPECT_EQ(cambio, 0.0);
+  c.QErogado_IterAnterior = 100.0;
+  c.QErogado = 130.0;
+  EXPECT_TRUE(c.RequiereNuevaIteracion(2, cambio));
+}
+
+TEST(EmbalsePasada, VertimientoPorPosteSinFilasDeErogadoMinimo) {
+  auto f = fichaLineal();
+  f->ImponerQminPorPoste = true;
+  f->cv_USD_MWh_ValorizadoManual = 100.0;
+  SalaEmbalse s(std::move(f), 15.0, 10.0, {10.0, 10.0, 10.0}, {20.0, 60.0, 88.0});
+  s.central->flg_ValorizadoManual = true;
+  s.iniciar();
+  s.fuente.fijar(0.0);
+  s.sala.simularPaso(1);
+  EXPECT_FALSE(s.central->hayQmin);
+  EXPECT_EQ(s.central->kX - s.central->kV, 3);
+  for (int32_t j = 0; j < 3; ++j)
+    EXPECT_EQ(s.sala.nombreColumna(s.central->kV + j), "E1_Vertimiento[Hm3]" + std::to_string(j + 1));
+  EXPECT_EQ(s.sala.nombreColumna(s.central->kX), "E1_Xs_VolumenEmbalsado[hm3]");
+  EXPECT_EQ(s.sala.nombreFila(s.central->ires1), "E1XV-Erog+Apo-XsV=0");
+}
+
+TEST(EmbalsePasada, ErogadoMinimoYControlDeCrecida) {
+  // Flood control by level and inflow with the threshold far above: still
+  // at least QTmin, without HayRestriccionQTmin.
+  {
+    auto f = fichaLineal();
+    f->cv_USD_MWh_ValorizadoManual = 100.0;
+    f->flg_ControlCrecidaPOrCotaYAportes = true;
+    f->PuntosControlCrecidaPorCotaYAportes_QA = {100.0, 200.0, 300.0};
+    f->PuntosControlCrecidaPorCotaYAportes_h = {19.0, 18.5, 18.0};
+    f->QTmin = 20.0;
+    f->cotaMV0 = 18.0;
+    f->QMV1 = 1000.0;
+    SalaEmbalse s(std::move(f), 15.0, 10.0, {10.0});
+    s.central->flg_ValorizadoManual = true;
+    s.iniciar();
+    s.fuente.fijar(10.0);
+    s.sala.simularPaso(1);
+    const THidroConEmbalse& c = *s.central;
+    EXPECT_TRUE(c.hayQmin);
+    EXPECT_NEAR(c.VQ, 604800.0 * 20.0 / 1e6, 1e-9);
+    EXPECT_GE(c.QErogado, 20.0 - 1e-6);
+    EXPECT_EQ(s.sala.nombreFila(c.iresQmin), "E1_res-QTMin_Paso");
+  }
+  // Flood control by level: idle at or below Vini, releasing above it.
+  for (const NReal hIni : {17.0, 19.0}) {
+    SCOPED_TRACE(hIni);
+    auto f = fichaLineal();
+    f->cv_USD_MWh_ValorizadoManual = 1e6;  // never worth turbining
+    f->flg_ControlCrecidaPorCota = true;
+    f->cotaControlCrecida_Inicio = 18.0;  // Vini 80
+    f->cotaControlCrecida_Medio = 19.0;
+    f->cotaControlCrecida_Pleno = 20.0;
+    f->QE_ControlDeCrecidaInicio = 0.0;
+    f->QE_ControlDeCrecidaMedio = 50.0;
+    f->QE_ControlDeCrecidaAPleno = 100.0;
+    f->cotaMV0 = 15.0;
+    f->QMV1 = 1000.0;
+    SalaEmbalse s(std::move(f), hIni, 10.0, {10.0});
+    s.central->flg_ValorizadoManual = true;
+    s.iniciar();
+    s.fuente.fijar(0.0);
+    s.sala.simularPaso(1);
+    const THidroConEmbalse& c = *s.central;
+    if (hIni < 18.0) {
+      EXPECT_FALSE(c.hayQmin);
+      EXPECT_NEAR(c.Xs, c.X - 0.0, 1e-9);
+    } else {
+      EXPECT_TRUE(c.hayQmin);
+      // Released what the sub-steps released, never going below Vini.
+      const NReal Vf = c.VQ;
+      EXPECT_GT(Vf, 0.0);
+      EXPECT_NEAR(c.VTurbinado + c.Vertimiento, Vf, 1e-6);
+      EXPECT_GE(c.Xs, 80.0 - 1e-9);
+    }
+  }
+}
+
+TEST(EmbalsePasada, SubpasosDeCrecidaNoBajanDeVini) {
+  auto f = fichaLineal();
+  f->cv_USD_MWh_ValorizadoManual = 100.0;
+  f->flg_ControlCrecidaPorCota = true;
+  f->cotaControlCrecida_Inicio = 18.0;  // Vini 80
+  f->cotaControlCrecida_Medio = 18.5;
+  f->cotaControlCrecida_Pleno = 19.0;  // Vpleno 90
+  f->QE_ControlDeCrecidaMedio = 5000.0;
+  f->QE_ControlDeCrecidaAPleno = 10000.0;
+  SalaEmbalse s(std::move(f), 15.0, 10.0, {10.0});
+  THidroConEmbalse& c = *s.central;
+  c.flg_ValorizadoManual = true;
+  s.iniciar();
+  const NReal S = s.sala.globs->segundosDelPaso;
+  for (const NReal QA : {0.0, 5.0, 200.0}) {
+    for (const NReal x : {80.0, 80.5, 85.0, 95.0}) {
+      SCOPED_TRACE(::testing::Message() << "QA " << QA << " x " << x);
+      c.QAportesP = QA;
+      const NReal q = c.caudalControlCrecidaPorCota(x);
+      const NReal liberado = q * S / 1e6;
+      EXPECT_GE(liberado, 0.0);
+      // Never below Vini: at most what lies above it after the inflow.
+      EXPECT_LE(liberado, x + QA * S / 1e6 - 80.0 + 1e-9);
+      if (x == 80.0 && QA == 0.0) {
+        EXPECT_EQ(q, 0.0);  // nothing stale
+      }
+    }
+  }
+}
+
+// Cards and forcing cards that would put no finite or no meaningful bound on
+// the power.
+TEST(EmbalseForzamiento, SinLimiteSuperiorQuedaLaPotenciaDisponible) {
+  struct Caso {
+    const char* que;
+    bool fijarP, activarPmax, activarPmin;
+    NReal Pmax, Pmin, esperado;
+  };
+  const Caso casos[] = {
+      {"sin banderas", false, false, false, 0.0, 0.0, 100.0},
+      {"solo Pmin", false, false, true, 0.0, 10.0, 100.0},
+      {"Pmax", false, true, false, 20.0, 0.0, 20.0},
+      {"fijar P", true, false, false, 0.0, 0.0, 25.0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    auto f = fichaLineal();
+    f->cv_USD_MWh_ValorizadoManual = 0.0;  // the floor: water is free, generate all
+    // Hourly steps and one pass: the water never binds and the head stays.
+    SalaEmbalse s(std::move(f), 15.0, 1000.0, {500.0}, {1.0});
+    s.sala.globs->NMAX_ITERACIONESDELPASO_SIM = 1;
+    s.central->flg_ValorizadoManual = true;
+    s.central->lpdForzamientos->Add(std::make_unique<TFichaForzamientos>(
+        0, F(2020, 1, 1), nullptr, true, TDAofNReal{25.0}, c.activarPmax, c.activarPmin, c.fijarP, c.Pmax, c.Pmin));
+    s.iniciar();
+    s.fuente.fijar(0.0);
+    s.sala.simularPaso(1);
+    // 15 m x 2.45e-6 x 200 m3/s x 3600 = 26.46 MW of flow limit.
+    const NReal disponible = s.central->potenciaDisponible;
+    ASSERT_NEAR(disponible, 200.0 * 15.0 * 2.45e-6 * 3600.0, 1e-9);
+    EXPECT_NEAR(s.central->P[0], std::min(c.esperado, disponible), 1e-6);
+    EXPECT_TRUE(std::isfinite(s.central->P[0]));
+  }
+
+  auto f = fichaLineal();
+  SalaEmbalse s(std::move(f), 15.0, 1000.0, {500.0});
+  s.central->flg_ValorizadoManual = true;
+  s.central->lpdForzamientos->Add(std::make_unique<TFichaForzamientos>(0, F(2020, 1, 1), nullptr, true, TDAofNReal{},
+                                                                       false, false, true, 0.0, 0.0));
+  s.iniciar();
+  EXPECT_EQ(mensajeDe([&] { s.sala.simularPaso(1); }),
+            "THidroConEmbalse.SorteosDelPaso: THidroConEmbalse, E1, la ficha de forzamiento del 2020-01-01 fija la "
+            "potencia y no da \"P\"");
+}
+
+}  // namespace
+}  // namespace zelbar::prueba
