@@ -7,9 +7,11 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "actors/hidroconembalse.h"
+#include "numerics/formatos.h"
 #include "tests/actors/hidroprueba.h"
 
 namespace zelbar::prueba {
@@ -369,6 +371,76 @@ TEST(EmbalsePasada, SubpasosDeCrecidaNoBajanDeVini) {
       }
     }
   }
+}
+
+// The volume as a state of the future cost, and what a star of the
+// optimisation reads and leaves for the step before it.
+TEST(EmbalseEstado, VariableDeEstadoYEstrellas) {
+  SalaEmbalse s(fichaEmbalse(10.0, 20.0, {10.0, 15.0, 20.0}, {0.0, 40.0, 100.0}), 15.0, 20.0, {5.0});
+  s.sala.globs->SortearOpt = false;
+  s.iniciar(CES_OPTIMIZANDO, [](NReal v) { return 500.0 * (100.0 - v); });
+  TAdminEstados& cf = *s.sala.globs->adminEstados;
+  THidroConEmbalse& c = *s.central;
+  ASSERT_EQ(cf.nVarsContinuas, 1);
+  const TDefVarContinua& d = *cf.defsContinuas[0];
+  EXPECT_EQ(d.nombre, "E1_Vol");
+  EXPECT_EQ(d.unidades, "Hm3");
+  EXPECT_EQ(d.NPuntos, 5);
+  EXPECT_NEAR(d.x.front(), 0.0, 1e-9);
+  EXPECT_NEAR(d.x.back(), 100.0, 1e-9);
+  ASSERT_NE(d.xT, nullptr);
+  EXPECT_EQ(d.xT->nombre, "E1_Cota");
+  EXPECT_EQ(d.xT->unidades, "m");
+  for (size_t i = 0; i < d.x.size(); ++i) EXPECT_NEAR(d.xT->x[i], c.cotaDeVolumen(d.x[i]), 1e-12) << i;
+
+  // The star's volume, the released flow left by the step after, and what
+  // this step leaves.
+  cf.xr[0] = 70.0;
+  (*s.sala.globs->auxRAnterior)[static_cast<size_t>(c.iauxr)][1] = 42.0;
+  s.fuente.fijar(0.0);
+  s.sala.globs->NMAX_ITERACIONESDELPASO_OPT = 1;
+  s.sala.optimizarPaso(1, 1);
+  EXPECT_NEAR(c.Vs_SinErogado, 70.0, 1e-12);  // no inflow, no losses
+  EXPECT_NEAR((*s.sala.globs->auxRActual)[static_cast<size_t>(c.iauxr)][1], c.QErogado, 1e-12);
+  EXPECT_GT(c.QErogado, 0.0);  // 20 USD/MWh beat 500 USD/Hm3 at 43 MWh/Hm3
+  std::ostringstream o;
+  c.EscribirOptEstado(o);
+  c.EscribirOptValor(o);
+  EXPECT_EQ(o.str(), "\t" + FloatToStrF(c.cotaDeVolumen(c.X), TFloatFormat::ffGeneral, 6, 0) + "\t500");
+
+  // With draws, each one adds its share.
+  s.sala.globs->SortearOpt = true;
+  s.sala.globs->NCronicasOpt = 2;
+  (*s.sala.globs->auxRActual)[static_cast<size_t>(c.iauxr)][1] = 0.0;
+  s.sala.optimizarPaso(1, 1);
+  EXPECT_NEAR((*s.sala.globs->auxRActual)[static_cast<size_t>(c.iauxr)][1], c.QErogado, 1e-9);
+}
+
+TEST(EmbalseEstado, MenosDeDosPuntosLoRechazaElEspacioDeEstado) {
+  SalaEmbalse s(fichaLineal(), 15.0, 10.0, {0.0});
+  s.central->NDisc = 1;
+  EXPECT_THROW(s.iniciar(CES_OPTIMIZANDO, [](NReal) { return 0.0; }), std::runtime_error);
+}
+
+TEST(EmbalseEstado, EstadoFinDeCronicaYVolcado) {
+  SalaEmbalse s(fichaLineal(), 15.25, 10.0, {0.0});
+  s.central->flg_ValorizadoManual = true;
+  s.iniciar();
+  s.fuente.fijar(3.0);
+  s.sala.simularPaso(1);
+  std::ostringstream f;
+  s.central->EscribirEstadoFinCronica(f);
+  EXPECT_EQ(f.str(), "E1.h_Real = 15.25\n");
+  std::ostringstream d;
+  s.central->Dump(d, '\t');
+  const std::string t = d.str();
+  // The level after the step, from which the next one starts.
+  EXPECT_NE(t.find("\th_actual[m]= " + FloatToStrF(s.central->h, TFloatFormat::ffFixed, 10, 3) + "\n"),
+            std::string::npos);
+  for (const char* clave : {"\tsalto_actual[m]= 15.250\n", "\tQAportePropio[m^3/s]= 3.000\n", "\tVMax[hm^3]= 100.000\n",
+                            "\tVAportePropio[hm^3]= 1.814\n", "\tVPerdidas[hm^3]= 0.000\n"})
+    EXPECT_NE(t.find(clave), std::string::npos) << clave << " en\n" << t;
+  EXPECT_EQ(t.substr(t.size() - 2), "\n\n");
 }
 
 // Cards and forcing cards that would put no finite or no meaningful bound on
