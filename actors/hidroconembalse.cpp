@@ -40,8 +40,7 @@ bool ajustarCuadratica(TPoliR& p, const TDAofNReal& x, const TDAofNReal& y) {
   int32_t distintos = 0;
   for (size_t i = 0; i < x.size() && distintos < 3; ++i) {
     bool nuevo = std::isfinite(x[i]);
-    for (size_t k = 0; k < i && nuevo; ++k)
-      nuevo = std::fabs(x[i] - x[k]) > 1e-9 * std::max(1.0, std::fabs(x[i]));
+    for (size_t k = 0; k < i && nuevo; ++k) nuevo = std::fabs(x[i] - x[k]) > 1e-9 * std::max(1.0, std::fabs(x[i]));
     if (nuevo) ++distintos;
   }
   if (distintos < 3 || !p.ajustarMinimosCuadrados(2, x, y)) return false;
@@ -815,7 +814,10 @@ void THidroConEmbalse::PrepararPaso() {
 
   // 14. Flood control by level.
   if (Vs_SinErogado > Vini && f.flg_ControlCrecidaPorCota) {
-    const NReal Qf = std::min(caudalControlCrecidaPorCota(X), 0.9 * (QTurbMax + QMaxVert));
+    // The sub-steps depend only on the step's start and its inflow and
+    // losses, which the passes do not change: simulated once per step.
+    if (n <= 1) QCrecidaDelPaso_ = caudalControlCrecidaPorCota(X);
+    const NReal Qf = std::min(QCrecidaDelPaso_, 0.9 * (QTurbMax + QMaxVert));
     const NReal Vf = S * Qf / kHm3;
     if (Vf > VQ) {
       VQ = std::min(Vf, M);

@@ -300,6 +300,7 @@ class THidroConEmbalse : public TGeneradorHidraulico {
  private:
   bool hayFilaEmax_ = false;
   NReal umbralCrecidaPorPaso_ = 0.0;  // Hm3: a step's share of one Hm3 a week
+  NReal QCrecidaDelPaso_ = 0.0;       // m3/s: the sub-step release of the step's first pass
   TPoliR curvaW_{2};                  // Hm3 of a level, least squares
   TPoliR curvaQEc_{2};                // flood release of a volume
   TPoliR curvaUmbral_{2};             // threshold level of an inflow
