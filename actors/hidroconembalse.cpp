@@ -361,7 +361,9 @@ void THidroConEmbalse::cambioFichaPD() {
     throw std::runtime_error("Revise los datos del embalse(" + nombre +
                              "), el volumen parece anularse antes de la cota mínima.");
 
-  // 6.
+  // 6. A straight line without slope has no level for any volume.
+  if (A2 < kA2Lineal && !(A1 > 0.0))
+    rechazar("\"PuntosCotaVolumen_V\" da el mismo volumen a todas las cotas; el embalse no tiene volumen");
   a = A1 / dh;
   areaEnHmin = A1 * kHm3 / dh;
   cuadratico = !(A2 < kA2Lineal);

@@ -136,8 +136,8 @@ struct Cascada {
         f->flg_CalcularFiltracionDelLago = true;
         f->filtracion_Ca = 2.0;
         f->QaMuySeco = 50.0;
-        f->cotaMV0 = 66.0;
-        f->cotaMV1 = 70.0;
+        f->cotaMV0 = 60.0;
+        f->cotaMV1 = 66.0;
         f->QMV1 = 3000.0;
         f->cotaControlCrecida_Inicio = 60.0;
         f->cotaControlCrecida_Medio = 64.0;
@@ -295,6 +295,8 @@ void informar(benchmark::State& state, const Cascada& c, int64_t pasosResueltos)
                            : 0.0;
   state.counters["pasadas_por_paso"] = static_cast<double>(c.pasadas) / static_cast<double>(pasosResueltos);
   state.counters["fuera_del_simplex"] = fuera;
+  state.counters["us_fuera_por_paso"] =
+      pasosResueltos > 0 ? 1e6 * fuera * state.counters["seg"].value / static_cast<double>(pasosResueltos) : 0.0;
   state.counters.erase("seg");
   state.SetItemsProcessed(pasosResueltos);
 }

@@ -200,6 +200,11 @@ TEST(EmbalseFichas, FichasRechazadas) {
          f.PuntosCotaVolumen_V = {0.0, 100.0};
        },
        "\"PuntosCotaVolumen_h\" tiene 2 puntos"},
+      {"sin volumen",
+       [](auto& f) {
+         f.PuntosCotaVolumen_V = {5.0, 5.0, 5.0};
+       },
+       "\"PuntosCotaVolumen_V\" da el mismo volumen a todas las cotas"},
       {"volúmenes de más", [](auto& f) { f.PuntosCotaVolumen_V.push_back(120.0); },
        "\"PuntosCotaVolumen_V\" tiene 4 valores"},
       {"cotas repetidas",
