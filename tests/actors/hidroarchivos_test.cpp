@@ -192,6 +192,33 @@ TEST(HidroArchivos, PasadaPorVersion) {
   }
 }
 
+// A card whose upstream list reads as nil holds an empty one, so the
+// coupling of a step finds no entry rather than no list.
+TEST(HidroArchivos, ListaAguasArribaNula) {
+  for (const std::string nombre : {"embalse_v170.txt", "pasada_v170.txt"}) {
+    SCOPED_TRACE(nombre);
+    std::string texto = leerArchivo(nombre);
+    const size_t i = texto.find("centralesAguasArriba= <+");
+    const std::string fin = "<-TListaCentralesAguasArriba>;\n";
+    const size_t j = texto.find(fin, i);
+    ASSERT_NE(j, std::string::npos);
+    texto.replace(i, j + fin.size() - i, "centralesAguasArriba= NIL;\n");
+    if (nombre[0] == 'e') {
+      auto c = leer<THidroConEmbalse>(texto, nombre);
+      ASSERT_NE(c, nullptr);
+      const auto& f = fichaDe<TFichaHidroConEmbalse>(*c);
+      ASSERT_NE(f.centralesAguasArriba, nullptr);
+      EXPECT_EQ(f.centralesAguasArriba->Count(), 0);
+    } else {
+      auto c = leer<THidroDePasada>(texto, nombre);
+      ASSERT_NE(c, nullptr);
+      const auto& f = fichaDe<TFichaHidroDePasada>(*c);
+      ASSERT_NE(f.centralesAguasArriba, nullptr);
+      EXPECT_EQ(f.centralesAguasArriba->Count(), 0);
+    }
+  }
+}
+
 TEST(HidroArchivos, Bombeo) {
   auto c = leer<THidroConBombeo>(leerArchivo("bombeo_v170.txt"), "bombeo_v170.txt");
   ASSERT_NE(c, nullptr);
