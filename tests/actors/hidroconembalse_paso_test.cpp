@@ -150,9 +150,9 @@ TEST(EmbalseValorDelAgua, ValorizadoManualSinVariableDeEstado) {
   // Taken as USD/Hm3, with no conversion.
   EXPECT_NEAR(s.central->CV_aguaDec, 49.5, 1e-12);
   EXPECT_NEAR(s.central->CV_aguaInc, 49.5, 1e-12);
-  std::string n;
-  ASSERT_TRUE(s.central->NombreVariable(s.central->kX, n));
-  EXPECT_NEAR(s.sala.spx->getElem(s.sala.spx->nf, s.central->kX), 49.5, 1e-12);
+  // The final volume is credited at that value: the balance's dual.
+  ASSERT_GT(s.central->Xs, s.central->Vmin);
+  EXPECT_NEAR(s.central->Dual_RestriccionDinamica_USDxHm3, 49.5, 1e-9);
 }
 
 // Generates iff the thermal's price times the energy of one Hm3 exceeds the

@@ -197,9 +197,8 @@ TEST(HidroDePasada, ModoIgualPotencia) {
   EXPECT_EQ(p.NRestriccionesErogado(), 1);
   EXPECT_EQ(s.sala.nombreColumna(p.ivar1), "P1_P[MW]1");
   EXPECT_EQ(s.sala.nombreColumna(p.ivar1 + 1), "P1_Vertimiento[Hm3]");
-  for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(s.sala.spx->getElem(s.nodo->ires + j, p.ivar1), 1.0);
-  // The last poste's demand (20 MW) caps the one column: nothing to spill
-  // it to in that poste.
+  // The one column is in every poste's balance, so the last poste's demand
+  // (20 MW) caps it.
   for (int32_t j = 0; j < 3; ++j) EXPECT_NEAR(p.P[j], 20.0, 1e-9) << j;
   // Every Lambda_P is the column's reduced cost over the step's hours.
   const NReal rc = s.sala.spx->costoReducido(p.ivar1);
