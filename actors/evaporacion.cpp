@@ -7,7 +7,7 @@ namespace zelbar {
 
 NReal evaporacionDelLago(int32_t mes, NReal QA, NReal QaMuySeco) {
   if (mes < 1 || mes > 12)
-    throw std::out_of_range("evaporacionDelLago: mes fuera de rango (" + std::to_string(mes) + ")");
+    throw std::runtime_error("evaporacionDelLago: mes fuera de rango (" + std::to_string(mes) + ")");
   const auto m = static_cast<size_t>(mes);
   const NReal humeda = kEvaporacionHumedaMensual[m];
   if (QaMuySeco <= 1.0) return humeda;

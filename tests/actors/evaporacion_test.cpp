@@ -47,8 +47,8 @@ TEST(Evaporacion, MezclaPorAporteRelativo) {
 }
 
 TEST(Evaporacion, MesFueraDeRango) {
-  EXPECT_THROW(evaporacionDelLago(0, 1.0, 2.0), std::out_of_range);
-  EXPECT_THROW(evaporacionDelLago(13, 1.0, 2.0), std::out_of_range);
+  EXPECT_THROW(evaporacionDelLago(0, 1.0, 2.0), std::runtime_error);
+  EXPECT_THROW(evaporacionDelLago(13, 1.0, 2.0), std::runtime_error);
 }
 
 }  // namespace
