@@ -66,13 +66,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "engine/acumuladores.h"
 #include "engine/casos.h"
+#include "engine/co2.h"
 #include "engine/escenarios.h"
 #include "engine/iteradordepasozelbar.h"
 #include "engine/lectorindicesplantilla.h"
@@ -87,6 +90,7 @@
 namespace zelbar {
 
 class TActor;
+class TAdminEstados;
 class TFuenteAleatoria;
 class TGenerador;
 class TGTer;
@@ -378,6 +382,50 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   void EvolucionarEstado() override;
   void PrepararseParaSimular() override;
   void PrepararseParaOptimizar() override;
+
+  // --- Simulation run and its result files --------------------------------------
+  // (salasdejuego_simulacion.cpp, salasdejuego_resultadossim.cpp)
+  // The auxiliary future-cost function of archivoCFaux while SimularSala
+  // runs; it stands in the globals' adminEstados only while the auxiliary
+  // value of the state is read.
+  std::shared_ptr<TAdminEstados> CFauxiliar;
+  // A master's accumulators while it simulates; a worker copy writes into
+  // its master's.
+  std::unique_ptr<TAcumuladores_Sim> acumuladores;
+  // While a simulation writing files runs with Calcular_EmisionesCO2.
+  std::unique_ptr<TCalculadorEmisionesCO2> calculadorCO2;
+  // The last simulation's expected cost, VaR and CVaR at 5 %, MUSD.
+  NReal costoEsperadoSim = 0.0, VaRSim = 0.0, CVaRSim = 0.0;
+
+  // nHilos = 0 simulates all chronicles in the calling thread; the
+  // multi-thread run is refused until it is built. Loads archivoCFaux first
+  // and releases it (and restores the formats) on every path.
+  void SimularSala(int32_t nHilos, int32_t nTareas);
+  // Chronicles kCronicaIni .. kCronicaFin (all when either is below 1);
+  // returns the expected cost (MUSD). An empty range, or a future-cost
+  // function that ends before the run, is refused before any file opens.
+  NReal Simular(int32_t idHilo, bool escribirArchivos, int32_t kCronicaIni, int32_t kCronicaFin);
+  void CalcularCF_AlInicioDelPaso();
+
+  // The active scenario's name, refused when it cannot be part of a file
+  // name.
+  std::string nombreEscenarioParaArchivo(const char* quien) const;
+  std::string nombreArchivoResultados(int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin) const;
+  std::string nombreArchivoSimCosto() const;
+  // Creates the results folder and file (raising with the path) and, with
+  // Calcular_EmisionesCO2, the CO2 calculator.
+  void AbrirArchivoResultados(std::ofstream& f, int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin);
+  void EscribirEncabezadoResultados(std::ostream& f) const;
+  void EscribirCabezaCronica(std::ostream& f);
+  void EscribirFilaResultados(std::ostream& f);
+  void EscribirFinResultados(std::ostream& f) const;
+  // The current chronicle's end-of-chronicle state file.
+  void EscribirArchivoEstadoFinCronica();
+  // Deletes this seed's and scenario's results files (any range and worker)
+  // from the results folder; nothing else.
+  void borrarArchivosVorpex();
+  void ImprimirPotenciasFirmes();
+  void ImprimirUnidadesDisponibles();
 
   // The actor lists with their keys, in the order of listaDeActores.
   std::vector<std::pair<const char*, TListaDeCosasConNombre*>> listasDeActores() const;

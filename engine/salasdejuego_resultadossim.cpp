@@ -1,0 +1,361 @@
+// The simulation's result files: the results file (header, chronicle blocks,
+// step rows, closing line), the end-of-chronicle state files, the firm-power
+// files of the thermal plants and the table of available units, and the
+// deletion of old results files.
+//
+// Every file is UTF-8 text with TAB-separated cells and a line feed at each
+// line end; numbers go through engine/formasnumericas.h and the streams use
+// the classic locale, so no cell depends on the process locale.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <locale>
+#include <stdexcept>
+#include <system_error>
+
+#include "actors/actores.h"
+#include "actors/generadores.h"
+#include "actors/unidades.h"
+#include "engine/formasnumericas.h"
+#include "engine/salasdejuego.h"
+#include "model/carpetas.h"
+#include "numerics/formatos.h"
+#include "sources/fuentesaleatorias.h"
+
+namespace zelbar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kVersionSimulador = "_176";
+
+// The results folder, created when missing; raises naming it.
+std::string carpetaResultados(const TSalaDeJuego& s, const char* quien) {
+  std::string carpeta = s.dirResultadosCorrida.empty() ? getDir_RunDir() : s.dirResultadosCorrida;
+  if (!carpeta.ends_with('/')) carpeta += '/';
+  std::error_code ec;
+  fs::create_directories(carpeta, ec);
+  if (ec) throw std::runtime_error(std::string(quien) + ": no pude crear la carpeta " + carpeta + ": " + ec.message());
+  return carpeta;
+}
+
+void abrir(std::ofstream& f, const std::string& ruta, const char* quien) {
+  f.open(ruta, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!f) throw std::runtime_error(std::string(quien) + ": no pude crear el archivo " + ruta);
+  f.imbue(std::locale::classic());
+}
+
+void cerrar(std::ofstream& f, const std::string& ruta, const char* quien) {
+  f.close();
+  if (!f) throw std::runtime_error(std::string(quien) + ": no pude escribir el archivo " + ruta);
+}
+
+std::string cinco(int32_t k) { return completarIzquierda(std::to_string(k), 5, '0'); }
+
+// The seed the globals' generators were last given.
+int32_t semillaBase(const TGlobs& g) { return g.madresUniformes ? g.madresUniformes->getSemilla() : 0; }
+
+// "Versión del simulador:" .. "NPostes:" of the results and firm-power files.
+void escribirVersionYFechas(std::ostream& f, const TGlobs& g, const char* fechaIni, const char* fechaFin,
+                            int32_t nCronicas) {
+  f << "Versión del simulador:\t" << kVersionSimulador << '\n';
+  f << "Inicio simulación: \t" << ahoraYMD() << '\n';
+  f << fechaIni << '\t' << fechaYMD(g.fechaIniSim) << '\t' << fechaFin << '\t' << fechaYMD(g.fechaFinSim) << '\n';
+  f << "NCronicas:\t" << nCronicas << '\n';
+  f << "NPasos:\t" << g.NPasos << '\n';
+  f << "NPostes:\t" << g.durpos.size() << '\n';
+}
+
+void escribirTablaActores(std::ostream& f, const std::vector<TActor*>& actores) {
+  f << "NActores:\t" << actores.size() << '\n';
+  TActor::escribirEncabezadoTablaActores(f);
+  for (const TActor* a : actores) a->escribirFilaTablaActores(f);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Names.
+
+std::string TSalaDeJuego::nombreEscenarioParaArchivo(const char* quien) const {
+  const std::string n = escenario ? escenario->nombre : std::string();
+  chequearNombreParaArchivo(n, quien);
+  return n;
+}
+
+std::string TSalaDeJuego::nombreArchivoResultados(int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin) const {
+  return dirResultadosCorrida + "vorpex_" + std::to_string(globs_->semilla_inicial_sim) + "_" +
+         nombreEscenarioParaArchivo("TSalaDeJuego.AbrirArchivoResultados") + "_d" + cinco(kCronicaIni) + "a" +
+         cinco(kCronicaFin) + "h" + std::to_string(idHilo) + ".xlt";
+}
+
+std::string TSalaDeJuego::nombreArchivoSimCosto() const {
+  return dirResultadosCorrida + "simcosto_" + std::to_string(globs_->semilla_inicial_sim) + "x" +
+         std::to_string(globs_->NCronicasSim) + "_" + nombreEscenarioParaArchivo("TSalaDeJuego.nombreArchivoSimCosto") +
+         ".xlt";
+}
+
+// ---------------------------------------------------------------------------
+// The results file.
+
+void TSalaDeJuego::AbrirArchivoResultados(std::ofstream& f, int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin) {
+  static const char* const kQuien = "TSalaDeJuego.AbrirArchivoResultados";
+  const std::string nombre = nombreArchivoResultados(idHilo, kCronicaIni, kCronicaFin);
+  carpetaResultados(*this, kQuien);
+  abrir(f, nombre, kQuien);
+  if (globs_->Calcular_EmisionesCO2) {
+    const std::string sufijo = salaMaestra ? "_d" + std::to_string(kCronicaIni) + "a" + std::to_string(kCronicaFin) +
+                                                 "h" + std::to_string(idHilo)
+                                           : std::string();
+    calculadorCO2 = std::make_unique<TCalculadorEmisionesCO2>(*this, sufijo);
+  }
+}
+
+void TSalaDeJuego::EscribirEncabezadoResultados(std::ostream& f) const {
+  const TGlobs& g = *globs_;
+  escribirVersionYFechas(f, g, "FechaIniSim:", "FechaFinSim:", g.NCronicasSim);
+  f << "DurPos[h]:";
+  for (NReal h : g.durpos) f << '\t' << realStd(h);
+  f << '\n';
+  escribirTablaActores(f, actores);
+}
+
+void TSalaDeJuego::EscribirCabezaCronica(std::ostream& f) {
+  const TGlobs& g = *globs_;
+  f << '\n';
+  f << "CRONICA:\t" << g.kCronica << "\tSemillaAleatoria:\t" << semillaBase(g);
+  for (TFuenteAleatoria* fu : lstFuentes_InfoCronicaStr) {
+    const std::string info = fu->InfoCronicaStr();
+    if (!info.empty()) f << '\t' << info;
+  }
+  f << '\n';
+  const bool conAux = CFauxiliar != nullptr;
+  for (int32_t k = 0; k < 4; ++k) {
+    f << (k == 3 ? "Paso\tFechaInicioDelPaso" : "-\t-");
+    for (TActor* a : actores) a->EscribirEncabezadoVariables(f, k);
+    for (TFuenteAleatoria* fu : fuentes) fu->EscribirEncabezadoVariables(f, k);
+    switch (k) {
+      case 0:
+        f << (conAux ? "\t-\t-\t-\t-\t-\t-" : "\t-\t-\t-\t-\t-");
+        break;
+      case 1:
+        f << "\t[USD]" << (conAux ? "\t[USD]" : "") << "\t[USD]\t[USD]\t[USD]\t[u]";
+        break;
+      case 2:
+        f << "\tCF_AlInicioDelPaso" << (conAux ? "\tCFaux" : "") << "\tCPDirecto\tUPDirecta\tCPSimplex\tcntIterPaso";
+        break;
+      default:
+        f << (conAux ? "\t0\t0\t0\t0\t0\t0" : "\t0\t0\t0\t0\t0");
+        break;
+    }
+    f << '\n';
+  }
+}
+
+void TSalaDeJuego::EscribirFilaResultados(std::ostream& f) {
+  const TGlobs& g = *globs_;
+  f << g.kPaso << '\t' << fechaYMD(g.FechaInicioDelPaso);
+  for (TActor* a : actores) a->EscribirValoresVariables(f);
+  for (TFuenteAleatoria* fu : fuentes) fu->EscribirValoresVariables(f);
+  f << '\t' << real12(CF_AlInicioDelPaso);
+  if (CFauxiliar) f << '\t' << real12(CFaux);
+  f << '\t' << real12(CPDirecto) << '\t' << real12(UPDirectA) << '\t' << real12(CPSimplex) << '\t' << g.cntIterPaso
+    << '\n';
+}
+
+void TSalaDeJuego::EscribirFinResultados(std::ostream& f) const { f << "Fin simulación:\t" << ahoraYMD() << '\n'; }
+
+void TSalaDeJuego::EscribirArchivoEstadoFinCronica() {
+  static const char* const kQuien = "TSalaDeJuego.EscribirArchivoEstadoFinCronica";
+  const TGlobs& g = *globs_;
+  const std::string ruta = carpetaResultados(*this, kQuien) + "estado_fin_cron_" +
+                           std::to_string(g.semilla_inicial_sim) + "x" + std::to_string(g.kCronica) + "_" +
+                           nombreEscenarioParaArchivo(kQuien) + ".xlt";
+  std::ofstream f;
+  abrir(f, ruta, kQuien);
+  for (TFuenteAleatoria* fu : fuentes) fu->EscribirEstadoFinCronica(f);
+  for (TActor* a : actores) a->EscribirEstadoFinCronica(f);
+  cerrar(f, ruta, kQuien);
+}
+
+void TSalaDeJuego::borrarArchivosVorpex() {
+  const std::string prefijo = "vorpex_" + std::to_string(globs_->semilla_inicial_sim) + "_" +
+                              nombreEscenarioParaArchivo("TSalaDeJuego.borrarArchivosVorpex") + "_d";
+  // Only what a run of this seed and scenario writes: the prefix, then
+  // <ini>a<fin>h<id>.xlt. Compared as text, so a scenario name is never a
+  // pattern, and another scenario whose name starts with this one's plus
+  // "_d" keeps its files.
+  auto esDeEstaCorrida = [&prefijo](const std::string& n) {
+    if (!n.starts_with(prefijo) || !n.ends_with(".xlt")) return false;
+    std::string_view r(n);
+    r.remove_prefix(prefijo.size());
+    r.remove_suffix(4);
+    auto digitos = [&r]() {
+      size_t k = 0;
+      while (k < r.size() && r[k] >= '0' && r[k] <= '9') ++k;
+      r.remove_prefix(k);
+      return k > 0;
+    };
+    auto letra = [&r](char c) {
+      if (r.empty() || r.front() != c) return false;
+      r.remove_prefix(1);
+      return true;
+    };
+    return digitos() && letra('a') && digitos() && letra('h') && digitos() && r.empty();
+  };
+  const std::string carpeta = dirResultadosCorrida.empty() ? getDir_RunDir() : dirResultadosCorrida;
+  std::error_code ec;
+  if (!fs::is_directory(carpeta, ec)) return;
+  std::vector<fs::path> aBorrar;
+  for (fs::directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+    std::error_code ec2;
+    if (it->is_regular_file(ec2) && !it->is_symlink(ec2) && esDeEstaCorrida(it->path().filename().string()))
+      aBorrar.push_back(it->path());
+  }
+  if (ec)
+    throw std::runtime_error("TSalaDeJuego.borrarArchivosVorpex: no pude leer la carpeta " + carpeta + ": " +
+                             ec.message());
+  for (const fs::path& p : aBorrar) {
+    fs::remove(p, ec);
+    if (ec)
+      throw std::runtime_error("TSalaDeJuego.borrarArchivosVorpex: no pude borrar " + p.string() + ": " + ec.message());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Firm power and available units.
+
+void TSalaDeJuego::ImprimirPotenciasFirmes() {
+  static const char* const kQuien = "TSalaDeJuego.ImprimirPotenciasFirmes";
+  TGlobs& g = *globs_;
+  g.estado = CES_SIMULANDO;
+  g.kCronica = 1;
+  PrepararMemoriaYListados(true);
+  PrepararActualizadorDeFichas(true);
+  if (g.publicarSoloVariablesUsadasEnVorpex3)
+    PublicarVariablesUsadas();
+  else
+    PublicarTodasLasVariables();
+  InicioCronica();
+
+  const std::string escenarioNombre = nombreEscenarioParaArchivo(kQuien);
+  const std::string carpeta = carpetaResultados(*this, kQuien);
+  const std::string rutaPaso = carpeta + "potencias_Termicas_Firmes_porpaso_" + escenarioNombre + ".xlt";
+  const std::string rutaMes = carpeta + "potencias_Termicas_Firmes_mensuales_" + escenarioNombre + ".xlt";
+  std::ofstream fp, fm;
+  abrir(fp, rutaPaso, kQuien);
+  abrir(fm, rutaMes, kQuien);
+
+  auto encabezado = [&](std::ostream& f) {
+    escribirVersionYFechas(f, g, "FechaIniSim: ", "FechaFinSim: ", 1);
+    f << "DurPos[h]:";
+    for (NReal h : g.durpos) f << '\t' << formatoAncho(h, 6, 0);
+    f << '\n';
+    escribirTablaActores(f, actores);
+    f << '\n';
+    f << "CRONICA:\t" << g.kCronica << "\tSemillaAleatoria:\t" << semillaBase(g) << '\n';
+    for (int32_t k = 0; k < 3; ++k) {
+      f << (k == 2 ? "Paso\tFechaInicioDelPaso" : "-\t-");
+      for (const TGTer* t : termicas) t->EscribirEncabezadoPFirme(f, k);
+      f << '\n';
+    }
+  };
+
+  const size_t nT = termicas.size();
+  std::vector<int32_t> anios, meses;
+  std::vector<double> potencias;  // [step][plant]
+  bool falla = false;
+  try {
+    encabezado(fp);
+    encabezado(fm);
+    while (g.kPaso <= g.NPasos) {
+      g.ejecutarProc(g.procSimInicioPaso);
+      g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
+      anios.push_back(g.FechaInicioDelPaso.anio());
+      meses.push_back(g.FechaInicioDelPaso.mes());
+      fp << g.kPaso << '\t' << fechaYMD(g.FechaInicioDelPaso);
+      for (TGTer* t : termicas) {
+        potencias.push_back(t->PotenciaFirme());
+        t->EscribirPFirme(fp);
+      }
+      fp << '\n';
+      g.setPaso(g.kPaso + 1);
+    }
+    g.estado = CES_SIMULACION_TERMINADA;
+    for (size_t ini = 0; ini < meses.size();) {
+      size_t fin = ini;
+      while (fin < meses.size() && meses[fin] == meses[ini]) ++fin;
+      fm << anios[ini] << '\t' << meses[ini];
+      for (size_t t = 0; t < nT; ++t) {
+        double s = 0.0;
+        for (size_t k = ini; k < fin; ++k) s += potencias[k * nT + t];
+        fm << '\t' << realStd(s / static_cast<double>(fin - ini));
+      }
+      fm << '\n';
+      ini = fin;
+    }
+  } catch (...) {
+    falla = true;
+    fp << "Fin simulación: \t" << TFecha(ahoraDt()).AsStr() << '\n';
+    fp.close();
+    fm.close();
+    throw;
+  }
+  if (!falla) {
+    fp << "Fin simulación: \t" << TFecha(ahoraDt()).AsStr() << '\n';
+    cerrar(fp, rutaPaso, kQuien);
+    cerrar(fm, rutaMes, kQuien);
+  }
+}
+
+void TSalaDeJuego::ImprimirUnidadesDisponibles() {
+  static const char* const kQuien = "TSalaDeJuego.ImprimirUnidadesDisponibles";
+  TGlobs& g = *globs_;
+  g.estado = CES_SIMULANDO;
+  g.kCronica = 1;
+  PrepararMemoriaYListados(true);
+  PrepararActualizadorDeFichas(true);
+  InicioCronica();
+
+  struct Columna {
+    TGenerador* gen;
+    int32_t tipo;
+  };
+  std::vector<Columna> columnas;
+  for (TActor* a : actores)
+    if (auto* gen = dynamic_cast<TGenerador*>(a)) {
+      const int32_t nTipos = gen->fichaUnidades ? gen->fichaUnidades->nTipos() : 0;
+      for (int32_t k = 0; k < nTipos; ++k) columnas.push_back({gen, k});
+    }
+  std::vector<TFecha> fechas;
+  std::vector<int32_t> disponibles;  // [step][column]
+  while (g.kPaso <= g.NPasos) {
+    g.ejecutarProc(g.procSimInicioPaso);
+    g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
+    fechas.push_back(g.FechaInicioDelPaso);
+    for (const Columna& c : columnas) {
+      const TFichaUnidades* fu = c.gen->fichaUnidades;
+      disponibles.push_back(fu && c.tipo < fu->nTipos() ? fu->UnidadesDisponibles(c.tipo) : 0);
+    }
+    g.setPaso(g.kPaso + 1);
+  }
+  g.estado = CES_SIMULACION_TERMINADA;
+
+  const std::string ruta = carpetaResultados(*this, kQuien) + NombreBaseSinExtension(archiSala) + "_U_" +
+                           nombreEscenarioParaArchivo(kQuien) + ".xlt";
+  std::ofstream f;
+  abrir(f, ruta, kQuien);
+  f << " \t \t";
+  for (const Columna& c : columnas) f << c.gen->nombre << '_' << c.tipo << '\t';
+  f << '\t' << '\n';
+  for (size_t k = 0; k < fechas.size(); ++k) {
+    f << (k + 1) << '\t' << fechaYMD(fechas[k]) << '\t';
+    for (size_t c = 0; c < columnas.size(); ++c) f << disponibles[k * columnas.size() + c] << '\t';
+    f << '\t' << '\n';
+  }
+  f << "Fin simulación: \t" << TFecha(ahoraDt()).AsStr() << '\t' << '\n';
+  cerrar(f, ruta, kQuien);
+}
+
+}  // namespace zelbar

@@ -1,0 +1,49 @@
+#include "engine/formasnumericas.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <regex>
+
+namespace zelbar {
+namespace {
+
+TEST(FormasNumericas, Real12YRealStd) {
+  struct Caso {
+    double x;
+    const char* r12;
+    const char* rStd;
+  };
+  const Caso casos[] = {
+      {1234.5, "1.23450000000E+3", " 1.2345000000000000E+003"},
+      {-0.25, "-2.50000000000E-1", "-2.5000000000000000E-001"},
+      {0.0, "0.00000000000E+0", " 0.0000000000000000E+000"},
+      {5.0, "5.00000000000E+0", " 5.0000000000000000E+000"},
+      {-1.5e-300, "-1.50000000000E-300", "-1.5000000000000001E-300"},
+      {1.0 / 3.0, "3.33333333333E-1", " 3.3333333333333331E-001"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(real12(c.x), c.r12);
+    EXPECT_EQ(realStd(c.x), c.rStd);
+  }
+}
+
+TEST(FormasNumericas, UnaLocalDeComaNoCambiaNada) {
+  // Whatever the process locale says, the cells keep ".".
+  const char* antes = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string guardada = antes ? antes : "C";
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "es_ES.UTF-8")) {
+    EXPECT_EQ(real12(1234.5), "1.23450000000E+3");
+    EXPECT_EQ(realStd(-0.25), "-2.5000000000000000E-001");
+  }
+  std::setlocale(LC_NUMERIC, guardada.c_str());
+}
+
+TEST(FormasNumericas, AhoraEnFormaDeFecha) {
+  EXPECT_TRUE(std::regex_match(ahoraYMD(), std::regex(R"(\d{4}-\d\d-\d\d( \d\d:\d\d)?)"))) << ahoraYMD();
+  EXPECT_EQ(fechaYMD(TFecha::CreateDesdeAnioMesDia(2021, 3, 7)), "2021-03-07");
+}
+
+}  // namespace
+}  // namespace zelbar
