@@ -65,14 +65,14 @@ size_t TAcumuladores_Sim::indice(int32_t kCronica) const {
 }
 
 void TAcumuladores_Sim::cerrarCronica(int32_t kCronica, double costo, double utilidad, double costoFuturoFin,
-                                      double costoFuturoAuxFin) {
+                                      bool conAux, double costoFuturoAuxFin) {
   const size_t i = indice(kCronica);
   costoDirecto[i] = costo;
   utilidadDirecta[i] = utilidad;
   costoFuturo[i] = costoFuturoFin;
   costoTotal[i] = costo + costoFuturoFin;
-  costoFuturoAux[i] = costoFuturoAuxFin;
-  costoTotalAux[i] = costo + costoFuturoAuxFin;
+  costoFuturoAux[i] = conAux ? costoFuturoAuxFin : 0.0;
+  costoTotalAux[i] = conAux ? costo + costoFuturoAuxFin : 0.0;
   cerrada[i] = 1;
 }
 

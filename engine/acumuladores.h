@@ -40,8 +40,10 @@ class TAcumuladores_Sim {
 
   // The index of chronicle kCronica; raises when the arrays do not hold it.
   size_t indice(int32_t kCronica) const;
-  // Records a chronicle's accounts and marks it closed.
-  void cerrarCronica(int32_t kCronica, double costo, double utilidad, double costoFuturoFin, double costoFuturoAuxFin);
+  // Records a chronicle's accounts and marks it closed; the auxiliary
+  // entries stay 0 unless conAux.
+  void cerrarCronica(int32_t kCronica, double costo, double utilidad, double costoFuturoFin, bool conAux = false,
+                     double costoFuturoAuxFin = 0.0);
   int32_t nCerradas() const;
 
   // Over the closed chronicles; 0 when none is closed.

@@ -191,7 +191,7 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
         cfFin = g.adminEstados->CF_Interpolado(g.kPasoCF);
       }
       if (CFauxiliar) cfAuxFin = valorCFauxiliar(*this);
-      acum->cerrarCronica(g.kCronica, costo, utilidad, fdesc * cfFin, fdesc * cfAuxFin);
+      acum->cerrarCronica(g.kCronica, costo, utilidad, fdesc * cfFin, CFauxiliar != nullptr, fdesc * cfAuxFin);
       ++cerradasAqui;
       if (co2) co2->FinCronica();
       FinCronica();

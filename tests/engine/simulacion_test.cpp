@@ -1,0 +1,489 @@
+// The simulation run: discounting of the chronicle costs against the closed
+// form, the results file read back by its own parser, file names, a stop
+// request, a failing step, refused inputs and the order of the run events.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <regex>
+
+#include "engine/salasdejuego.h"
+#include "model/auxiliares.h"
+#include "numerics/formatos.h"
+#include "statespace/estados.h"
+#include "tests/engine/despachoprueba.h"
+#include "tests/engine/pasoprueba.h"
+#include "tests/engine/salaprueba.h"
+#include "tests/engine/simulacionprueba.h"
+#include "tests/model/carpetatemporal.h"
+
+using namespace zelbar;
+using namespace zelbar::prueba;
+using pruebas::CarpetaTemporal;
+using pruebas::leerArchivo;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr NReal K = 1000.0;    // the room's constant future cost
+constexpr NReal KAux = 250.0;  // the auxiliary one
+
+double num(const std::string& celda) {
+  double x = 0.0;
+  if (!TryStrToFloat(celda, x)) ADD_FAILURE() << "no es un número: \"" << celda << "\"";
+  return x;
+}
+
+// The values of a line of the chronicle-cost file after its label.
+std::vector<double> valoresDeLinea(const std::string& linea) {
+  TFila c = celdas(linea);
+  std::vector<double> r;
+  for (size_t i = 1; i < c.size(); ++i) r.push_back(num(c[i]));
+  return r;
+}
+
+std::vector<std::string> nombresEn(const fs::path& carpeta) {
+  std::vector<std::string> r;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(carpeta, ec)) r.push_back(e.path().filename().string());
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+// Sum of q^0 .. q^(S-1).
+double serie(double q, int S) { return (1.0 - std::pow(q, S)) / (1.0 - q); }
+
+// A plant that fails reading its results at one step of one chronicle.
+class TTermicaQueFalla : public TTermicaDespacho {
+ public:
+  using TTermicaDespacho::TTermicaDespacho;
+  int32_t cronica = 2, paso = 3;
+  void LeerResultados(const TSimplex& s, int32_t i) override {
+    if (globs->kCronica == cronica && globs->kPaso == paso)
+      throw std::runtime_error("TTermicaQueFalla: falla en el paso " + std::to_string(paso));
+    TTermicaDespacho::LeerResultados(s, i);
+  }
+};
+
+class SimulacionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { registrarClasesDeSala(); }
+
+  std::unique_ptr<TSalaDeJuego> sala(int32_t nPasos, int32_t nCronicas) {
+    auto s = salaDeSimulacion(tmp.ruta.string(), nPasos, nCronicas);
+    s->globs_->setProcAlerta([this](const std::string& t) { alertas.push_back(t); });
+    s->globs_->activarAlertas();
+    return s;
+  }
+  std::string ruta(const std::string& nombre) const { return tmp / nombre; }
+  std::vector<std::string> archivoCostos(const TSalaDeJuego& s) {
+    return lineas(leerArchivo(s.nombreArchivoSimCosto()));
+  }
+
+  CarpetaTemporal tmp;
+  std::vector<std::string> alertas;
+};
+
+// ---------------------------------------------------------------------------
+// Discounting: CPDirecto is 1 at every step, so each chronicle's total is
+// (1 - q^S) / (1 - q) + q^S K, q = fActPaso and S the saved steps.
+
+TEST_F(SimulacionTest, DescuentoDeLaCronicaContraLaFormaCerrada) {
+  struct Caso {
+    const char* nombre;
+    bool conCF;
+    int32_t pasosAntesDeGuardar;
+  };
+  const Caso casos[] = {{"con CF, todo guardado", true, 0},
+                        {"con CF, guarda dos pasos tarde", true, 2},
+                        {"sin CF", false, 0},
+                        {"sin CF, guarda dos pasos tarde", false, 2}};
+  constexpr int32_t nPasos = 5;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto s = sala(nPasos, 2);
+    TGlobs& g = *s->globs_;
+    g.tasaDeActualizacion = 2.0;  // a visible discount over five days
+    if (c.conCF) g.adminEstados = cfConstante(nPasos, K);
+    g.fechaGuardaSim = TFecha(g.fechaIniSim.dt + c.pasosAntesDeGuardar);
+    const NReal esperado = s->Simular(0, true, 0, 0);
+
+    const double q = g.fActPaso;
+    ASSERT_LT(q, 0.999);
+    const int S = nPasos - c.pasosAntesDeGuardar;
+    const double directo = serie(q, S), futuro = c.conCF ? std::pow(q, S) * K : 0.0;
+    EXPECT_NEAR(esperado * 1e6, directo + futuro, 1e-9);
+    EXPECT_NEAR(s->costoEsperadoSim * 1e6, directo + futuro, 1e-9);
+
+    const std::vector<std::string> costos = archivoCostos(*s);
+    ASSERT_EQ(costos.size(), 12u);
+    for (double v : valoresDeLinea(costos[8])) EXPECT_NEAR(v * 1e6, directo, 1e-9);
+    for (double v : valoresDeLinea(costos[9])) EXPECT_NEAR(v * 1e6, futuro, 1e-9);
+
+    // The steps before the save date are simulated, neither written nor
+    // counted; the first saved one is step 3.
+    const TArchivoResultados r = leerResultados(s->nombreArchivoResultados(0, 1, 2));
+    ASSERT_EQ(r.bloques.size(), 2u);
+    for (const TBloqueCronica& b : r.bloques) {
+      ASSERT_EQ(b.filas.size(), static_cast<size_t>(S));
+      EXPECT_EQ(b.filas[0][0], std::to_string(c.pasosAntesDeGuardar + 1));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The results file, read back.
+
+TEST_F(SimulacionTest, ArchivoDeResultadosLeidoDeVuelta) {
+  for (const bool conAux : {false, true}) {
+    SCOPED_TRACE(conAux ? "con CFaux" : "sin CFaux");
+    CarpetaTemporal carpeta;
+    auto s = salaDeSimulacion(carpeta.ruta.string(), 4, 3);
+    s->RandSeed_SincronizarAlInicioDeCadaCronica = true;
+    TGlobs& g = *s->globs_;
+    g.adminEstados = cfConstante(4, K);
+    if (conAux) {
+      cfConstante(4, KAux)->GuardarEnArchivo(carpeta / "aux.bin");
+      s->archivoCFaux = std::make_unique<TArchiRef>(carpeta / "aux.bin");
+    }
+    s->SimularSala(0, -1);
+
+    const TArchivoResultados r = leerResultados(carpeta / "vorpex_31_Base_d00001a00003h0.xlt");
+    using F = TFila;
+    ASSERT_EQ(r.encabezado.size(), 12u);
+    EXPECT_EQ(r.encabezado[0], (F{"Versión del simulador:", "_176"}));
+    ASSERT_EQ(r.encabezado[1].size(), 2u);
+    EXPECT_EQ(r.encabezado[1][0], "Inicio simulación: ");
+    EXPECT_TRUE(std::regex_match(r.encabezado[1][1], std::regex(R"(\d{4}-\d\d-\d\d( \d\d:\d\d)?)")));
+    EXPECT_EQ(r.encabezado[2], (F{"FechaIniSim:", "2021-01-01", "FechaFinSim:", "2021-01-05"}));
+    EXPECT_EQ(r.encabezado[3], (F{"NCronicas:", "3"}));
+    EXPECT_EQ(r.encabezado[4], (F{"NPasos:", "4"}));
+    EXPECT_EQ(r.encabezado[5], (F{"NPostes:", "1"}));
+    EXPECT_EQ(r.encabezado[6], (F{"DurPos[h]:", " 2.4000000000000000E+001"}));
+    EXPECT_EQ(r.encabezado[7], (F{"NActores:", "3"}));
+    EXPECT_EQ(r.encabezado[8], (F{"Nombre", "Tipo de actor", "Información adicional"}));
+    const char* actores[] = {"N", "D", "T"};
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(r.encabezado[9 + i].size(), 3u);
+      EXPECT_EQ(r.encabezado[9 + i][0], actores[i]);
+    }
+
+    const F sala0 = conAux ? F{"-", "-", "-", "-", "-", "-"} : F{"-", "-", "-", "-", "-"};
+    const F sala1 =
+        conAux ? F{"[USD]", "[USD]", "[USD]", "[USD]", "[USD]", "[u]"} : F{"[USD]", "[USD]", "[USD]", "[USD]", "[u]"};
+    const F sala2 = conAux ? F{"CF_AlInicioDelPaso", "CFaux", "CPDirecto", "UPDirecta", "CPSimplex", "cntIterPaso"}
+                           : F{"CF_AlInicioDelPaso", "CPDirecto", "UPDirecta", "CPSimplex", "cntIterPaso"};
+    const F sala3 = conAux ? F{"0", "0", "0", "0", "0", "0"} : F{"0", "0", "0", "0", "0"};
+    const size_t nSala = sala0.size();
+    const std::regex r12(R"(-?\d\.\d{11}E[+-]\d+)");
+
+    ASSERT_EQ(r.bloques.size(), 3u);
+    for (size_t b = 0; b < 3; ++b) {
+      SCOPED_TRACE("crónica " + std::to_string(b + 1));
+      const TBloqueCronica& blq = r.bloques[b];
+      EXPECT_EQ(blq.cronica, (F{"CRONICA:", std::to_string(b + 1), "SemillaAleatoria:", std::to_string(31 + b + 1)}));
+      const size_t n = blq.cabeza[0].size();
+      ASSERT_GT(n, 2 + nSala);
+      for (const F& h : blq.cabeza) ASSERT_EQ(h.size(), n);
+      EXPECT_EQ(F(blq.cabeza[0].begin(), blq.cabeza[0].begin() + 2), (F{"-", "-"}));
+      EXPECT_EQ(F(blq.cabeza[3].begin(), blq.cabeza[3].begin() + 2), (F{"Paso", "FechaInicioDelPaso"}));
+      const F* esperadas[] = {&sala0, &sala1, &sala2, &sala3};
+      for (size_t h = 0; h < 4; ++h)
+        EXPECT_EQ(F(blq.cabeza[h].end() - static_cast<ptrdiff_t>(nSala), blq.cabeza[h].end()), *esperadas[h]);
+
+      // The plant's "cdp" column, found by its owner and name, holds its
+      // step cost in every row: columns are where the header says.
+      size_t colCdpT = 0;
+      for (size_t c = 2; c < n; ++c)
+        if (blq.cabeza[0][c] == "T" && blq.cabeza[2][c] == "cdp") colCdpT = c;
+      ASSERT_NE(colCdpT, 0u);
+
+      ASSERT_EQ(blq.filas.size(), 4u);
+      for (size_t p = 0; p < 4; ++p) {
+        const F& fila = blq.filas[p];
+        ASSERT_EQ(fila.size(), n);
+        EXPECT_EQ(fila[0], std::to_string(p + 1));
+        EXPECT_EQ(fila[1], "2021-01-0" + std::to_string(p + 1));
+        EXPECT_NEAR(num(fila[colCdpT]), 1.0, 1e-9);
+        const size_t c0 = n - nSala;
+        for (size_t c = c0; c + 1 < n; ++c) EXPECT_TRUE(std::regex_match(fila[c], r12)) << fila[c];
+        EXPECT_NEAR(num(fila[c0]), K, 1e-9);
+        if (conAux) {
+          EXPECT_NEAR(num(fila[c0 + 1]), KAux, 1e-9);
+        }
+        const size_t cp = c0 + (conAux ? 2 : 1);
+        EXPECT_NEAR(num(fila[cp]), 1.0, 1e-9);      // CPDirecto
+        EXPECT_NEAR(num(fila[cp + 1]), 0.0, 1e-9);  // UPDirecta
+        EXPECT_NEAR(num(fila[cp + 2]), 1.0, 1e-9);  // CPSimplex
+        EXPECT_EQ(fila[n - 1], "1");
+      }
+    }
+    ASSERT_EQ(r.cierre.size(), 2u);
+    EXPECT_EQ(r.cierre[0], "Fin simulación:");
+
+    // The auxiliary total of each chronicle: its direct cost plus the
+    // discounted auxiliary value (0 without one); and the function is
+    // released afterwards.
+    const std::vector<std::string> costos = lineas(leerArchivo(carpeta / "simcosto_31x3_Base.xlt"));
+    ASSERT_EQ(costos.size(), 12u);
+    const double q = g.fActPaso;
+    EXPECT_NEAR(num(celdas(costos[4])[0]) * 1e6, conAux ? serie(q, 4) + std::pow(q, 4) * KAux : 0.0, 1e-9);
+    EXPECT_EQ(s->CFauxiliar, nullptr);
+    EXPECT_FALSE(g.evaluandoCFAux);
+  }
+}
+
+TEST_F(SimulacionTest, NombresDelArchivoDeResultados) {
+  auto s = sala(3, 100);
+  struct Caso {
+    int32_t ini, fin, hilo;
+    const char* nombre;
+  };
+  const Caso casos[] = {{1, 100, 0, "vorpex_31_Base_d00001a00100h0.xlt"},
+                        {5, 7, 0, "vorpex_31_Base_d00005a00007h0.xlt"},
+                        {123456, 123460, 2, "vorpex_31_Base_d123456a123460h2.xlt"}};
+  for (const Caso& c : casos)
+    EXPECT_EQ(s->nombreArchivoResultados(c.hilo, c.ini, c.fin), s->dirResultadosCorrida + c.nombre);
+}
+
+TEST_F(SimulacionTest, RangoDeCronicasCincoASiete) {
+  auto s = sala(2, 10);
+  s->Simular(0, true, 5, 7);
+  EXPECT_EQ(s->globs_->NCronicasSim, 3);
+  const TArchivoResultados r = leerResultados(ruta("vorpex_31_Base_d00005a00007h0.xlt"));
+  ASSERT_EQ(r.bloques.size(), 3u);
+  for (size_t b = 0; b < 3; ++b) EXPECT_EQ(r.bloques[b].cronica[1], std::to_string(5 + b));
+  // The room's own accumulators hold exactly these three.
+  const std::vector<std::string> costos = lineas(leerArchivo(ruta("simcosto_31x3_Base.xlt")));
+  ASSERT_EQ(costos.size(), 12u);
+  EXPECT_EQ(valoresDeLinea(costos[8]).size(), 3u);
+  EXPECT_EQ(s->globs_->estado, CES_SIMULACION_TERMINADA);
+}
+
+TEST_F(SimulacionTest, GuardaDespuesDelUltimoPasoDejaBloquesSinFilas) {
+  auto s = sala(3, 2);
+  s->globs_->fechaGuardaSim = TFecha(s->globs_->fechaFinSim.dt + 1);
+  s->Simular(0, true, 0, 0);
+  const TArchivoResultados r = leerResultados(s->nombreArchivoResultados(0, 1, 2));
+  ASSERT_EQ(r.bloques.size(), 2u);
+  for (const TBloqueCronica& b : r.bloques) {
+    EXPECT_EQ(b.cabeza.size(), 4u);
+    EXPECT_TRUE(b.filas.empty());
+  }
+  EXPECT_EQ(r.cierre.size(), 2u);
+  EXPECT_NEAR(s->costoEsperadoSim, 0.0, 1e-15);
+}
+
+// ---------------------------------------------------------------------------
+// A stop request and a failing step.
+
+TEST_F(SimulacionTest, DetenidaEnLaCuartaCronicaCuentaCuatro) {
+  auto s = sala(3, 10);
+  TSalaDeJuego* ps = s.get();
+  s->globs_->procSimInicioPaso = [ps](const TGlobs& g) {
+    if (g.kCronica == 4 && g.kPaso == 2) ps->globs_->abortar = true;
+  };
+  s->Simular(0, true, 0, 0);
+  const double q = s->globs_->fActPaso;
+
+  EXPECT_EQ(s->globs_->estado, CES_SIMULACION_TERMINADA);
+  const TArchivoResultados r = leerResultados(s->nombreArchivoResultados(0, 1, 10));
+  ASSERT_EQ(r.bloques.size(), 4u);
+  EXPECT_EQ(r.bloques[3].filas.size(), 2u);
+  EXPECT_EQ(r.cierre.size(), 2u);
+
+  // Measures over the four chronicles run: three of three steps, the last
+  // of two; never zeros for the six not run.
+  const double t3 = serie(q, 3), t2 = serie(q, 2);
+  EXPECT_NEAR(s->costoEsperadoSim * 1e6, (3 * t3 + t2) / 4, 1e-9);
+  EXPECT_NEAR(s->VaRSim * 1e6, t3, 1e-9);
+  EXPECT_NEAR(s->CVaRSim * 1e6, t3, 1e-9);
+  const std::vector<std::string> costos = archivoCostos(*s);
+  ASSERT_EQ(costos.size(), 12u);
+  const std::vector<double> ordenados = valoresDeLinea(costos[6]);
+  ASSERT_EQ(ordenados.size(), 4u);
+  EXPECT_NEAR(ordenados[0] * 1e6, t2, 1e-9);
+  ASSERT_EQ(alertas.size(), 1u);
+  EXPECT_NE(alertas[0].find("4 de 10"), std::string::npos) << alertas[0];
+}
+
+TEST_F(SimulacionTest, PasoQueFallaDejaElArchivoSinCierreYRestauraTodo) {
+  auto s = sala(4, 3);
+  s->listaDeActores.Add(&agregarA(
+      *s->gens, std::make_unique<TTermicaQueFalla>("TF", static_cast<TNodo*>(s->nods->getItem(0)), 500.0, 1.0)));
+  TGlobs& g = *s->globs_;
+  g.adminEstados = cfConstante(4, K);
+  const TAdminEstados* propia = g.adminEstados.get();
+  cfConstante(4, KAux)->GuardarEnArchivo(ruta("aux.bin"));
+  s->archivoCFaux = std::make_unique<TArchiRef>(ruta("aux.bin"));
+  const TFormatosRegionales antes = formatosEnVigor();
+
+  try {
+    s->SimularSala(0, -1);
+    FAIL() << "la simulación debía fallar";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("TTermicaQueFalla: falla en el paso 3"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(g.estado, CES_SIMULACION_ABORTADA);
+  const TArchivoResultados r = leerResultados(s->nombreArchivoResultados(0, 1, 3));
+  ASSERT_EQ(r.bloques.size(), 2u);
+  EXPECT_EQ(r.bloques[1].filas.size(), 2u);
+  EXPECT_TRUE(r.cierre.empty());
+  EXPECT_FALSE(fs::exists(s->nombreArchivoSimCosto()));
+  // Nothing borrowed is left behind.
+  EXPECT_EQ(s->CFauxiliar, nullptr);
+  EXPECT_EQ(g.adminEstados.get(), propia);
+  EXPECT_FALSE(g.evaluandoCFAux);
+  EXPECT_EQ(s->calculadorCO2, nullptr);
+  EXPECT_EQ(s->acumuladores, nullptr);
+  EXPECT_EQ(formatosEnVigor(), antes);
+}
+
+// ---------------------------------------------------------------------------
+// Refused inputs: a message naming the culprit, no hang, nothing half done.
+
+TEST_F(SimulacionTest, EntradasRechazadas) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(TSalaDeJuego&, const CarpetaTemporal&)> preparar;
+    std::function<void(TSalaDeJuego&)> correr;
+    std::vector<std::string> mensaje;  // each must appear
+    bool sinArchivos;                  // refused before any file opens
+  };
+  auto simular = [](TSalaDeJuego& s) { s.Simular(0, true, 0, 0); };
+  auto simularSala = [](TSalaDeJuego& s) { s.SimularSala(0, -1); };
+  const std::vector<Caso> casos = {
+      {"sin crónicas",
+       [](TSalaDeJuego& s, const CarpetaTemporal&) { s.globs_->NCronicasSim = 0; },
+       simular,
+       {"NCronicasSim = 0"},
+       true},
+      {"rango 7..5",
+       [](TSalaDeJuego&, const CarpetaTemporal&) {},
+       [](TSalaDeJuego& s) { s.Simular(0, true, 7, 5); },
+       {"7 .. 5"},
+       true},
+      {"CF más corta que la corrida",
+       [](TSalaDeJuego& s, const CarpetaTemporal&) { s.globs_->adminEstados = cfConstante(3, K); },
+       simular,
+       {"2021-01-04", "2021-01-06"},
+       false},
+      {"archivoCFaux ausente",
+       [](TSalaDeJuego& s, const CarpetaTemporal& c) {
+         s.globs_->adminEstados = cfConstante(5, K);
+         s.archivoCFaux = std::make_unique<TArchiRef>(c / "no_esta.bin");
+       },
+       simularSala,
+       {"no_esta.bin"},
+       true},
+      {"archivoCFaux incompatible",
+       [](TSalaDeJuego& s, const CarpetaTemporal& c) {
+         s.globs_->adminEstados = cfConstante(5, K);
+         cfConstante(4, K)->GuardarEnArchivo(c / "otra.bin");
+         s.archivoCFaux = std::make_unique<TArchiRef>(c / "otra.bin");
+       },
+       simularSala,
+       {"otra.bin", "CFAux incompatible!!! : "},
+       false},
+      {"archivoCFaux sin CF de la sala",
+       [](TSalaDeJuego& s, const CarpetaTemporal& c) {
+         cfConstante(5, K)->GuardarEnArchivo(c / "aux.bin");
+         s.archivoCFaux = std::make_unique<TArchiRef>(c / "aux.bin");
+       },
+       simularSala,
+       {"aux.bin"},
+       false},
+      {"escenario con /",
+       [](TSalaDeJuego& s, const CarpetaTemporal&) { s.escenario->nombre = "a/b"; },
+       simular,
+       {"\"a/b\""},
+       true},
+      {"carpeta de resultados imposible",
+       [](TSalaDeJuego& s, const CarpetaTemporal& c) {
+         pruebas::escribirArchivo(c / "archivo", "x");
+         s.dirResultadosCorrida = c / "archivo" + "/sub/";
+       },
+       simular,
+       {"archivo/sub/"},
+       false},
+      {"varios hilos",
+       [](TSalaDeJuego&, const CarpetaTemporal&) {},
+       [](TSalaDeJuego& s) { s.SimularSala(2, -1); },
+       {"nHilos = 2"},
+       true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    CarpetaTemporal carpeta;
+    auto s = salaDeSimulacion(carpeta.ruta.string(), 5, 2);
+    c.preparar(*s, carpeta);
+    const std::vector<std::string> antes = nombresEn(carpeta.ruta);
+    std::string msg;
+    try {
+      c.correr(*s);
+    } catch (const std::runtime_error& e) {
+      msg = e.what();
+    }
+    ASSERT_FALSE(msg.empty()) << "no se rechazó";
+    for (const std::string& m : c.mensaje) EXPECT_NE(msg.find(m), std::string::npos) << msg;
+    if (c.sinArchivos) {
+      EXPECT_EQ(nombresEn(carpeta.ruta), antes);
+    }
+    EXPECT_EQ(s->CFauxiliar, nullptr);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Run events.
+
+TEST_F(SimulacionTest, OrdenDeLosEventos) {
+  auto s = sala(2, 2);
+  std::vector<std::string> ev;
+  TGlobs& g = *s->globs_;
+  auto anotar = [&ev](const char* n) { return [&ev, n](const TGlobs&) { ev.push_back(n); }; };
+  g.procSimInicio = anotar("SimInicio");
+  g.procSimInicioCronica = anotar("InicioCronica");
+  g.procSimInicioPaso = anotar("InicioPaso");
+  g.procSimFinPaso = anotar("FinPaso");
+  g.procSimFinCronica = anotar("FinCronica");
+  g.procSimFin = anotar("SimFin");
+  for (TProcGlobs* p :
+       {&g.procOptInicio, &g.procOptInicioCronicaSorteos, &g.procOptPrepararPaso_ps, &g.procOptInicioCalculosEtapa,
+        &g.procOptFinCalculosEtapa, &g.procOptFinCronicaSorteos, &g.procOptFin})
+    *p = anotar("Opt");
+  s->Simular(0, false, 0, 0);
+  const std::vector<std::string> cronica = {"InicioCronica", "InicioPaso", "FinPaso",
+                                            "InicioPaso",    "FinPaso",    "FinCronica"};
+  std::vector<std::string> esperado = {"SimInicio"};
+  for (int k = 0; k < 2; ++k) esperado.insert(esperado.end(), cronica.begin(), cronica.end());
+  esperado.push_back("SimFin");
+  EXPECT_EQ(ev, esperado);
+  // Without files nothing is written, and the results are still there.
+  EXPECT_TRUE(nombresEn(tmp.ruta).empty());
+  EXPECT_GT(s->costoEsperadoSim, 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Old results files.
+
+TEST_F(SimulacionTest, BorrarArchivosVorpexSoloLosDeEstaCorrida) {
+  auto s = sala(2, 2);
+  const std::vector<std::string> borrar = {"vorpex_31_Base_d00001a00003h0.xlt", "vorpex_31_Base_d123456a123460h12.xlt"};
+  const std::vector<std::string> quedan = {"vorpex_31_Base_dos_d00001a00003h0.xlt", "vorpex_32_Base_d00001a00003h0.xlt",
+                                           "vorpex_31_Base_d00001a00003h0.xlt.bak", "otro.xlt"};
+  for (const auto& n : borrar) pruebas::escribirArchivo(ruta(n), "x");
+  for (const auto& n : quedan) pruebas::escribirArchivo(ruta(n), "x");
+  fs::create_directory(ruta("vorpex_31_Base_d00009a00009h0.xlt"));  // a folder is not a results file
+  s->borrarArchivosVorpex();
+  std::vector<std::string> esperado = quedan;
+  esperado.push_back("vorpex_31_Base_d00009a00009h0.xlt");
+  std::sort(esperado.begin(), esperado.end());
+  EXPECT_EQ(nombresEn(tmp.ruta), esperado);
+
+  s->escenario->nombre = "..";
+  EXPECT_THROW(s->borrarArchivosVorpex(), std::runtime_error);
+}
+
+}  // namespace
