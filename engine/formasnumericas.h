@@ -12,6 +12,7 @@
 //   ahora    the current local date and time in the fecha form
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 #include "model/fechas.h"
@@ -20,6 +21,10 @@ namespace zelbar {
 
 std::string real12(double x);
 std::string realStd(double x);
+// The same forms written straight to a stream, allocating nothing (the
+// step rows).
+void escribirReal12(std::ostream& f, double x);
+void escribirRealStd(std::ostream& f, double x);
 inline std::string fechaYMD(const TFecha& f) { return f.AsStrYMD(); }
 std::string ahoraYMD();
 // The current local date and time as a day number.

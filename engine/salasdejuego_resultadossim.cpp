@@ -158,10 +158,16 @@ void TSalaDeJuego::EscribirFilaResultados(std::ostream& f) {
   f << g.kPaso << '\t' << fechaYMD(g.FechaInicioDelPaso);
   for (TActor* a : actores) a->EscribirValoresVariables(f);
   for (TFuenteAleatoria* fu : fuentes) fu->EscribirValoresVariables(f);
-  f << '\t' << real12(CF_AlInicioDelPaso);
-  if (CFauxiliar) f << '\t' << real12(CFaux);
-  f << '\t' << real12(CPDirecto) << '\t' << real12(UPDirectA) << '\t' << real12(CPSimplex) << '\t' << g.cntIterPaso
-    << '\n';
+  auto celda = [&f](double x) {
+    f << '\t';
+    escribirReal12(f, x);
+  };
+  celda(CF_AlInicioDelPaso);
+  if (CFauxiliar) celda(CFaux);
+  celda(CPDirecto);
+  celda(UPDirectA);
+  celda(CPSimplex);
+  f << '\t' << g.cntIterPaso << '\n';
 }
 
 void TSalaDeJuego::EscribirFinResultados(std::ostream& f) const { f << "Fin simulación:\t" << ahoraYMD() << '\n'; }
@@ -265,7 +271,7 @@ void TSalaDeJuego::ImprimirPotenciasFirmes() {
   const size_t nT = termicas.size();
   std::vector<int32_t> anios, meses;
   std::vector<double> potencias;  // [step][plant]
-  bool falla = false;
+  auto cierre = [&fp] { fp << "Fin simulación: \t" << TFecha(ahoraDt()).AsStr() << '\n'; };
   try {
     encabezado(fp);
     encabezado(fm);
@@ -296,17 +302,14 @@ void TSalaDeJuego::ImprimirPotenciasFirmes() {
       ini = fin;
     }
   } catch (...) {
-    falla = true;
-    fp << "Fin simulación: \t" << TFecha(ahoraDt()).AsStr() << '\n';
+    cierre();
     fp.close();
     fm.close();
     throw;
   }
-  if (!falla) {
-    fp << "Fin simulación: \t" << TFecha(ahoraDt()).AsStr() << '\n';
-    cerrar(fp, rutaPaso, kQuien);
-    cerrar(fm, rutaMes, kQuien);
-  }
+  cierre();
+  cerrar(fp, rutaPaso, kQuien);
+  cerrar(fm, rutaMes, kQuien);
 }
 
 void TSalaDeJuego::ImprimirUnidadesDisponibles() {

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <random>
 #include <regex>
+#include <sstream>
+
+#include "numerics/formatos.h"
 
 namespace zelbar {
 namespace {
@@ -27,6 +32,28 @@ TEST(FormasNumericas, Real12YRealStd) {
     EXPECT_EQ(real12(c.x), c.r12);
     EXPECT_EQ(realStd(c.x), c.rStd);
   }
+}
+
+TEST(FormasNumericas, IgualesAlFormatoExponenteGeneralYAlEscritoEnFlujo) {
+  // The cells are the library's exponent form, whichever writer makes them.
+  std::mt19937_64 r(11);
+  std::uniform_real_distribution<double> mantisa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exp10(-320, 300);
+  for (int i = 0; i < 5000; ++i) {
+    const double x = mantisa(r) * std::pow(10.0, exp10(r));
+    SCOPED_TRACE(x);
+    const std::string s12 = FloatToStrF(x, TFloatFormat::ffExponent, 12, 1);
+    const std::string s17 = FloatToStrF(x, TFloatFormat::ffExponent, 17, 3);
+    ASSERT_EQ(real12(x), s12);
+    ASSERT_EQ(realStd(x), s17.starts_with('-') ? s17 : " " + s17);
+    std::ostringstream f;
+    escribirReal12(f, x);
+    f << '|';
+    escribirRealStd(f, x);
+    ASSERT_EQ(f.str(), real12(x) + "|" + realStd(x));
+  }
+  EXPECT_EQ(real12(-0.0), "0.00000000000E+0");
+  EXPECT_EQ(real12(-9.9999999999999), "-1.00000000000E+1");  // the carry reaches the exponent
 }
 
 TEST(FormasNumericas, UnaLocalDeComaNoCambiaNada) {
