@@ -276,6 +276,47 @@ TEST_F(SimulacionTest, GuardaDespuesDelUltimoPasoDejaBloquesSinFilas) {
   EXPECT_NEAR(s->costoEsperadoSim, 0.0, 1e-15);
 }
 
+// A worker copy writes its range into its master's accumulators, at the
+// chronicles' own places, and leaves the summary and the cost file to the
+// master.
+TEST_F(SimulacionTest, CopiaDeTrabajoEscribeEnLosAcumuladoresDeSuMaestra) {
+  auto maestra = sala(3, 10);
+  auto copia = sala(3, 10);
+  copia->salaMaestra = maestra.get();
+  copia->globs_->idHilo = 2;
+  maestra->acumuladores = std::make_unique<TAcumuladores_Sim>(*maestra->globs_, 10);
+  copia->Simular(1, true, 4, 6);
+
+  const TAcumuladores_Sim& a = *maestra->acumuladores;
+  const double t3 = serie(copia->globs_->fActPaso, 3);
+  for (int32_t k = 1; k <= 10; ++k) {
+    SCOPED_TRACE(k);
+    const bool suya = k >= 4 && k <= 6;
+    EXPECT_EQ(a.cerrada[static_cast<size_t>(k - 1)], suya ? 1 : 0);
+    EXPECT_NEAR(a.costoTotal[static_cast<size_t>(k - 1)], suya ? t3 : 0.0, 1e-12);
+  }
+  EXPECT_TRUE(fs::exists(ruta("vorpex_31_Base_d00004a00006h1.xlt")));
+  EXPECT_FALSE(fs::exists(copia->nombreArchivoSimCosto()));
+  EXPECT_EQ(copia->costoEsperadoSim, 0.0);
+  EXPECT_NE(maestra->acumuladores, nullptr);  // the master's stay for its summary
+}
+
+// Each chronicle's end-of-chronicle state file, when the room asks for it.
+TEST_F(SimulacionTest, ArchivosDeEstadoDeFinDeCronica) {
+  class TDemandaConEstado : public TDemandaDespacho {
+   public:
+    using TDemandaDespacho::TDemandaDespacho;
+    void EscribirEstadoFinCronica(std::ostream& f) override { f << nombre << '\t' << globs->kCronica << '\n'; }
+  };
+  auto s = sala(2, 2);
+  s->flg_ImprimirArchivos_Estado_Fin_Cron = true;
+  s->listaDeActores.Add(&agregarA(*s->dems, std::make_unique<TDemandaConEstado>(
+                                                "DE", static_cast<TNodo*>(s->nods->getItem(0)), TDAofNReal{0.0}, 1.0)));
+  s->Simular(0, false, 0, 0);
+  EXPECT_EQ(leerArchivo(ruta("estado_fin_cron_31x1_Base.xlt")), "DE\t1\n");
+  EXPECT_EQ(leerArchivo(ruta("estado_fin_cron_31x2_Base.xlt")), "DE\t2\n");
+}
+
 // ---------------------------------------------------------------------------
 // A stop request and a failing step.
 
