@@ -350,6 +350,22 @@ TEST_F(SimulacionTest, DetenidaEnLaCuartaCronicaCuentaCuatro) {
   EXPECT_NE(alertas[0].find("4 de 10"), std::string::npos) << alertas[0];
 }
 
+TEST_F(SimulacionTest, DetenidaAntesDeLaPrimeraCronica) {
+  auto s = sala(3, 10);
+  s->globs_->abortar = true;
+  s->Simular(0, true, 0, 0);
+  EXPECT_EQ(s->globs_->estado, CES_SIMULACION_TERMINADA);
+  EXPECT_EQ(leerArchivo(s->nombreArchivoSimCosto()), "--- ERRRO --- NCronicas: 0\n");
+  EXPECT_EQ(s->costoEsperadoSim, 0.0);
+  EXPECT_EQ(s->VaRSim, 0.0);
+  EXPECT_EQ(s->CVaRSim, 0.0);
+  const TArchivoResultados r = leerResultados(s->nombreArchivoResultados(0, 1, 10));
+  EXPECT_TRUE(r.bloques.empty());
+  EXPECT_EQ(r.cierre.size(), 2u);
+  ASSERT_EQ(alertas.size(), 1u);
+  EXPECT_NE(alertas[0].find("0 de 10"), std::string::npos) << alertas[0];
+}
+
 TEST_F(SimulacionTest, PasoQueFallaDejaElArchivoSinCierreYRestauraTodo) {
   auto s = sala(4, 3);
   s->listaDeActores.Add(&agregarA(
@@ -448,6 +464,11 @@ TEST_F(SimulacionTest, EntradasRechazadas) {
        },
        simular,
        {"archivo/sub/"},
+       false},
+      {"archivo de resultados imposible",
+       [](TSalaDeJuego&, const CarpetaTemporal& c) { fs::create_directory(c / "vorpex_31_Base_d00001a00002h0.xlt"); },
+       simular,
+       {"vorpex_31_Base_d00001a00002h0.xlt"},
        false},
       {"varios hilos",
        [](TSalaDeJuego&, const CarpetaTemporal&) {},
