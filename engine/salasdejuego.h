@@ -34,6 +34,14 @@
 // index) and raises its message; a dump that fails only leaves a console
 // note.
 //
+// Simulation (salasdejuego_simulacion.cpp) and its result files
+// (salasdejuego_resultadossim.cpp): Simular runs one room over a range of
+// chronicles, SimularSala is the window's entry. The run's accumulators are
+// TAcumuladores_Sim (acumuladores.h), the CO2 factors
+// TCalculadorEmisionesCO2 (co2.h), the cells' number forms formasnumericas.h.
+// The run results (expected cost, VaR, CVaR) are costoEsperadoSim, VaRSim
+// and CVaRSim; the Parts' CF is the globals' adminEstados.
+//
 // Where the pieces name one thing apart:
 // - Hook lists come from the hooks each class declares (hooksDeclarados);
 //   for a slaving wrapper the lists of PosicionarseEnEstrellita,
