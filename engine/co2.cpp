@@ -25,20 +25,14 @@ double suma(const std::vector<double>& a) {
   return s;
 }
 
-// The fields of the generator bases, as the CO2 factors read them.
-template <class G>
-TCalculadorEmisionesCO2::TPlanta plantaDe(const G& gen) {
+// What the factors read of a generator.
+TCalculadorEmisionesCO2::TPlanta plantaDe(const TGenerador& gen) {
   TCalculadorEmisionesCO2::TPlanta p;
   p.nombre = gen.nombre;
   p.nacimiento = gen.nacimiento;
-  if constexpr (requires { gen.TonCO2xMWh, gen.LowCostMustRun, gen.CleanDevelopmentMechanism; }) {
-    p.TonCO2xMWh = gen.TonCO2xMWh;
-    p.LowCostMustRun = gen.LowCostMustRun;
-    p.CleanDevelopmentMechanism = gen.CleanDevelopmentMechanism;
-  } else {
-    throw std::runtime_error("TCalculadorEmisionesCO2: el generador " + gen.nombre +
-                             " no declara sus emisiones (TonCO2xMWh, LowCostMustRun, CleanDevelopmentMechanism)");
-  }
+  p.TonCO2xMWh = gen.TonCO2xMWh;
+  p.LowCostMustRun = gen.LowCostMustRun;
+  p.CleanDevelopmentMechanism = gen.CleanDevelopmentMechanism;
   p.P = &gen.P;
   return p;
 }

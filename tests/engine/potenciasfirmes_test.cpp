@@ -28,7 +28,7 @@ class TTermicaFirme : public TGTer {
     conFichasPorDefecto(*this);
   }
   NReal base;
-  NReal PotenciaFirme() override { return base + globs->kPaso; }
+  NReal PotenciaFirme() const override { return base + globs->kPaso; }
   void EscribirEncabezadoPFirme(std::ostream& f, int32_t k) const override {
     f << '\t' << (k == 0 ? nombre : k == 1 ? std::string("[MW]") : std::string("PFirme"));
   }

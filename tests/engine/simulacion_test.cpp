@@ -317,6 +317,52 @@ TEST_F(SimulacionTest, ArchivosDeEstadoDeFinDeCronica) {
   EXPECT_EQ(leerArchivo(ruta("estado_fin_cron_31x2_Base.xlt")), "DE\t2\n");
 }
 
+// With Calcular_EmisionesCO2 a run that writes files writes the CO2 file
+// too: one year row per chronicle, from the plants' dispatched power. A
+// worker's file carries its range and number, so workers never share one.
+TEST_F(SimulacionTest, EmisionesCO2DeLaCorrida) {
+  auto conPlantas = [](TSalaDeJuego& s) {
+    s.globs_->Calcular_EmisionesCO2 = true;
+    s.globs_->FactorEmisiones_MargenOperativoTipo = 1;
+    auto* t = static_cast<TGenerador*>(s.gens->getItem(0));
+    t->TonCO2xMWh = 0.5;
+    t->LowCostMustRun = false;
+    // Four idle plants more: the build margin needs five.
+    for (int i = 0; i < 4; ++i) {
+      auto& g = agregarA(*s.gens, std::make_unique<TTermicaDespacho>(
+                                      "R" + std::to_string(i), static_cast<TNodo*>(s.nods->getItem(0)), 90.0, 1.0));
+      g.LowCostMustRun = false;
+      g.TonCO2xMWh = 1.0;
+      s.listaDeActores.Add(&g);
+    }
+  };
+  auto s = sala(4, 2);
+  conPlantas(*s);
+  s->Simular(0, true, 0, 0);
+  EXPECT_EQ(s->calculadorCO2, nullptr);
+  const std::vector<std::string> l = lineas(leerArchivo(ruta("vorpex_CO2_31x2.xlt")));
+  ASSERT_EQ(l.size(), 2u * 5u);
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c + 1);
+    EXPECT_TRUE(l[1 + 5 * c].starts_with("CRONICA:\t" + std::to_string(c + 1) + "\t")) << l[1 + 5 * c];
+    const TFila nombres = celdas(l[3 + 5 * c]), fila = celdas(l[4 + 5 * c]);
+    ASSERT_EQ(fila.size(), nombres.size());
+    EXPECT_EQ((TFila{nombres[2], nombres[3]}), (TFila{"T", "R0"}));
+    EXPECT_EQ((TFila{fila[0], fila[1]}), (TFila{"2021", "96"}));
+    EXPECT_NEAR(num(fila[2]), 4 * 24.0, 1e-9);           // T: 1 MW over four days
+    EXPECT_NEAR(num(fila[2 + 5]), 4 * 12.0, 1e-9);       // its emissions
+    EXPECT_NEAR(num(fila[2 + 10 + 5 + 1]), 0.5, 1e-12);  // EF_OM_Simple
+  }
+
+  auto maestra = sala(4, 10);
+  auto copia = sala(4, 10);
+  conPlantas(*copia);
+  copia->salaMaestra = maestra.get();
+  maestra->acumuladores = std::make_unique<TAcumuladores_Sim>(*maestra->globs_, 10);
+  copia->Simular(1, true, 3, 4);
+  EXPECT_TRUE(fs::exists(ruta("vorpex_CO2_31x2_d3a4h1.xlt")));
+}
+
 // ---------------------------------------------------------------------------
 // A stop request and a failing step.
 
