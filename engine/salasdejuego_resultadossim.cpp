@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -271,6 +272,8 @@ void TSalaDeJuego::ImprimirPotenciasFirmes() {
   const size_t nT = termicas.size();
   std::vector<int32_t> anios, meses;
   std::vector<double> potencias;  // [step][plant]
+  std::ostringstream fila;
+  fila.imbue(std::locale::classic());
   auto cierre = [&fp] { fp << "Fin simulación: \t" << TFecha(ahoraDt()).AsStr() << '\n'; };
   try {
     encabezado(fp);
@@ -280,12 +283,16 @@ void TSalaDeJuego::ImprimirPotenciasFirmes() {
       g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
       anios.push_back(g.FechaInicioDelPaso.anio());
       meses.push_back(g.FechaInicioDelPaso.mes());
-      fp << g.kPaso << '\t' << fechaYMD(g.FechaInicioDelPaso);
+      // A row goes to the file whole: a plant that fails halfway leaves no
+      // broken row in front of the closing line.
+      fila.str({});
+      fila << g.kPaso << '\t' << fechaYMD(g.FechaInicioDelPaso);
       for (TGTer* t : termicas) {
         potencias.push_back(t->PotenciaFirme());
-        t->EscribirPFirme(fp);
+        t->EscribirPFirme(fila);
       }
-      fp << '\n';
+      fila << '\n';
+      fp << fila.str();
       g.setPaso(g.kPaso + 1);
     }
     g.estado = CES_SIMULACION_TERMINADA;

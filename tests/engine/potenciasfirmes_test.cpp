@@ -96,6 +96,27 @@ TEST(PotenciasFirmes, FilasPorPasoYMediasMensuales) {
   }
 }
 
+TEST(PotenciasFirmes, UnaFallaDejaLaLineaDeCierre) {
+  class TTermicaQueFalla : public TTermicaFirme {
+   public:
+    using TTermicaFirme::TTermicaFirme;
+    NReal PotenciaFirme() const override {
+      if (globs->kPaso == 3) throw std::runtime_error("TTermicaQueFalla: sin potencia firme en el paso 3");
+      return TTermicaFirme::PotenciaFirme();
+    }
+  };
+  registrarClasesDeSala();
+  CarpetaTemporal tmp;
+  auto s = salaSemanal(tmp.ruta.string(), true);
+  s->listaDeActores.Add(
+      &agregarA(*s->gens, std::make_unique<TTermicaQueFalla>("TF", static_cast<TNodo*>(s->nods->getItem(0)), 1.0)));
+  EXPECT_THROW(s->ImprimirPotenciasFirmes(), std::runtime_error);
+  const std::vector<std::string> paso = lineas(leerArchivo(tmp / "potencias_Termicas_Firmes_porpaso_Base.xlt"));
+  ASSERT_FALSE(paso.empty());
+  EXPECT_TRUE(paso.back().starts_with("Fin simulación: \t")) << paso.back();
+  EXPECT_TRUE(paso[paso.size() - 2].starts_with("2\t2019-02-04\t")) << paso[paso.size() - 2];
+}
+
 TEST(PotenciasFirmes, TablaDeUnidadesDisponibles) {
   registrarClasesDeSala();
   CarpetaTemporal tmp;
