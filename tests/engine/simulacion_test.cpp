@@ -573,6 +573,18 @@ TEST_F(SimulacionTest, OrdenDeLosEventos) {
   EXPECT_GT(s->costoEsperadoSim, 0.0);
 }
 
+// The template hand-off is not part of this build: SimularSala says which
+// active templates it left unfilled instead of passing over them silently.
+TEST_F(SimulacionTest, PlantillasActivasSinLlenarSeAvisan) {
+  auto s = sala(2, 1);
+  pruebas::escribirArchivo(ruta("plantilla.txt"), "VERSION=17\n");
+  s->PlantillasVorpex3->Add(std::make_unique<TPlantillaVorpex3_rec>(0, "p", true, ruta("plantilla.txt")));
+  s->PlantillasVorpex3->Add(std::make_unique<TPlantillaVorpex3_rec>(0, "q", false, ruta("plantilla.txt")));
+  s->SimularSala(0, -1);
+  ASSERT_EQ(alertas.size(), 1u);
+  EXPECT_NE(alertas[0].find("plantilla.txt"), std::string::npos) << alertas[0];
+}
+
 // ---------------------------------------------------------------------------
 // Old results files.
 
