@@ -40,7 +40,8 @@
 // TAcumuladores_Sim (acumuladores.h), the CO2 factors
 // TCalculadorEmisionesCO2 (co2.h), the cells' number forms formasnumericas.h.
 // The run results (expected cost, VaR, CVaR) are costoEsperadoSim, VaRSim
-// and CVaRSim; the Parts' CF is the globals' adminEstados.
+// and CVaRSim; the cost function named CF elsewhere is the globals'
+// adminEstados.
 //
 // Where the pieces name one thing apart:
 // - Hook lists come from the hooks each class declares (hooksDeclarados);
