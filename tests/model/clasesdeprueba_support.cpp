@@ -27,6 +27,9 @@ std::string carpetaTemporal() {
   static int n = 0;
   auto p = std::filesystem::temp_directory_path() /
            ("zelbar_objmodel_" + std::to_string(getpid()) + "_" + std::to_string(++n));
+  // A folder left by an earlier run whose process had the same id would
+  // hold its files: tests expecting a fresh folder would see them.
+  std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   return p.string();
 }
