@@ -80,7 +80,10 @@ void TCosaParticipeDeMercado::EscribirEncabezadoVariables(std::ostream& f, int32
 }
 
 void TCosaParticipeDeMercado::EscribirValoresVariables(std::ostream& f) {
-  for (const auto& v : varDefsPublicadas->items) f << '\t' << v->valorStr();
+  for (const auto& v : varDefsPublicadas->items) {
+    f << '\t';
+    v->escribirValor(f);
+  }
 }
 
 void TCosaParticipeDeMercado::publicar(const std::string& nombre_, const char* operacion) {

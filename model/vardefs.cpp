@@ -1,6 +1,8 @@
 #include "model/vardefs.h"
 
+#include <charconv>
 #include <cmath>
+#include <ostream>
 #include <stdexcept>
 
 #include "model/auxiliares.h"
@@ -56,6 +58,8 @@ std::string formatoCientificoVarDef(NReal x, int32_t precision, int32_t decimale
 TVarDef::TVarDef(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_)
     : propietario(propietario_), nombre(std::move(nombre_)), unidades(std::move(unidades_)) {}
 
+void TVarDef::escribirValor(std::ostream& f) const { f << valorStr(); }
+
 std::string TVarDef::nombrePropietario() const { return propietario ? propietario->nombre : std::string(); }
 
 void TVarDef::faltaValor() const {
@@ -105,6 +109,10 @@ TVarDef_NR::TVarDef_NR(TCosaConNombre* propietario_, std::string nombre_, std::s
 
 std::string TVarDef_NR::valorStr() const { return formatoCientificoVarDef(valor(), precision, decimales); }
 std::string TVarDef_NR::valorStrArchi() const { return valorStr(); }
+void TVarDef_NR::escribirValor(std::ostream& f) const {
+  char b[kLargoMaxExponente];
+  f.write(b, static_cast<std::streamsize>(FloatToStrExponenteEn(b, valor(), precision, decimales)));
+}
 NReal TVarDef_NR::AsNR() const { return valor(); }
 int32_t TVarDef_NR::AsNI() const { return nint(valor()); }
 TDAofNReal TVarDef_NR::AsVNR() const { return {valor()}; }
@@ -138,6 +146,11 @@ TVarDef_NI::TVarDef_NI(TCosaConNombre* propietario_, std::string nombre_, std::s
 
 std::string TVarDef_NI::valorStr() const { return IntToStr(valor()); }
 std::string TVarDef_NI::valorStrArchi() const { return valorStr(); }
+void TVarDef_NI::escribirValor(std::ostream& f) const {
+  char b[16];
+  const auto r = std::to_chars(b, b + sizeof b, valor());
+  f.write(b, r.ptr - b);
+}
 NReal TVarDef_NI::AsNR() const { return valor(); }
 int32_t TVarDef_NI::AsNI() const { return valor(); }
 TDAofNReal TVarDef_NI::AsVNR() const { return {static_cast<NReal>(valor())}; }
@@ -262,6 +275,14 @@ std::string TVarDef_VNR::valorStr() const {
     r += formatoCientificoVarDef((*arreglo)[k], precision, decimales);
   }
   return r;
+}
+
+void TVarDef_VNR::escribirValor(std::ostream& f) const {
+  char b[kLargoMaxExponente];
+  for (size_t k = 0; k < arreglo->size(); ++k) {
+    if (k > 0) f << kTab;
+    f.write(b, static_cast<std::streamsize>(FloatToStrExponenteEn(b, (*arreglo)[k], precision, decimales)));
+  }
 }
 
 std::string TVarDef_VNR::valorStrArchi() const {

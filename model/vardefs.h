@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ class TVarDef {
                            std::string& poste_) const;
 
   virtual std::string valorStr() const = 0;
+  // The text of valorStr written to f; the numeric kinds write it without
+  // building a string, so the results rows of every step allocate nothing.
+  virtual void escribirValor(std::ostream& f) const;
   virtual NReal AsNR() const = 0;
   virtual int32_t AsNI() const = 0;
   virtual TDAofNReal AsVNR() const = 0;
@@ -111,6 +115,7 @@ class TVarDef_NR : public TVarDef {
              int32_t decimales_, NReal& valor);
 
   ZELBAR_VARDEF_VALOR
+  void escribirValor(std::ostream& f) const override;
 
  protected:
   TVarDef_NR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t precision_,
@@ -126,6 +131,7 @@ class TVarDef_NI : public TVarDef {
   TVarDef_NI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t& valor);
 
   ZELBAR_VARDEF_VALOR
+  void escribirValor(std::ostream& f) const override;
 
  protected:
   TVarDef_NI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_);
@@ -205,6 +211,7 @@ class TVarDef_VNR : public TVarDef_V {
               int32_t decimales_, TDAofNReal& arreglo_, bool porPoste_);
 
   ZELBAR_VARDEF_VALOR
+  void escribirValor(std::ostream& f) const override;
 
   ZELBAR_VARDEF_ELEMENTOS
 

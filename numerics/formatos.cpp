@@ -1,5 +1,6 @@
 #include "numerics/formatos.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -99,6 +100,54 @@ std::string conMiles(const std::string& s) {
 
 }  // namespace
 
+size_t FloatToStrExponenteEn(char* buf, double x, int precision, int digits) {
+  if (!std::isfinite(x)) {
+    const char* t = std::isnan(x) ? "Nan" : (x > 0 ? "+Inf" : "-Inf");
+    const size_t n = std::strlen(t);
+    std::memcpy(buf, t, n);
+    return n;
+  }
+  precision = precision < 1 ? 1 : (precision > 17 ? 17 : precision);
+  digits = digits < 0 ? 0 : (digits > 4 ? 4 : digits);
+  // The exact expansion is far longer than 17 digits, so the digit after the
+  // last kept one is always there to round on.
+  char t[96];
+  const auto r = std::to_chars(t, t + sizeof t, std::fabs(x), std::chars_format::scientific, 60);
+  const char* e = std::find(t, r.ptr, 'e');
+  char dig[64];
+  int nd = 0;
+  for (const char* p = t; p < e; ++p)
+    if (*p != '.') dig[nd++] = *p;
+  int ex = 0;
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, ex);
+  if (x == 0.0) {
+    ex = 0;
+  } else if (dig[precision] >= '5') {
+    int k = precision - 1;
+    while (k >= 0 && dig[k] == '9') dig[k--] = '0';
+    if (k >= 0) {
+      ++dig[k];
+    } else {  // 9.99.. -> 1.00..E+1
+      dig[0] = '1';
+      ++ex;
+    }
+  }
+  size_t n = 0;
+  if (x < 0.0) buf[n++] = '-';
+  buf[n++] = dig[0];
+  if (precision > 1) {
+    buf[n++] = '.';
+    for (int k = 1; k < precision; ++k) buf[n++] = dig[k];
+  }
+  buf[n++] = 'E';
+  buf[n++] = ex < 0 ? '-' : '+';
+  char ed[8];
+  const auto re = std::to_chars(ed, ed + sizeof ed, ex < 0 ? -ex : ex);
+  for (int k = static_cast<int>(re.ptr - ed); k < digits; ++k) buf[n++] = '0';
+  for (const char* p = ed; p < re.ptr; ++p) buf[n++] = *p;
+  return n;
+}
+
 std::string FloatToStrF(double x, TFloatFormat fmt, int precision, int digits) {
   if (!std::isfinite(x)) return noFinito(x);
   if (precision < 1) precision = 1;
@@ -107,12 +156,8 @@ std::string FloatToStrF(double x, TFloatFormat fmt, int precision, int digits) {
   std::string dig;
   switch (fmt) {
     case TFloatFormat::ffExponent: {
-      int e = x == 0.0 ? 0 : digitosSignificativos(x, precision, dig);
-      if (x == 0.0) dig.assign(precision, '0');
-      std::string r = (x < 0) ? "-" : "";
-      r += dig[0];
-      if (precision > 1) r.append(1, '.').append(dig, 1);
-      return r + exponente(e, digits > 4 ? 4 : digits);
+      char buf[kLargoMaxExponente];
+      return std::string(buf, FloatToStrExponenteEn(buf, x, precision, digits));
     }
     case TFloatFormat::ffGeneral: {
       if (x == 0.0) return "0";

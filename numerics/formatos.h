@@ -3,6 +3,7 @@
 // to write and read numbers; nothing here consults or changes the locale.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber };
 // ffExponent when the integer part has more than `precision` digits; ffNumber
 // is ffFixed with " " as thousands separator.
 std::string FloatToStrF(double x, TFloatFormat fmt, int precision, int digits);
+
+// The ffExponent form (or the non-finite texts) written into buf, which
+// holds at least kLargoMaxExponente chars; returns its length. Allocates
+// nothing, for rows written at every step.
+inline constexpr size_t kLargoMaxExponente = 32;
+size_t FloatToStrExponenteEn(char* buf, double x, int precision, int digits);
 
 // ffGeneral with 15 significant digits.
 std::string FloatToStr(double x);

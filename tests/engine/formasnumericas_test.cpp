@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -54,6 +55,11 @@ TEST(FormasNumericas, IgualesAlFormatoExponenteGeneralYAlEscritoEnFlujo) {
   }
   EXPECT_EQ(real12(-0.0), "0.00000000000E+0");
   EXPECT_EQ(real12(-9.9999999999999), "-1.00000000000E+1");  // the carry reaches the exponent
+  // Non-finite cells keep the library's texts; realStd still leads with its blank.
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(real12(inf), "+Inf");
+  EXPECT_EQ(realStd(-inf), " -Inf");
+  EXPECT_EQ(realStd(std::numeric_limits<double>::quiet_NaN()), " Nan");
 }
 
 TEST(FormasNumericas, UnaLocalDeComaNoCambiaNada) {

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ struct Duenio : TCosaConNombre {
   }
 };
 
+// What a results row gets: the text written straight to the stream.
+std::string escrito(const TVarDef& d) {
+  std::ostringstream f;
+  d.escribirValor(f);
+  return f.str();
+}
+
 TEST(VarDefs, ValueTextsOfEveryKind) {
   struct Caso {
     NReal x;
@@ -70,6 +78,12 @@ TEST(VarDefs, ValueTextsOfEveryKind) {
     TVarDef_NR d(nullptr, "x", "-", c.precision, c.decimales, v);
     EXPECT_EQ(d.valorStr(), c.texto) << c.x << " " << c.precision << " " << c.decimales;
     EXPECT_EQ(d.valorStrArchi(), c.texto);
+    EXPECT_EQ(escrito(d), c.texto);
+  }
+  for (NReal x : {std::numeric_limits<NReal>::quiet_NaN(), std::numeric_limits<NReal>::infinity(),
+                  -std::numeric_limits<NReal>::infinity(), -0.0, 5e-324, 1.7976931348623157e308}) {
+    TVarDef_NR d(nullptr, "x", "-", 17, 4, x);
+    EXPECT_EQ(escrito(d), d.valorStr()) << x;
   }
 
   Duenio g;
@@ -83,7 +97,10 @@ TEST(VarDefs, ValueTextsOfEveryKind) {
       {"Pp", "1.50000E+00\t-2.00000E+00\t1.25000E-03"},
       {"c", "4\t-7"},
   };
-  for (auto [nombre, texto] : esperados) EXPECT_EQ(BuscarVarDef(g, nombre)->valorStr(), texto) << nombre;
+  for (auto [nombre, texto] : esperados) {
+    EXPECT_EQ(BuscarVarDef(g, nombre)->valorStr(), texto) << nombre;
+    EXPECT_EQ(escrito(*BuscarVarDef(g, nombre)), texto) << nombre;
+  }
   g.activo = false;
   EXPECT_EQ(BuscarVarDef(g, "on")->valorStr(), "False");
 
