@@ -28,21 +28,11 @@
 #include "sources/fuentesintetizador.h"
 #include "sources/pronostico.h"
 #include "statespace/estados.h"
+#include "tests/model/contadorasignaciones.h"
 
 namespace {
-std::atomic<uint64_t> nAsignaciones{0};
-}
-
-[[gnu::noinline]] void* operator new(std::size_t n) {
-  nAsignaciones.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t n) { return operator new(n); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+auto& nAsignaciones = zelbar::pruebas::asignaciones;
+}  // namespace
 
 namespace zelbar {
 namespace {

@@ -16,28 +16,9 @@
 
 #include "tests/engine/despachoprueba.h"
 #include "tests/model/carpetatemporal.h"
+#include "tests/model/contadorasignaciones.h"
 
-namespace {
-
-std::atomic<long> asignaciones{0};
-
-}  // namespace
-
-void* operator new(size_t n) {
-  asignaciones.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-// GCC cannot see that these deletes pair with the malloc of the new above.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+using zelbar::pruebas::asignaciones;
 
 namespace zelbar {
 namespace {

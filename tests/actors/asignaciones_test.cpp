@@ -7,24 +7,7 @@
 #include <new>
 
 #include "tests/actors/salaprueba.h"
-
-namespace {
-thread_local bool contando = false;
-thread_local long asignaciones = 0;
-}  // namespace
-
-// The replaced pair is malloc and free on both sides; GCC's check of
-// new/delete pairing cannot see that through the replacement.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  if (contando) ++asignaciones;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tests/model/contadorasignaciones.h"
 
 namespace zelbar::prueba {
 namespace {
@@ -44,18 +27,17 @@ TEST(Asignaciones, HooksDelPasoSinAsignar) {
   sala.simularPaso(1);
   TMIPSimplex& spx = *sala.spx;
 
-  asignaciones = 0;
-  contando = true;
-  for (auto& a : sala.actores) a->InicioCronica();
-  for (TInyeccionPrueba* g : gs) g->SorteosDelPaso(true);
-  int32_t ivar = 1, ivae = 1, ires = 1;
-  n.ContarVariablesYRestricciones(ivar, ivae, ires);
-  n.CargarProblema(spx, 0);
-  n.LeerResultados(spx, 0);
-  for (TInyeccionPrueba* g : gs) g->LeerResultados(spx, 0);
-  n.calcularSpot();
-  contando = false;
-  EXPECT_EQ(asignaciones, 0);
+  const long asignadas = pruebas::contarAsignacionesDelHilo([&] {
+    for (auto& a : sala.actores) a->InicioCronica();
+    for (TInyeccionPrueba* g : gs) g->SorteosDelPaso(true);
+    int32_t ivar = 1, ivae = 1, ires = 1;
+    n.ContarVariablesYRestricciones(ivar, ivae, ires);
+    n.CargarProblema(spx, 0);
+    n.LeerResultados(spx, 0);
+    for (TInyeccionPrueba* g : gs) g->LeerResultados(spx, 0);
+    n.calcularSpot();
+  });
+  EXPECT_EQ(asignadas, 0);
 }
 
 }  // namespace

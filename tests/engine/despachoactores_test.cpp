@@ -27,34 +27,12 @@
 #include "tests/engine/despachoprueba.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/model/carpetatemporal.h"
-
-namespace {
-std::atomic<long> asignaciones{0};
-}  // namespace
-
-// Every allocation of this program is counted.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-  asignaciones.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tests/model/contadorasignaciones.h"
 
 namespace zelbar {
 namespace {
 
 using pruebas::CarpetaTemporal;
-
-template <class F>
-long contar(F&& f) {
-  const long antes = asignaciones.load();
-  f();
-  return asignaciones.load() - antes;
-}
 
 void registrarClases() {
   static const bool hecho = [] {
@@ -295,7 +273,7 @@ TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
     TGlobs& g = *s.globs_;
     for (int k = 2; k <= 6; ++k) {
       SCOPED_TRACE(k);
-      const long antes = contar([&] {
+      const long antes = pruebas::contarAsignaciones([&] {
         g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
         s.InicioDelPaso();
         s.SorteosDelPaso(true);
@@ -304,8 +282,8 @@ TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
         s.ExportarEstadoActores(true);
         s.CalcularValoresHorarios();
       });
-      const long pasada = contar([&] { s.PasadasDelPaso(); });
-      const long despues = contar([&] {
+      const long pasada = pruebas::contarAsignaciones([&] { s.PasadasDelPaso(); });
+      const long despues = pruebas::contarAsignaciones([&] {
         s.CalcularSpots();
         s.CalcularPMediaDespachada();
         s.EvolucionarEstado();
@@ -314,7 +292,7 @@ TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
       EXPECT_EQ(antes, 0);
       EXPECT_EQ(despues, 0);
       // What the solver allocates solving this problem again.
-      EXPECT_EQ(pasada, contar([&] { s.spx->resolver(); }));
+      EXPECT_EQ(pasada, pruebas::contarAsignaciones([&] { s.spx->resolver(); }));
     }
   }
 }

@@ -11,38 +11,10 @@
 #include "numerics/mipsimplex.h"
 #include "tests/engine/despachoprueba.h"
 #include "tests/model/carpetatemporal.h"
-
-namespace {
-
-std::atomic<long> asignaciones{0};
-
-}  // namespace
-
-void* operator new(size_t n) {
-  asignaciones.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-// GCC cannot see that these deletes pair with the malloc of the new above.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "tests/model/contadorasignaciones.h"
 
 namespace zelbar {
 namespace {
-
-template <class F>
-long contar(F&& f) {
-  const long antes = asignaciones.load();
-  f();
-  return asignaciones.load() - antes;
-}
 
 TEST(MemoriaDelPaso, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
   pruebas::CarpetaTemporal tmp;
@@ -60,7 +32,7 @@ TEST(MemoriaDelPaso, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
     auto* d = static_cast<prueba::TDemandaDespacho*>(s->dems->getItem(paso % 10));
     d->PD[0] += 30.0;
     g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
-    const long antesDeLasPasadas = contar([&] {
+    const long antesDeLasPasadas = pruebas::contarAsignaciones([&] {
       s->InicioDelPaso();
       s->SorteosDelPaso(true);
       s->CalcularSalidasDelPaso(true);
@@ -68,8 +40,8 @@ TEST(MemoriaDelPaso, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
       s->ExportarEstadoActores(true);
       s->CalcularValoresHorarios();
     });
-    const long pasada = contar([&] { s->PasadasDelPaso(); });
-    const long despues = contar([&] {
+    const long pasada = pruebas::contarAsignaciones([&] { s->PasadasDelPaso(); });
+    const long despues = pruebas::contarAsignaciones([&] {
       s->CalcularSpots();
       s->CalcularPMediaDespachada();
       s->CalcularGradientesDeInversion();
@@ -81,7 +53,7 @@ TEST(MemoriaDelPaso, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
     EXPECT_EQ(s->spx.get(), spx);
     // The solver solving this step's problem again allocates what it did
     // inside the pass (nothing once it solves in place).
-    const long resolver = contar([&] { s->spx->resolver(); });
+    const long resolver = pruebas::contarAsignaciones([&] { s->spx->resolver(); });
     EXPECT_EQ(pasada, resolver);
   }
 }

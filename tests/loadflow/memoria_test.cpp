@@ -8,35 +8,12 @@
 
 #include "loadflow/flucar.h"
 #include "redraw_support.h"
-
-namespace {
-thread_local bool tlContar = false;
-thread_local long tlReservas = 0;
-
-void* reservar(std::size_t n) {
-  if (tlContar) ++tlReservas;
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return reservar(n); }
-void* operator new[](std::size_t n) { return reservar(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/model/contadorasignaciones.h"
 
 namespace zelbar::pruebas {
 namespace {
 
-long reservasDe(auto&& f) {
-  tlReservas = 0;
-  tlContar = true;
-  f();
-  tlContar = false;
-  return tlReservas;
-}
+long reservasDe(auto&& f) { return contarAsignacionesDelHilo(f); }
 
 TEST(MemoriaFlucar, ReResolverTrasCambiarCargasNoReservaMemoria) {
   std::ostream nulo(nullptr);  // the solver's lines go nowhere, without a buffer
