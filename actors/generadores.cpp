@@ -179,6 +179,62 @@ void TGeneradorHidraulico::fijarCoeficientesDhQE(NReal ca, NReal cb) {
   dhMax = QEMax > 0.0 ? (cbQE * QEMax + caQE) * QEMax : 0.0;
 }
 
+TGeneradorHidraulico::TUnidadesDelPaso TGeneradorHidraulico::unidadesDelPaso(bool sortear, bool forzado, NReal Pmax_Gen,
+                                                                             NReal Qmax_Turb, NReal fDispo) {
+  TUnidadesDelPaso u;
+  if (forzado || globs->ObligarDisponibilidad_1_Corrida) {
+    u.n = fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0);
+    u.potencia = Pmax_Gen;
+    u.caudal = Qmax_Turb;
+  } else if (sortear) {
+    u.n = sortearDisponibles(0);
+    u.potencia = Pmax_Gen;
+    u.caudal = Qmax_Turb;
+  } else {
+    u.n = fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0);
+    u.potencia = Pmax_Gen * fDispo;
+    u.caudal = Qmax_Turb * fDispo;
+  }
+  return u;
+}
+
+void TGeneradorHidraulico::ajustarListaDeFichas() {
+  if (!lpd) lpd = std::make_unique<TFichasLPD>(capa, "lpd", this, ClaseDeFicha());
+  lpd->propietario = this;
+  lpd->claseFicha = ClaseDeFicha();
+}
+
+void TGeneradorHidraulico::prepararListaDeFichas(TCatalogo* catalogo, TSetFicha fichaActiva) {
+  lpd->expandirFichas(catalogo, globs);
+  lpd->PrepararConProcCambio(this, *globs->actualizadorFichas, std::move(fichaActiva), {},
+                             [](TCosaConNombre& dueno) { dueno.cambioFichaPD(); });
+}
+
+void TGeneradorHidraulico::sinFichaEnVigor(const char* operacion) const {
+  throw std::runtime_error(ClassName() + "." + operacion + ": " + ClaseNombre() + " no tiene ficha en vigor" +
+                           (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
+}
+
+void TGeneradorHidraulico::cargarErogadosAguasArriba(TSimplex& spx, const TFichaLPD& f,
+                                                     const TListaCentralesAguasArriba& lista, NReal valorAgua) const {
+  for (int32_t i = 0; i < lista.Count(); ++i) {
+    const TFichaCentralAguasArriba* e = lista.getItem(i);
+    if (e == nullptr || e->central == nullptr)
+      throw std::runtime_error(ClassName() + ".CargarAportesDeCentralesAguasArriba: " + ClaseNombre() + ", ficha del " +
+                               f.fecha.AsStrYMD() + ": la entrada " + std::to_string(i + 1) +
+                               " de \"centralesAguasArriba\" no da \"central\"");
+    e->central->CargarErogadoEnCentralAguasAbajo(ires1, spx, e->coef, valorAgua);
+  }
+}
+
+NReal& TGeneradorHidraulico::auxiliarEstrella(const std::shared_ptr<TMatOfNReal>& m, int32_t i, int32_t k,
+                                              const std::string& quien) {
+  if (!m || i < 0 || static_cast<size_t>(i) >= m->size() || k < 0 || static_cast<size_t>(k) >= (*m)[i].size())
+    throw std::runtime_error(quien + ": no hay valor auxiliar " + std::to_string(i) + " en la estrella " +
+                             std::to_string(k));
+  return (*m)[static_cast<size_t>(i)][static_cast<size_t>(k)];
+}
+
 // ---------------------------------------------------------------------------
 // TFichaCentralAguasArriba, TListaCentralesAguasArriba
 

@@ -76,6 +76,8 @@ class TGeneradorPostizador : public TGenerador {
   void PrepararPaso() override;
 };
 
+class TListaCentralesAguasArriba;
+
 class TGeneradorHidraulico : public TGenerador {
  public:
   TDAofNReal Dual_QErogadoMin;  // per poste
@@ -108,6 +110,32 @@ class TGeneradorHidraulico : public TGenerador {
 
   // With cbQE >= -eps the curve has no maximum: QEMax and dhMax 1e30.
   void fijarCoeficientesDhQE(NReal caQE, NReal cbQE);
+
+ protected:
+  // What the reservoir and run-of-river plants do alike.
+
+  // Units in service in the step and what each one gives: all of them at
+  // full rating when forced or when availability is imposed, a draw when
+  // sortear, else all derated by fDispo.
+  struct TUnidadesDelPaso {
+    int32_t n = 0;
+    NReal potencia = 0.0, caudal = 0.0;  // MW, m3/s per unit
+  };
+  TUnidadesDelPaso unidadesDelPaso(bool sortear, bool forzado, NReal Pmax_Gen, NReal Qmax_Turb, NReal fDispo);
+  // The card list "lpd" after reading: an empty one when the file had none,
+  // owned by this plant and of its card class.
+  void ajustarListaDeFichas();
+  // Expands "lpd" and binds the card in force, calling cambioFichaPD on
+  // each change; the caller clears its pointer first, as expansion frees
+  // the copies it may still hold from an earlier run.
+  void prepararListaDeFichas(TCatalogo* catalogo, TSetFicha fichaActiva);
+  [[noreturn]] void sinFichaEnVigor(const char* operacion) const;
+  // The outflows of the plants upstream into the water balance; an entry
+  // without a plant is refused naming the card f.
+  void cargarErogadosAguasArriba(TSimplex& spx, const TFichaLPD& f, const TListaCentralesAguasArriba& lista,
+                                 NReal valorAgua) const;
+  // The auxiliary real i of star k, refused naming quien when m lacks it.
+  static NReal& auxiliarEstrella(const std::shared_ptr<TMatOfNReal>& m, int32_t i, int32_t k, const std::string& quien);
 };
 
 // An upstream plant and the share of its outflow that reaches this plant.

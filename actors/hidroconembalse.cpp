@@ -257,9 +257,7 @@ void THidroConEmbalse::BeforeRead(int32_t version, int32_t idHilo) {
 void THidroConEmbalse::AfterRead(int32_t version, int32_t idHilo) {
   TGeneradorHidraulico::AfterRead(version, idHilo);
   fichaActiva = nullptr;
-  if (!lpd) lpd = std::make_unique<TFichasLPD>(capa, "lpd", this, ClaseDeFicha());
-  lpd->propietario = this;
-  lpd->claseFicha = ClaseDeFicha();
+  ajustarListaDeFichas();
 }
 
 std::string THidroConEmbalse::InfoAdicional() const { return {}; }
@@ -304,9 +302,7 @@ std::string THidroConEmbalse::enFicha(const TFichaLPD& f) const {
 }
 
 const TFichaHidroConEmbalse& THidroConEmbalse::ficha(const char* operacion) const {
-  if (fichaActiva == nullptr)
-    throw std::runtime_error(ClassName() + "." + operacion + ": " + ClaseNombre() + " no tiene ficha en vigor" +
-                             (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
+  if (fichaActiva == nullptr) sinFichaEnVigor(operacion);
   return *fichaActiva;
 }
 
@@ -445,9 +441,7 @@ void THidroConEmbalse::PrepararFichas(TCatalogo* catalogo) {
   TGeneradorHidraulico::PrepararFichas(catalogo);
   // Expansion frees copies the pointer may still hold from an earlier run.
   fichaActiva = nullptr;
-  lpd->expandirFichas(catalogo, globs);
-  lpd->PrepararConProcCambio(this, *globs->actualizadorFichas, TFichasLPD::vincular(fichaActiva), {},
-                             [](TCosaConNombre& dueno) { dueno.cambioFichaPD(); });
+  prepararListaDeFichas(catalogo, TFichasLPD::vincular(fichaActiva));
   const std::string clase = ClaseDeFicha();
   for (int32_t i = 0; i < lpd->Count(); ++i) {
     TFichaLPD* c = lpd->getItem(i);
@@ -503,17 +497,6 @@ void THidroConEmbalse::verificarForzamiento(const char* operacion) const {
 
 // ---------------------------------------------------------------------------
 // State
-
-namespace {
-
-NReal& auxiliarEstrella(const std::shared_ptr<TMatOfNReal>& m, int32_t i, int32_t k, const std::string& quien) {
-  if (!m || i < 0 || static_cast<size_t>(i) >= m->size() || k < 0 || static_cast<size_t>(k) >= (*m)[i].size())
-    throw std::runtime_error(quien + ": no hay valor auxiliar " + std::to_string(i) + " en la estrella " +
-                             std::to_string(k));
-  return (*m)[static_cast<size_t>(i)][static_cast<size_t>(k)];
-}
-
-}  // namespace
 
 void THidroConEmbalse::DimensionarEstado(int32_t& nCont, int32_t&, int32_t& nAuxR, int32_t&) {
   if (!flg_ValorizadoManual)
@@ -606,19 +589,10 @@ void THidroConEmbalse::SorteosDelPaso(bool sortear) {
       globs->estado == CES_OPTIMIZANDO && aplicarErrorOpt ? (madreUniforme->sortear() - 0.5) * 2.0 * hIniError : 0.0;
   const bool forzado = forzamientoActivo();
   if (forzado) verificarForzamiento("SorteosDelPaso");
-  if (forzado || globs->ObligarDisponibilidad_1_Corrida) {
-    NMaqsDisponibles = fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0);
-    potenciaPorUnidad = f.Pmax_Gen;
-    caudalPorUnidad = f.Qmax_Turb;
-  } else if (sortear) {
-    NMaqsDisponibles = sortearDisponibles(0);
-    potenciaPorUnidad = f.Pmax_Gen;
-    caudalPorUnidad = f.Qmax_Turb;
-  } else {
-    NMaqsDisponibles = fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0);
-    potenciaPorUnidad = f.Pmax_Gen * f.fDispo;
-    caudalPorUnidad = f.Qmax_Turb * f.fDispo;
-  }
+  const TUnidadesDelPaso u = unidadesDelPaso(sortear, forzado, f.Pmax_Gen, f.Qmax_Turb, f.fDispo);
+  NMaqsDisponibles = u.n;
+  potenciaPorUnidad = u.potencia;
+  caudalPorUnidad = u.caudal;
 }
 
 void THidroConEmbalse::calcularAportesYPerdidas() {
@@ -914,14 +888,7 @@ void THidroConEmbalse::CargarProblema(TSimplex& spx, int32_t) {
 
 void THidroConEmbalse::CargarAportesDeCentralesAguasArriba(TSimplex& spx, int32_t) {
   const TFichaHidroConEmbalse& f = ficha("CargarAportesDeCentralesAguasArriba");
-  const TListaCentralesAguasArriba& lista = *f.centralesAguasArriba;
-  for (int32_t i = 0; i < lista.Count(); ++i) {
-    const TFichaCentralAguasArriba* e = lista.getItem(i);
-    if (e == nullptr || e->central == nullptr)
-      throw std::runtime_error(ClassName() + ".CargarAportesDeCentralesAguasArriba: " + enFicha(f) + ": la entrada " +
-                               std::to_string(i + 1) + " de \"centralesAguasArriba\" no da \"central\"");
-    e->central->CargarErogadoEnCentralAguasAbajo(ires1, spx, e->coef, 0.0);
-  }
+  cargarErogadosAguasArriba(spx, f, *f.centralesAguasArriba, 0.0);
 }
 
 void THidroConEmbalse::FijarCotas(TSimplex& spx, int32_t) {

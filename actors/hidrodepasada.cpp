@@ -24,13 +24,6 @@ constexpr NReal kVertimientoMaximo = 9000000.0;  // Hm3: no real limit
 std::string num(NReal x) { return FloatToStrF(x, TFloatFormat::ffGeneral, 10, 0); }
 std::string fijo(NReal x) { return FloatToStrF(x, TFloatFormat::ffFixed, 10, 3); }
 
-NReal& auxiliarEstrella(const std::shared_ptr<TMatOfNReal>& m, int32_t i, int32_t k, const std::string& quien) {
-  if (!m || i < 0 || static_cast<size_t>(i) >= m->size() || k < 0 || static_cast<size_t>(k) >= (*m)[i].size())
-    throw std::runtime_error(quien + ": no hay valor auxiliar " + std::to_string(i) + " en la estrella " +
-                             std::to_string(k));
-  return (*m)[static_cast<size_t>(i)][static_cast<size_t>(k)];
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -126,9 +119,7 @@ void THidroDePasada::BeforeRead(int32_t version, int32_t idHilo) {
 void THidroDePasada::AfterRead(int32_t version, int32_t idHilo) {
   TGeneradorHidraulico::AfterRead(version, idHilo);
   fichaActiva = nullptr;
-  if (!lpd) lpd = std::make_unique<TFichasLPD>(capa, "lpd", this, ClaseDeFicha());
-  lpd->propietario = this;
-  lpd->claseFicha = ClaseDeFicha();
+  ajustarListaDeFichas();
 }
 
 std::string THidroDePasada::InfoAdicional() const { return {}; }
@@ -158,10 +149,7 @@ void THidroDePasada::PublicarVariables() {
 }
 
 const TFichaHidroDePasada& THidroDePasada::ficha(const char* operacion) const {
-  if (fichaActiva == nullptr)
-    throw std::runtime_error(std::string("THidroDePasada.") + operacion + ": " + ClaseNombre() +
-                             " no tiene ficha en vigor" +
-                             (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
+  if (fichaActiva == nullptr) sinFichaEnVigor(operacion);
   return *fichaActiva;
 }
 
@@ -189,9 +177,7 @@ void THidroDePasada::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 void THidroDePasada::PrepararFichas(TCatalogo* catalogo) {
   TGeneradorHidraulico::PrepararFichas(catalogo);
   fichaActiva = nullptr;
-  lpd->expandirFichas(catalogo, globs);
-  lpd->PrepararConProcCambio(this, *globs->actualizadorFichas, TFichasLPD::vincular(fichaActiva), {},
-                             [](TCosaConNombre& dueno) { dueno.cambioFichaPD(); });
+  prepararListaDeFichas(catalogo, TFichasLPD::vincular(fichaActiva));
   for (int32_t i = 0; i < lpd->Count(); ++i)
     if (dynamic_cast<TFichaHidroDePasada*>(lpd->getItem(i)) == nullptr)
       throw std::runtime_error("THidroDePasada.PrepararFichas: " + ClaseNombre() + ", la ficha " +
@@ -234,9 +220,7 @@ TGeneradorHidraulico* THidroDePasada::CentralLagoDescarga() const {
   return ficha("CentralLagoDescarga").central_lagoDescarga;
 }
 
-int32_t THidroDePasada::nColumnasPotencia() const {
-  return flg_IgualPotenciaEnTodosLosPostes ? 1 : globs->NPostes;
-}
+int32_t THidroDePasada::nColumnasPotencia() const { return flg_IgualPotenciaEnTodosLosPostes ? 1 : globs->NPostes; }
 
 int32_t THidroDePasada::NRestriccionesErogado() const { return nColumnasPotencia(); }
 
@@ -266,19 +250,10 @@ void THidroDePasada::SorteosDelPaso(bool sortear) {
   if (forzado && fichaForzamiento->P.empty())
     throw std::runtime_error("THidroDePasada.SorteosDelPaso: " + ClaseNombre() + ", la ficha de forzamiento del " +
                              fichaForzamiento->fecha.AsStrYMD() + " está activa y no da \"P\"");
-  if (forzado || globs->ObligarDisponibilidad_1_Corrida) {
-    NMaqsDisponibles = fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0);
-    potenciaPorUnidad = f.Pmax_Gen;
-    caudalPorUnidad = f.Qmax_Turb;
-  } else if (sortear) {
-    NMaqsDisponibles = sortearDisponibles(0);
-    potenciaPorUnidad = f.Pmax_Gen;
-    caudalPorUnidad = f.Qmax_Turb;
-  } else {
-    NMaqsDisponibles = fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0);
-    potenciaPorUnidad = f.Pmax_Gen * f.fDispo;
-    caudalPorUnidad = f.Qmax_Turb * f.fDispo;
-  }
+  const TUnidadesDelPaso u = unidadesDelPaso(sortear, forzado, f.Pmax_Gen, f.Qmax_Turb, f.fDispo);
+  NMaqsDisponibles = u.n;
+  potenciaPorUnidad = u.potencia;
+  caudalPorUnidad = u.caudal;
   potenciaDisponible = NMaqsDisponibles * potenciaPorUnidad;
 }
 
@@ -336,15 +311,7 @@ void THidroDePasada::CargarProblema(TSimplex& spx, int32_t) {
 
 void THidroDePasada::CargarAportesDeCentralesAguasArriba(TSimplex& spx, int32_t) {
   const TFichaHidroDePasada& f = ficha("CargarAportesDeCentralesAguasArriba");
-  const TListaCentralesAguasArriba& lista = *f.centralesAguasArriba;
-  for (int32_t i = 0; i < lista.Count(); ++i) {
-    const TFichaCentralAguasArriba* e = lista.getItem(i);
-    if (e == nullptr || e->central == nullptr)
-      throw std::runtime_error("THidroDePasada.CargarAportesDeCentralesAguasArriba: " + ClaseNombre() + ", ficha del " +
-                               f.fecha.AsStrYMD() + ": la entrada " + std::to_string(i + 1) +
-                               " de \"centralesAguasArriba\" no da \"central\"");
-    e->central->CargarErogadoEnCentralAguasAbajo(ires1, spx, e->coef, f.cv_agua_USD_Hm3);
-  }
+  cargarErogadosAguasArriba(spx, f, *f.centralesAguasArriba, f.cv_agua_USD_Hm3);
 }
 
 void THidroDePasada::FijarCotas(TSimplex& spx, int32_t) {

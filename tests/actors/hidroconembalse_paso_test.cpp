@@ -17,32 +17,16 @@
 namespace zelbar::prueba {
 namespace {
 
-std::string mensajeDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(sin excepción)";
-}
-
 // A linear reservoir (10 Hm3/m over 10..20 m, 0..100 Hm3) on one node with a
 // demand, a thermal plant at precio USD/MWh and expensive rationing; weekly
 // steps of 2021 with the postes given.
-struct SalaEmbalse {
-  TSalaPrueba sala;
-  TFuenteEscrita fuente{"Aportes"};
-  TNodo* nodo = nullptr;
-  THidroConEmbalse* central = nullptr;
+struct SalaEmbalse : TEmbalsePrueba {
   TInyeccionPrueba* termica = nullptr;
   TDemandaPrueba* demanda = nullptr;
 
   SalaEmbalse(std::unique_ptr<TFichaHidroConEmbalse> ficha, NReal hIni, NReal precio, TDAofNReal PD,
               const TDAofNReal& durpos = {168.0})
-      : sala(durpos) {
-    registrarClasesHidro();
-    nodo = &sala.agregar(nodoPrueba());
-    central = &sala.agregar(embalse("E1", nodo, &fuente, std::move(ficha), hIni));
+      : TEmbalsePrueba(std::move(ficha), hIni, durpos) {
     termica = &sala.agregar(std::make_unique<TInyeccionPrueba>("T1", nodo, precio, 1000.0));
     demanda =
         &sala.agregar(std::make_unique<TDemandaPrueba>("D1", nodo, std::move(PD), TDAofNReal{1.0}, TDAofNReal{5000.0}));
@@ -50,9 +34,7 @@ struct SalaEmbalse {
   // Cards in force, chronicle started; with a future-cost function whose row
   // of the step's end is valor(v) at each grid volume.
   void iniciar(int32_t estado = CES_SIMULANDO, const std::function<NReal(NReal)>& valor = nullptr) {
-    fuente.PrepararMemoria(nullptr, sala.globs.get());
-    sala.preparar(estado);
-    sala.inicioCronica();
+    TEmbalsePrueba::iniciar(estado);
     if (valor) {
       TAdminEstados& cf = crearFuncionDeCostoFuturo(sala);
       const TDefVarContinua& d = *cf.defsContinuas[0];

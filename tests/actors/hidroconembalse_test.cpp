@@ -17,34 +17,7 @@
 namespace zelbar::prueba {
 namespace {
 
-std::string mensajeDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(sin excepción)";
-}
-
-// One node, the inflow source and the plant, simulating weekly steps of
-// 2021 with the chronicle started (the card in force).
-struct Embalse {
-  TSalaPrueba sala{TDAofNReal{168.0}};
-  TFuenteEscrita fuente{"Aportes"};
-  TNodo* nodo = nullptr;
-  THidroConEmbalse* central = nullptr;
-
-  explicit Embalse(std::unique_ptr<TFichaHidroConEmbalse> ficha, NReal hIni = 15.0) {
-    registrarClasesHidro();
-    nodo = &sala.agregar(nodoPrueba());
-    central = &sala.agregar(embalse("E1", nodo, &fuente, std::move(ficha), hIni));
-  }
-  void iniciar(int32_t estado = CES_SIMULANDO) {
-    fuente.PrepararMemoria(nullptr, sala.globs.get());
-    sala.preparar(estado);
-    sala.inicioCronica();
-  }
-};
+using Embalse = TEmbalsePrueba;
 
 std::unique_ptr<TFichaHidroConEmbalse> fichaDePrueba() {
   return fichaEmbalse(10.0, 20.0, {10.0, 15.0, 20.0}, {0.0, 40.0, 100.0});

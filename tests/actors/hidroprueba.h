@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,5 +58,22 @@ std::unique_ptr<TNodo> nodoPrueba(const std::string& nombre = "N1");
 // nEstrellas + 1 stars, and row kPasoCF + 1 := valores (one per grid point).
 // DimensionarEstado and RegistrarVariablesDeEstado run on every actor.
 TAdminEstados& crearFuncionDeCostoFuturo(TSalaPrueba& sala, int32_t nEstrellas = 1);
+
+// What f throws; "(sin excepción)" when it returns.
+std::string mensajeDe(const std::function<void()>& f);
+
+// One node, the inflow source and the reservoir plant E1, simulating weekly
+// steps of 2021 with the postes given; iniciar puts the card in force and
+// starts the chronicle.
+struct TEmbalsePrueba {
+  TSalaPrueba sala;
+  TFuenteEscrita fuente{"Aportes"};
+  TNodo* nodo = nullptr;
+  THidroConEmbalse* central = nullptr;
+
+  explicit TEmbalsePrueba(std::unique_ptr<TFichaHidroConEmbalse> ficha, NReal hIni = 15.0,
+                          const TDAofNReal& durpos = {168.0});
+  void iniciar(int32_t estado = CES_SIMULANDO);
+};
 
 }  // namespace zelbar::prueba

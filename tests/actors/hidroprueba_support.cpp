@@ -1,4 +1,7 @@
+#include <exception>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "tests/actors/hidroprueba.h"
 
@@ -86,6 +89,28 @@ TAdminEstados& crearFuncionDeCostoFuturo(TSalaPrueba& sala, int32_t nEstrellas) 
   g.auxRActual = std::make_shared<TMatOfNReal>(nAuxR, TDAofNReal(nEstrellas + 1, 0.0));
   g.auxRAnterior = std::make_shared<TMatOfNReal>(nAuxR, TDAofNReal(nEstrellas + 1, 0.0));
   return *cf;
+}
+
+std::string mensajeDe(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(sin excepción)";
+}
+
+TEmbalsePrueba::TEmbalsePrueba(std::unique_ptr<TFichaHidroConEmbalse> ficha, NReal hIni, const TDAofNReal& durpos)
+    : sala(durpos) {
+  registrarClasesHidro();
+  nodo = &sala.agregar(nodoPrueba());
+  central = &sala.agregar(embalse("E1", nodo, &fuente, std::move(ficha), hIni));
+}
+
+void TEmbalsePrueba::iniciar(int32_t estado) {
+  fuente.PrepararMemoria(nullptr, sala.globs.get());
+  sala.preparar(estado);
+  sala.inicioCronica();
 }
 
 }  // namespace zelbar::prueba
