@@ -46,6 +46,14 @@ class TFuenteAportes : public TFuenteSinDeclarar {
 
   TFuenteAportes(const std::string& nombre_) : TFuenteSinDeclarar(nullptr, nombre_) {}
 
+  // The star and step hooks do nothing (and allocate nothing).
+  void CalcularSalidasEsperadas() override {}
+  void EvaluarFuncionesRegistradas() override {}
+  void CalcularSalidasDelPaso() override {}
+  void PosicionarseEnEstrellita() override {}
+  void ExportarEstado(bool) override {}
+  void EvolucionarEstado() override {}
+
   void SorteosDelPaso(bool sortear) override {
     if (!tabla.empty()) {
       if (sortear) {

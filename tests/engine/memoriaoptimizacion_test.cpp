@@ -1,0 +1,84 @@
+// The optimisation's star loop allocates nothing after the first step: a
+// step (draws, the risk mix, buffers and rotation) allocates only what the
+// solver's resolver does for its problems. Every allocation of this program
+// goes through the counting operator new.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/optimizacion.h"
+#include "numerics/mipsimplex.h"
+#include "statespace/estados.h"
+#include "tests/engine/optprueba.h"
+#include "tests/model/carpetatemporal.h"
+
+namespace {
+
+std::atomic<long> asignaciones{0};
+std::atomic<bool> contando{false};
+std::atomic<long> enResolver{0};
+
+}  // namespace
+
+void* operator new(size_t n) {
+  asignaciones.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace zelbar {
+namespace {
+
+template <class F>
+long contar(F&& f) {
+  const long antes = asignaciones.load();
+  f();
+  return asignaciones.load() - antes;
+}
+
+TEST(MemoriaDeLaOptimizacion, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
+  struct Caso {
+    const char* nombre;
+    bool sortear, riesgo;
+  };
+  for (const Caso& caso :
+       {Caso{"valor esperado", false, false}, Caso{"sorteos", true, false}, Caso{"sorteos con riesgo", true, true}}) {
+    SCOPED_TRACE(caso.nombre);
+    pruebas::CarpetaTemporal dir;
+    prueba::TJuguete j = prueba::juguete(dir / "res", 4, 0.0, true);
+    TGlobs& g = j.g();
+    g.SortearOpt = caso.sortear;
+    g.NCronicasOpt = 3;
+    g.usar_CAR = caso.riesgo;
+    g.NDiscHistoCF = 4;
+    g.CAR = 0.3;
+    g.probLimiteRiesgo = 0.25;
+    j.aportes->escala = prueba::kE;
+    IniciarOptimizacion(*j.sala);
+    ASSERT_EQ(InicializarOptimizacion(*j.sala, nullptr, nullptr), 1);
+    const int32_t ultima = g.adminEstados->nEstrellas() - 1;
+    OptimizarPaso(*j.sala, 0, ultima, true, false);
+    g.setPaso(g.kPasoCF - 1);
+    g.rotarAuxiliaresEstrellas();
+    for (int32_t paso = 0; paso < 3; ++paso) {
+      SCOPED_TRACE(paso);
+      const long paso_ = contar([&] {
+        OptimizarPaso(*j.sala, 0, ultima, true, false);
+        g.setPaso(g.kPasoCF - 1);
+        g.rotarAuxiliaresEstrellas();
+      });
+      // The solver solving the last problem again allocates what each of
+      // the step's solves did.
+      const long resolver = contar([&] { j.sala->spx->resolver(); });
+      const long solves = (caso.sortear ? g.NCronicasOpt : 1) * (ultima + 1);
+      EXPECT_EQ(paso_, solves * resolver);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelbar
