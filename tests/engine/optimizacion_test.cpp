@@ -185,6 +185,21 @@ TEST(Optimizacion, DosRangosDeEstrellasDanLaMismaFila) {
   EXPECT_EQ((*c.costoFuturo)[2], entera);
   // The draws did change the value: an inflow-free star would give 300.
   EXPECT_NE(entera[0], 300.0 + kC * kE);
+
+  // A worker room on the master's table writes its stars into it; with the
+  // master's own stars the row is the same again.
+  TJuguete w = juguete(dir / "res", 2, 0.0, true);
+  w.g().SortearOpt = true;
+  w.g().NCronicasOpt = 5;
+  w.aportes->escala = kE;
+  IniciarOptimizacion(*w.sala);
+  ASSERT_EQ(InicializarOptimizacion(*w.sala, j.sala.get(), c.costoFuturo), 1);
+  EXPECT_EQ(w.g().auxRActual, g.auxRActual) << "the per-star buffers are the master's";
+  EXPECT_EQ((*c.costoFuturo)[3][0], 300.0) << "a worker leaves the master's start frame alone";
+  c.LimpiarFrame(2);
+  OptimizarPaso(*w.sala, 1, 2, false, false);
+  OptimizarPaso(*j.sala, 0, 0, false, false);
+  EXPECT_EQ((*c.costoFuturo)[2], entera);
 }
 
 // The risk mix with N = 2 draws (inflow 0 and E / 2) and D = 2 histogram
