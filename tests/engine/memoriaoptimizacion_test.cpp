@@ -17,8 +17,6 @@
 namespace {
 
 std::atomic<long> asignaciones{0};
-std::atomic<bool> contando{false};
-std::atomic<long> enResolver{0};
 
 }  // namespace
 
@@ -27,8 +25,16 @@ void* operator new(size_t n) {
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
+// GCC cannot see that these deletes pair with the malloc of the new above.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace zelbar {
 namespace {
