@@ -426,6 +426,12 @@ TEST(Optimizacion, RechazosClaros) {
          g.SortearOpt = true, g.NCronicasOpt = 2, g.usar_CAR = true, g.NDiscHistoCF = 2, g.probLimiteRiesgo = 0.2;
        },
        "NCronicasOpt * NDiscHistoCF * probLimiteRiesgo = 2 * 2 * 0.2 = 0.8 < 1", false},
+      {"probabilidad de riesgo mayor que 1",
+       [](TJuguete& j, auto&) {
+         TGlobs& g = j.g();
+         g.SortearOpt = true, g.NCronicasOpt = 2, g.usar_CAR = true, g.NDiscHistoCF = 2, g.probLimiteRiesgo = 1.5;
+       },
+       "usar_CAR con probLimiteRiesgo = 1.5", false},
       {"escenario con /", [](TJuguete& j, auto&) { j.sala->escenario->nombre = "../x"; }, "\"../x\"", true},
       {"actor con /",
        [](TJuguete& j, auto&) {
