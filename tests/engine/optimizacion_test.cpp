@@ -432,6 +432,12 @@ TEST(Optimizacion, RechazosClaros) {
          g.SortearOpt = true, g.NCronicasOpt = 2, g.usar_CAR = true, g.NDiscHistoCF = 2, g.probLimiteRiesgo = 1.5;
        },
        "usar_CAR con probLimiteRiesgo = 1.5", false},
+      {"frame de KOR sin sus archivos",
+       [](TJuguete& j, const CarpetaTemporal& d) {
+         j.sala->usarArchivoParaInicializarFrameInicial = 2;
+         j.sala->dirSala = d / "sala/";
+       },
+       "/sala/mus.txt", true},
       {"escenario con /", [](TJuguete& j, auto&) { j.sala->escenario->nombre = "../x"; }, "\"../x\"", true},
       {"actor con /",
        [](TJuguete& j, auto&) {
