@@ -460,6 +460,9 @@ void EstabilizarFrameInicial(TSalaDeJuego& sala) {
   std::cout << "Estabilizando frame inicial." << std::endl;
   const auto k = static_cast<size_t>(g.kPasoCF);
   TMatOfNReal& tabla = *cf.constelacion->costoFuturo;
+  if (cf.deterministico || k + 1 >= tabla.size())
+    throw std::runtime_error("EstabilizarFrameInicial: la función de costo futuro de la sala " + sala.archiSala +
+                             " no tiene un frame inicial que estabilizar (¿es determinística?)");
   normalizarAlMinimo(tabla[k + 1]);
   g.kCronica = 0;
   const int32_t ultima = cf.nEstrellas() - 1;

@@ -105,6 +105,19 @@ TEST(Optimizacion, JugueteResueltoAMano) {
         EXPECT_NEAR(fila(j, k, e), esperado, 1e-9 * (1.0 + esperado)) << "fila " << k << " estrella " << e;
       }
 
+    // Saved, loaded and simulated from the full storage, the chronicle's
+    // total is row 1 at 2E, plus the payments the function left out.
+    const NReal fila1Lleno = fila(j, 1, 2);
+    j.g().adminEstados->GuardarEnArchivo(j.sala->nombreArchivoCF("__principal__"));
+    ASSERT_TRUE(j.sala->cargarCF(true));
+    g.fechaIniSim = g.fechaIniOpt;
+    g.fechaFinSim = g.fechaFinOpt;
+    g.fechaGuardaSim = g.fechaIniSim;
+    g.NCronicasSim = 1;
+    const NReal total = j.sala->Simular(0, false, 0, 0) * 1e6;
+    const NReal pagos = caso.pagosEnCF ? 0.0 : caso.pago * (1.0 + q + q * q);
+    EXPECT_NEAR(total, fila1Lleno + pagos, 1e-6);
+
     // The file holds the same rows, step 3 first, in six significant digits.
     const TOptres o = leerOptres(dir / "res/optres_VE_Base.xlt");
     ASSERT_EQ(o.cabeza.size(), 2u);
