@@ -1,0 +1,184 @@
+#include "bench/correr_escenario.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+#include <streambuf>
+
+#include "app/interpreteparametros.h"
+#include "app/registrodeclases.h"
+#include "engine/optimizacion.h"
+#include "engine/salasdejuego.h"
+#include "model/auxiliares.h"
+#include "model/globs.h"
+#include "numerics/formatos.h"
+#include "statespace/estados.h"
+
+namespace zelbar {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Reloj = std::chrono::steady_clock;
+
+const char* const kUso = "uso: correr_escenario sala=<archivo> [escenario=<nombre>] [ncronicas=<N>]";
+
+double segundosDesde(Reloj::time_point t) { return std::chrono::duration<double>(Reloj::now() - t).count(); }
+
+// Drops what is written to it.
+class TBufferNulo : public std::streambuf {
+ protected:
+  int overflow(int c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// One refreshed line on standard error: what is done of how much, the time
+// gone and the time left at the pace so far.
+class TProgreso {
+ public:
+  void iniciar() { inicio_ = Reloj::now(); }
+  void mostrar(const char* que, int64_t hechos, int64_t total) {
+    const double t = segundosDesde(inicio_);
+    const double resta = hechos > 0 ? t / static_cast<double>(hechos) * static_cast<double>(total - hechos) : 0.0;
+    std::cerr << '\r' << que << ' ' << hechos << " de " << total << ", " << formatoAncho(t, 1, 1) << " s, faltan "
+              << formatoAncho(resta, 1, 1) << " s    " << std::flush;
+  }
+  void terminar() { std::cerr << std::endl; }
+
+ private:
+  Reloj::time_point inicio_ = Reloj::now();
+};
+
+void instalarProgreso(TGlobs& g, TProgreso& p) {
+  g.procOptInicio = [&p](const TGlobs&) { p.iniciar(); };
+  g.procOptFinCalculosEtapa = [&p](const TGlobs& gg) {
+    p.mostrar("optimización: paso", gg.NPasos - gg.kPasoCF, gg.NPasos);
+  };
+  g.procOptFin = [&p](const TGlobs&) { p.terminar(); };
+  g.procSimInicio = [&p](const TGlobs&) { p.iniciar(); };
+  g.procSimFinCronica = [&p](const TGlobs& gg) { p.mostrar("simulación: crónica", gg.kCronica, gg.NCronicasSim); };
+  g.procSimFin = [&p](const TGlobs&) { p.terminar(); };
+}
+
+std::vector<std::string> archivosEscritosDesde(const std::string& carpeta, fs::file_time_type desde) {
+  std::vector<std::string> r;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(carpeta, ec)) {
+    std::error_code ec2;
+    if (e.is_regular_file(ec2) && e.last_write_time(ec2) >= desde) r.push_back(e.path().string());
+  }
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+}  // namespace
+
+bool leerArgumentosCorrida(int argc, const char* const* argv, TArgumentosCorrida& a, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const size_t p = arg.find('=');
+    const std::string nombre = minusculasASCII(arg.substr(0, p));
+    if (p == std::string::npos || (nombre != "sala" && nombre != "escenario" && nombre != "ncronicas")) {
+      error = "argumento desconocido: " + arg;
+      return false;
+    }
+  }
+  const TInterpreteParametros params(argc, argv, false);
+  a.sala = params.valor("sala", "");
+  if (a.sala.empty() || a.sala == "sin valor") {
+    error = "falta sala=<archivo>";
+    return false;
+  }
+  a.escenario = params.valor("escenario", "");
+  if (a.escenario.empty()) a.escenario = "__principal__";
+  const std::string n = params.valor("ncronicas", "");
+  a.nCronicas = 0;
+  if (!n.empty() && (!TryStrToInt(n, a.nCronicas) || a.nCronicas < 1)) {
+    error = "ncronicas tiene que ser un entero positivo: " + n;
+    return false;
+  }
+  return true;
+}
+
+void registrarClasesParaCorrer() {
+  static std::once_flag una;
+  std::call_once(una, [] { registrarClasesDelPrograma(); });
+}
+
+TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso) {
+  registrarClasesParaCorrer();
+  const fs::file_time_type desde = fs::file_time_type::clock::now() - std::chrono::seconds(1);
+  std::unique_ptr<TSalaDeJuego> sala = TSalaDeJuego::cargarSala(0, a.sala, a.escenario);
+  TSalaDeJuego& s = *sala;
+  TGlobs& g = *s.globs_;
+  if (a.nCronicas > 0) g.NCronicasSim = a.nCronicas;
+  g.setProcAlerta([](const std::string& t) { std::cerr << t << std::endl; });
+  g.activarAlertas();
+  TProgreso progreso;
+  if (conProgreso) instalarProgreso(g, progreso);
+
+  TResultadosCorrida r;
+  auto t = Reloj::now();
+  OptimizarSala(s, 0, -1, false);
+  if (g.estado != CES_OPTIMIZACION_TERMINADA)
+    throw std::runtime_error("la optimización de " + a.sala + " terminó en el estado " + estadoSalaToString(g.estado));
+  r.segundosOptimizacion = segundosDesde(t);
+  if (g.adminEstados) {
+    g.adminEstados->GuardarEnArchivo(s.nombreArchivoCF("__principal__"));
+    if (!s.cargarCF(true))
+      throw std::runtime_error("no pude volver a cargar la función de costo futuro " +
+                               s.nombreArchivoCF("__principal__"));
+  }
+  s.borrarArchivosVorpex();
+  t = Reloj::now();
+  s.SimularSala(0, -1);
+  if (g.estado != CES_SIMULACION_TERMINADA)
+    throw std::runtime_error("la simulación de " + a.sala + " terminó en el estado " + estadoSalaToString(g.estado));
+  r.segundosSimulacion = segundosDesde(t);
+  r.valorEsperado = s.costoEsperadoSim;
+  r.VaR = s.VaRSim;
+  r.CVaR = s.CVaRSim;
+  r.archivos = archivosEscritosDesde(s.dirResultadosCorrida, desde);
+  return r;
+}
+
+int mainCorrerEscenario(int argc, const char* const* argv) {
+  TArgumentosCorrida a;
+  std::string error;
+  if (!leerArgumentosCorrida(argc, argv, a, error)) {
+    std::cerr << "correr_escenario: " << error << '\n' << kUso << std::endl;
+    return 2;
+  }
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  // Standard output holds only the results: the engine's console lines go
+  // to standard error, or nowhere while the progress line is shown there.
+  std::ostream salida(std::cout.rdbuf());
+  TBufferNulo nulo;
+  std::streambuf* const coutOriginal =
+      std::cout.rdbuf(terminal ? static_cast<std::streambuf*>(&nulo) : std::cerr.rdbuf());
+  TResultadosCorrida r;
+  try {
+    r = correrEscenario(a, terminal);
+  } catch (const std::exception& e) {
+    std::cout.rdbuf(coutOriginal);
+    std::cerr << (terminal ? "\n" : "") << "correr_escenario: " << e.what() << std::endl;
+    return 1;
+  }
+  std::cout.rdbuf(coutOriginal);
+  auto fijo = [](double x, int p, int d) { return FloatToStrF(x, TFloatFormat::ffFixed, p, d); };
+  salida << "CF_VE[MUSD]: " << fijo(r.valorEsperado, 12, 2) << '\n'
+         << "CF_VaR(5%)[MUSD]: " << fijo(r.VaR, 12, 2) << '\n'
+         << "CF_CVaR(5%)[MUSD]: " << fijo(r.CVaR, 12, 2) << '\n'
+         << "Tiempo de optimización [s]: " << fijo(r.segundosOptimizacion, 8, 3) << '\n'
+         << "Tiempo de simulación [s]: " << fijo(r.segundosSimulacion, 8, 3) << '\n';
+  for (const std::string& f : r.archivos) salida << "Archivo: " << f << '\n';
+  salida.flush();
+  return salida ? 0 : 1;
+}
+
+}  // namespace zelbar

@@ -1,0 +1,305 @@
+// The bundled hydro-thermal example run by the scenario driver (as a child
+// process, standard input closed) and by the driver's pieces: the printed
+// results and files, the archive rewritten byte for byte, the reservoir's
+// water balance at every step, more inflow giving a lower expected cost, the
+// chronicles' mean against the future cost at the start state; bad inputs
+// refused with a clear message and a non-zero exit, never a hang.
+#include "bench/correr_escenario.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "actors/hidroconembalse.h"
+#include "engine/optimizacion.h"
+#include "engine/salasdejuego.h"
+#include "model/archivotexto.h"
+#include "model/carpetas.h"
+#include "model/globs.h"
+#include "statespace/estados.h"
+
+using namespace zelbar;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kEjemplo = std::string(ZELBAR_EJEMPLOS) + "/hidrotermico.ese";
+
+std::string leer(const std::string& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void escribir(const std::string& ruta, const std::string& texto) { std::ofstream(ruta, std::ios::binary) << texto; }
+
+std::string reemplazar(std::string texto, const std::string& de, const std::string& a) {
+  const size_t p = texto.find(de);
+  if (p == std::string::npos) throw std::runtime_error("no está en el ejemplo: " + de);
+  return texto.replace(p, de.size(), a);
+}
+
+// A folder of its own for a test, and the results folder its scenarios get
+// (the run folder beside the driver's: the driver and this test are built
+// side by side), both removed at the end.
+class Carpetas {
+ public:
+  explicit Carpetas(std::string nombre) : nombre_(std::move(nombre)) {
+    std::string plantilla = (fs::temp_directory_path() / "zelbar_correr_XXXXXX").string();
+    if (!mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp");
+    dir = plantilla;
+    resultadosDriver = fs::path(ZELBAR_DRIVER).parent_path().parent_path() / "rundir" / nombre_;
+    resultadosAqui = fs::path(getDir_RunDir()) / nombre_;
+    limpiar();
+  }
+  ~Carpetas() {
+    limpiar();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // A copy of the example under this test's name, with text changes.
+  std::string escenario(const std::vector<std::pair<std::string, std::string>>& cambios = {}) const {
+    std::string t = leer(kEjemplo);
+    for (const auto& [de, a] : cambios) t = reemplazar(t, de, a);
+    const std::string ruta = (dir / (nombre_ + ".ese")).string();
+    escribir(ruta, t);
+    return ruta;
+  }
+  fs::path dir, resultadosDriver, resultadosAqui;
+
+ private:
+  void limpiar() const {
+    std::error_code ec;
+    fs::remove_all(resultadosDriver, ec);
+    fs::remove_all(resultadosAqui, ec);
+  }
+  std::string nombre_;
+};
+
+struct TSalida {
+  int estado = -1;  // exit status; -1 when killed
+  std::string out, err;
+  bool vencido = false;
+};
+
+// Runs the driver with standard input closed, killing it after limite.
+TSalida correrDriver(const std::vector<std::string>& args, std::chrono::seconds limite = std::chrono::seconds(300)) {
+  int po[2], pe[2];
+  if (pipe(po) != 0 || pipe(pe) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(STDIN_FILENO);
+    dup2(po[1], STDOUT_FILENO);
+    dup2(pe[1], STDERR_FILENO);
+    close(po[0]), close(pe[0]), close(po[1]), close(pe[1]);
+    std::vector<char*> argv;
+    std::string exe = ZELBAR_DRIVER;
+    argv.push_back(exe.data());
+    std::vector<std::string> copia = args;
+    for (std::string& a : copia) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  close(po[1]), close(pe[1]);
+  TSalida s;
+  const auto fin = std::chrono::steady_clock::now() + limite;
+  pollfd fds[2] = {{po[0], POLLIN, 0}, {pe[0], POLLIN, 0}};
+  int abiertos = 2;
+  char buf[4096];
+  while (abiertos > 0) {
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+    if (resta.count() <= 0) {
+      s.vencido = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(resta.count())) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --abiertos;
+      } else {
+        (i == 0 ? s.out : s.err).append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  for (auto& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  s.estado = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return s;
+}
+
+std::vector<std::string> lineas(const std::string& texto) {
+  std::vector<std::string> r;
+  std::istringstream in(texto);
+  for (std::string l; std::getline(in, l);) r.push_back(l);
+  return r;
+}
+
+double numeroTras(const std::string& linea, const std::string& etiqueta) {
+  EXPECT_TRUE(linea.starts_with(etiqueta)) << linea;
+  return std::stod(linea.substr(etiqueta.size()));
+}
+
+THidroConEmbalse& lago(TSalaDeJuego& s) {
+  for (int32_t i = 0; i < s.gens->Count(); ++i)
+    if (auto* h = dynamic_cast<THidroConEmbalse*>(s.gens->getItem(i))) return *h;
+  throw std::runtime_error("el ejemplo no tiene lago");
+}
+
+}  // namespace
+
+TEST(CorrerEscenario, ElEjemploPorElDriver) {
+  Carpetas c("ejemplo_driver");
+  const TSalida s = correrDriver({"sala=" + c.escenario()});
+  ASSERT_FALSE(s.vencido);
+  ASSERT_EQ(s.estado, 0) << s.err;
+  const std::vector<std::string> l = lineas(s.out);
+  ASSERT_GE(l.size(), 5u) << s.out;
+  const std::regex cifra(R"(^[^:]+: +-?[0-9]+\.[0-9]{2}$)");
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(l[i], cifra)) << l[i];
+  const double ve = numeroTras(l[0], "CF_VE[MUSD]: ");
+  const double var = numeroTras(l[1], "CF_VaR(5%)[MUSD]: ");
+  const double cvar = numeroTras(l[2], "CF_CVaR(5%)[MUSD]: ");
+  EXPECT_GT(ve, 0.0);
+  EXPECT_GE(cvar, var);
+  EXPECT_GE(cvar, ve);
+  EXPECT_TRUE(l[3].starts_with("Tiempo de optimización [s]: ")) << l[3];
+  EXPECT_TRUE(l[4].starts_with("Tiempo de simulación [s]: ")) << l[4];
+  // The files: the cost function, the optres file, the results and the
+  // chronicle costs, all in the scenario's results folder.
+  std::string archivos;
+  for (size_t i = 5; i < l.size(); ++i) {
+    EXPECT_TRUE(l[i].starts_with("Archivo: " + c.resultadosDriver.string() + "/")) << l[i];
+    archivos += l[i] + "\n";
+  }
+  for (const char* f : {"CF_Base.bin", "optres_31x4_Base.xlt", "vorpex_31_Base_d00001a00050h0.xlt", "simcosto_"})
+    EXPECT_NE(archivos.find(f), std::string::npos) << f << "\n" << archivos;
+}
+
+// Read and written back, the example is the same text: nothing is lost or
+// changed by a round through the archive.
+TEST(CorrerEscenario, ElEjemploSeReescribeIgual) {
+  registrarClasesParaCorrer();
+  auto sala = TSalaDeJuego::cargarSala(0, kEjemplo, "__principal__");
+  Carpetas c("ejemplo_reescrito");
+  const std::string copia = (c.dir / "reescrito.ese").string();
+  TArchiTexto::CreateForWrite(copia, false, 0)->WriteCosa("sala", sala.get());
+  EXPECT_EQ(leer(copia), leer(kEjemplo));
+}
+
+// Every simulated step keeps the reservoir's water: the volume at its end is
+// the volume at its start plus the inflow, less losses, turbined and spilled
+// water, and the next step starts there. The chronicles' mean total is
+// compared with the future cost of the start state.
+TEST(CorrerEscenario, BalanceDeAguaYCostoContraLaFuncion) {
+  Carpetas c("ejemplo_balance");
+  registrarClasesParaCorrer();
+  auto sala = TSalaDeJuego::cargarSala(0, c.escenario(), "__principal__");
+  TSalaDeJuego& s = *sala;
+  TGlobs& g = *s.globs_;
+  OptimizarSala(s, 0, -1, false);
+  ASSERT_EQ(g.estado, CES_OPTIMIZACION_TERMINADA);
+  g.NCronicasSim = 20;
+  THidroConEmbalse& h = lago(s);
+  int pasos = 0, fallas = 0;
+  double xsAnterior = NAN, cfInicio = NAN;
+  g.procSimFinPaso = [&](const TGlobs& gg) {
+    ++pasos;
+    const double balance = h.X + h.VAportePropio - h.VPerdidas - h.VTurbinado - h.Vertimiento;
+    if (std::fabs(h.Xs - balance) > 1e-6 * (1.0 + h.Vmax)) ++fallas;
+    if (gg.kPaso > 1 && std::fabs(h.X - xsAnterior) > 1e-9 * (1.0 + h.Vmax)) ++fallas;
+    xsAnterior = h.Xs;
+    if (gg.kPaso == 1) cfInicio = s.CF_AlInicioDelPaso;
+  };
+  const double media = s.Simular(0, false, 0, 0) * 1e6;
+  EXPECT_EQ(pasos, 20 * g.NPasos);
+  EXPECT_EQ(fallas, 0);
+  // The optimisation's draws and the simulation's chronicles are different
+  // samples of the same inflows: their costs agree only roughly.
+  const double brecha = std::fabs(media - cfInicio) / cfInicio;
+  std::cout << "media de las crónicas: " << media << " USD, costo futuro al inicio: " << cfInicio
+            << " USD, brecha relativa: " << brecha << std::endl;
+  EXPECT_LT(brecha, 0.25);
+}
+
+TEST(CorrerEscenario, MasAportesMenorCostoEsperado) {
+  Carpetas seco("ejemplo_seco"), humedo("ejemplo_humedo");
+  const TResultadosCorrida rs = correrEscenario({seco.escenario(), "__principal__", 20}, false);
+  const TResultadosCorrida rh =
+      correrEscenario({humedo.escenario({{"valorEsperado= 250;", "valorEsperado= 400;"}}), "__principal__", 20}, false);
+  EXPECT_LT(rh.valorEsperado, rs.valorEsperado);
+  EXPECT_GT(rh.valorEsperado, 0.0);
+}
+
+// Bad inputs: a clear message naming the culprit on standard error and a
+// non-zero exit, quickly.
+TEST(CorrerEscenario, EntradasMalasSeRechazan) {
+  Carpetas c("ejemplo_malo");
+  struct Caso {
+    const char* nombre;
+    std::vector<std::string> args;
+    int estado;
+    std::string mensaje;
+  };
+  const std::string bueno = c.escenario();
+  const std::string roto = (c.dir / "roto.ese").string();
+  {
+    std::string t = leer(kEjemplo);
+    t = reemplazar(t, "      PMax= 250;", "      PMax= 250");
+    escribir(roto, t);
+  }
+  const std::string faltante = (c.dir / "no_existe.ese").string();
+  const std::string sinSorteos = (c.dir / "sin_sorteos.ese").string();
+  escribir(sinSorteos, reemplazar(leer(kEjemplo), "NCronicasOpt= 4;", "NCronicasOpt= 0;"));
+  // The results folder of this scenario name cannot be made: a file holds
+  // its place.
+  const std::string bloqueado = (c.dir / "ejemplo_bloqueado.ese").string();
+  escribir(bloqueado, leer(kEjemplo));
+  const fs::path rundir = fs::path(ZELBAR_DRIVER).parent_path().parent_path() / "rundir";
+  fs::create_directories(rundir);
+  escribir((rundir / "ejemplo_bloqueado").string(), "ocupado");
+
+  const Caso casos[] = {
+      {"sin argumentos", {}, 2, "falta sala="},
+      {"argumento desconocido", {"sala=" + bueno, "hilos=3"}, 2, "argumento desconocido: hilos=3"},
+      {"sin valor", {"sala"}, 2, "argumento desconocido: sala"},
+      {"cero crónicas", {"sala=" + bueno, "ncronicas=0"}, 2, "ncronicas tiene que ser un entero positivo: 0"},
+      {"crónicas no numéricas", {"sala=" + bueno, "ncronicas=diez"}, 2, "ncronicas tiene que ser un entero positivo"},
+      {"archivo que falta", {"sala=" + faltante}, 1, faltante},
+      {"archivo mal formado", {"sala=" + roto}, 1, roto},
+      {"escenario desconocido", {"sala=" + bueno, "escenario=Nada"}, 1, "no se encuentra el escenario: Nada"},
+      {"sorteos sin crónicas", {"sala=" + sinSorteos}, 1, "SortearOpt con NCronicasOpt = 0"},
+      {"carpeta de resultados imposible", {"sala=" + bloqueado}, 1, "ejemplo_bloqueado"},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    const TSalida s = correrDriver(k.args, std::chrono::seconds(60));
+    EXPECT_FALSE(s.vencido);
+    EXPECT_EQ(s.estado, k.estado) << s.err;
+    EXPECT_NE(s.err.find(k.mensaje), std::string::npos) << s.err;
+    EXPECT_EQ(s.out, "");
+  }
+  std::error_code ec;
+  fs::remove(rundir / "ejemplo_bloqueado", ec);
+}
