@@ -4,46 +4,21 @@
 // goes through the counting operator new.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <utility>
 
 #include "engine/optimizacion.h"
 #include "numerics/mipsimplex.h"
 #include "statespace/estados.h"
 #include "tests/engine/optprueba.h"
 #include "tests/model/carpetatemporal.h"
-
-namespace {
-
-std::atomic<long> asignaciones{0};
-
-}  // namespace
-
-void* operator new(size_t n) {
-  asignaciones.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-// GCC cannot see that these deletes pair with the malloc of the new above.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "tests/model/contadorasignaciones.h"
 
 namespace zelbar {
 namespace {
 
 template <class F>
 long contar(F&& f) {
-  const long antes = asignaciones.load();
-  f();
-  return asignaciones.load() - antes;
+  return pruebas::contarAsignaciones(std::forward<F>(f));
 }
 
 TEST(MemoriaDeLaOptimizacion, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
