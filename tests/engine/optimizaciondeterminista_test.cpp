@@ -117,24 +117,31 @@ TEST(OptimizacionDeterminista, UnaDetencionTerminaLaBusquedaDeInmediato) {
   EXPECT_EQ(parametro(*s.j.sala), mejor);
 }
 
+// Refused before any simulation: a controller without parameters, and a
+// start frame to stabilise where the two-row function has none. A stateless
+// room ends at once.
 TEST(OptimizacionDeterminista, SinParametrosOSinEstadoNoSimula) {
   struct Caso {
     const char* nombre;
     int32_t nPasos;
     bool conActor;
-    bool rechazada;
+    bool estabilizar;
+    const char* rechazo;  // null: not refused
   };
-  for (const Caso& c : {Caso{"controlador sin parámetros", 0, true, true}, Caso{"sala sin estado", 1, false, false}}) {
+  for (const Caso& c : {Caso{"controlador sin parámetros", 0, true, false, "no tiene parámetros"},
+                        Caso{"estabilizar sin frame inicial", 1, true, true, "no tiene un frame inicial"},
+                        Caso{"sala sin estado", 1, false, false, nullptr}}) {
     SCOPED_TRACE(c.nombre);
     CarpetaTemporal dir;
     TSalaCuadratica s = salaCuadratica(dir / "res", c.nPasos, c.conActor);
+    s.j.sala->estabilizarInicio = c.estabilizar;
     s.j.g().procSimInicio = [&](const TGlobs&) { ++s.simulaciones; };
-    if (c.rechazada) {
+    if (c.rechazo) {
       try {
         OptimizarDeterminista(*s.j.sala);
         ADD_FAILURE() << "no se rechazó";
       } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("no tiene parámetros"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.rechazo), std::string::npos) << e.what();
       }
     } else {
       OptimizarDeterminista(*s.j.sala);
