@@ -77,8 +77,7 @@ void BM_MIPSimplexCargarYResolver(benchmark::State& st) {
   TMIPSimplex spx(s.spx->nf, s.spx->nc, s.spx->NEnteras);
   auto cargar = [&] {
     spx.reiniciar();
-    for (size_t i = 0; i < s.actores.size(); ++i) s.actores[i]->CargarProblema(spx, static_cast<int32_t>(i));
-    for (size_t i = 0; i < s.actores.size(); ++i) s.actores[i]->FijarCotas(spx, static_cast<int32_t>(i));
+    s.CargarProblemaDelPaso(spx);
   };
   cargar();
   spx.resolver();

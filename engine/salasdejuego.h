@@ -354,6 +354,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // Builds, solves and reads back the step problem; minus its objective.
   // An infeasible step raises after writing its two dumps.
   NReal ResolverPaso();
+  // Loads the step problem into s, reset and of the size ResolverPaso last
+  // counted; ResolverPaso solves it, a solver outside the room can too.
+  void CargarProblemaDelPaso(TMIPSimplex& s);
   bool RequiereNuevaIteracion();
   // The passes of a step: PrepararPaso and ResolverPaso while some actor or
   // the iterator asks, up to the run's maximum (at least one pass, and no

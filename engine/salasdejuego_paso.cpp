@@ -157,6 +157,13 @@ void TSalaDeJuego::FinOptimizacion() { globs_->ejecutarProc(globs_->procOptFin);
 // ---------------------------------------------------------------------------
 // The step problem.
 
+void TSalaDeJuego::CargarProblemaDelPaso(TMIPSimplex& s) {
+  for (size_t i = 0; i < actores.size(); ++i) actores[i]->CargarProblema(s, indice(i));
+  for (size_t i = 0; i < hidraulicas.size(); ++i) hidraulicas[i]->CargarAportesDeCentralesAguasArriba(s, indice(i));
+  for (size_t i = 0; i < fuentes.size(); ++i) fuentes[i]->cargarCostoEnSimplex(s, indice(i));
+  for (size_t i = 0; i < actores.size(); ++i) actores[i]->FijarCotas(s, indice(i));
+}
+
 NReal TSalaDeJuego::ResolverPaso() {
   TGlobs& g = *globs_;
   ivar = ires = ivae = 1;
@@ -171,11 +178,7 @@ NReal TSalaDeJuego::ResolverPaso() {
         [this](std::string& n, int32_t k) { n = NombreFilaSpx(k); });
   }
   TMIPSimplex& s = *spx;
-
-  for (size_t i = 0; i < actores.size(); ++i) actores[i]->CargarProblema(s, indice(i));
-  for (size_t i = 0; i < hidraulicas.size(); ++i) hidraulicas[i]->CargarAportesDeCentralesAguasArriba(s, indice(i));
-  for (size_t i = 0; i < fuentes.size(); ++i) fuentes[i]->cargarCostoEnSimplex(s, indice(i));
-  for (size_t i = 0; i < actores.size(); ++i) actores[i]->FijarCotas(s, indice(i));
+  CargarProblemaDelPaso(s);
 
   try {
     const int32_t res = s.resolver();
