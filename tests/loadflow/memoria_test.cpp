@@ -13,8 +13,6 @@
 namespace zelbar::pruebas {
 namespace {
 
-long reservasDe(auto&& f) { return contarAsignacionesDelHilo(f); }
-
 TEST(MemoriaFlucar, ReResolverTrasCambiarCargasNoReservaMemoria) {
   std::ostream nulo(nullptr);  // the solver's lines go nowhere, without a buffer
   TFlucar f(rutaDatos("malla8_rev33.raw"), nulo);
@@ -24,7 +22,7 @@ TEST(MemoriaFlucar, ReResolverTrasCambiarCargasNoReservaMemoria) {
   ASSERT_TRUE(f.resolver(1e-20));
   for (double factor : {1.01, 0.97, 1.02}) {
     SCOPED_TRACE(factor);
-    const long n = reservasDe([&] {
+    const long n = contarAsignacionesDelHilo([&] {
       for (TRaw_Load* c : f.sala->cargas) {
         c->PL *= factor;
         c->QL *= factor;
@@ -37,7 +35,7 @@ TEST(MemoriaFlucar, ReResolverTrasCambiarCargasNoReservaMemoria) {
     EXPECT_EQ(n, 0);
   }
   // The counter does count: a set-up of a new case allocates.
-  EXPECT_GT(reservasDe([&] {
+  EXPECT_GT(contarAsignacionesDelHilo([&] {
               TFlucar otro(rutaDatos("malla8_rev33.raw"), nulo);
               otro.prepararSistema();
             }),
