@@ -122,6 +122,12 @@ void THidroConBombeo::LeerResultados(const TSimplex& spx, int32_t index) {
   }
   VBombeado = ceB > 0.0 ? EB / (ceB * 1e6) : 0.0;
   QBombeado = 1e6 * VBombeado / globs->segundosDelPaso;
+  // The water value is now that of the segment the solution ended in.
+  cva_inc = ceB > 0.0 ? CV_aguaInc / (1e6 * ceB) : 0.0;
+}
+
+NReal THidroConBombeo::volumenMaximoAlcanzable() const {
+  return std::max(THidroConEmbalse::volumenMaximoAlcanzable(), Vmax);
 }
 
 bool THidroConBombeo::NombreVariable(int32_t ivar, std::string& s) const {

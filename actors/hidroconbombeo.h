@@ -8,7 +8,8 @@
 //          [-limit, 0]: +1 in the node's balance (a withdrawal), -h_j muB in
 //          the water balance (water in), +h_j muB in the minimum-outflow
 //          rows; nowhere in the objective: the node prices its energy and
-//          the final volume credits its water.
+//          the final volume's segments credit its water (they reach up to
+//          Vmax, what pumping can fill).
 // Downstream, the pumped water leaves the lower plant's balance.
 //
 // The pumpable volume of a step is what fits between Vs_SinErogado (which
@@ -74,6 +75,8 @@ class THidroConBombeo : public THidroConEmbalse {
   void LeerResultados(const TSimplex& spx, int32_t index) override;
   bool NombreVariable(int32_t ivar, std::string& nombre) const override;
   void CargarErogadoEnCentralAguasAbajo(int32_t fila, TSimplex& spx, NReal coef, NReal valorAgua) const override;
+  // Pumping may fill the reservoir up to Vmax.
+  NReal volumenMaximoAlcanzable() const override;
 
  private:
   const TFichaHidroConBombeo& fichaBombeo() const;

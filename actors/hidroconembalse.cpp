@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <stdexcept>
 
@@ -612,52 +613,93 @@ void THidroConEmbalse::calcularAportesYPerdidas() {
   hs_SinErogado = cotaDeVolumen(Vs_SinErogado);
 }
 
-void THidroConEmbalse::calcularValorDelAgua() {
-  const TFichaHidroConEmbalse& f = ficha("calcularValorDelAgua");
-  if (flg_ValorizadoManual) {
-    CV_aguaInc = CV_aguaDec = f.cv_USD_MWh_ValorizadoManual * globs->fActPaso;
-  } else {
-    TAdminEstados* cf = globs->adminEstados.get();
-    if (cf == nullptr)
-      throw std::runtime_error(ClassName() + ".PrepararPaso: " + ClaseNombre() +
-                               " valoriza el agua con la función de costo futuro y la sala no tiene una");
-    NReal dInc = 0.0, dDec = 0.0, peso = 0.0;
-    int32_t borde = 0;
-    cf->dCF_InterpoladoBruto(ixr, globs->kPasoCF + 1, dInc, dDec, borde, peso);
-    CV_aguaInc = -dInc * globs->fActPaso;
-    CV_aguaDec = -dDec * globs->fActPaso;
-  }
-  CV_aguaInc = CV_aguaDec = 0.5 * (CV_aguaInc + CV_aguaDec);
-
+NReal THidroConEmbalse::precioDelAgua(NReal v) const {
+  const TFichaHidroConEmbalse& f = ficha("precioDelAgua");
   const bool optimizando = globs->estado == CES_OPTIMIZANDO, simulando = globs->estado == CES_SIMULANDO;
   if (((optimizando && f.flg_controlCotaObjetivoInferior_opt) ||
        (simulando && f.flg_controlCotaObjetivoInferior_sim)) &&
       f.hObjetivo > h) {
-    if (!f.flg_ValorAguaExacto_hObjetivo) {
-      CV_aguaInc += f.cva_delta;
-      CV_aguaDec += f.cva_delta;
-    } else if (f.flg_ControlCondicional) {
-      CV_aguaInc = std::max(CV_aguaInc, f.cva_delta);
-      CV_aguaDec = std::max(CV_aguaDec, f.cva_delta);
-    } else {
-      CV_aguaInc = CV_aguaDec = f.cva_delta;
-    }
+    if (!f.flg_ValorAguaExacto_hObjetivo)
+      v += f.cva_delta;
+    else if (f.flg_ControlCondicional)
+      v = std::max(v, f.cva_delta);
+    else
+      v = f.cva_delta;
   }
   if (((optimizando && f.flg_controlCotaObjetivoSuperior_opt) ||
        (simulando && f.flg_controlCotaObjetivoSuperior_sim)) &&
       f.hObjetivo < h) {
-    if (!f.flg_ValorAguaExacto_hObjetivo) {
-      CV_aguaInc -= f.cva_delta;
-      CV_aguaDec -= f.cva_delta;
-    } else if (f.flg_ControlCondicional) {
-      CV_aguaInc = std::min(CV_aguaInc, f.cva_delta);
-      CV_aguaDec = std::min(CV_aguaDec, f.cva_delta);
-    } else {
-      CV_aguaInc = CV_aguaDec = f.cva_delta;
+    if (!f.flg_ValorAguaExacto_hObjetivo)
+      v -= f.cva_delta;
+    else if (f.flg_ControlCondicional)
+      v = std::min(v, f.cva_delta);
+    else
+      v = f.cva_delta;
+  }
+  return std::max(v, kValorAguaMinimo);
+}
+
+void THidroConEmbalse::calcularValorDelAgua() {
+  if (flg_ValorizadoManual) {
+    CV_aguaInc = CV_aguaDec =
+        precioDelAgua(ficha("calcularValorDelAgua").cv_USD_MWh_ValorizadoManual * globs->fActPaso);
+    return;
+  }
+  prepararTramos();
+  CV_aguaInc = CV_aguaDec = precioTramo[static_cast<size_t>(tramos.tramoDe(Vs_SinErogado))];
+}
+
+NReal THidroConEmbalse::volumenMinimoAlcanzable() const {
+  const NReal S = globs->segundosDelPaso;
+  NReal liberable = S * QMaxVert / kHm3;
+  if (puedeGenerar) {
+    const TFichaForzamientos* fz = forzamientoActivo() ? fichaForzamiento : nullptr;
+    const NReal mu = 1.0 / (kHm3 * ce);
+    for (int32_t j = 0; j < globs->NPostes; ++j) {
+      // The power column's upper bound, as FijarCotas sets it.
+      const NReal tope = fz && fz->flg_fijarP     ? fz->P[0]
+                         : fz && fz->activar_Pmax ? fz->P_max
+                                                  : cotaPotenciaPoste[static_cast<size_t>(j)];
+      liberable += std::max(tope, 0.0) * globs->durpos[static_cast<size_t>(j)] * mu;
     }
   }
-  CV_aguaInc = std::max(CV_aguaInc, kValorAguaMinimo);
-  CV_aguaDec = std::max(CV_aguaDec, kValorAguaMinimo);
+  // A hair below, so that rounding never makes the lowest end unreachable.
+  const NReal v = Vs_SinErogado - liberable - 1e-9 * (1.0 + std::fabs(Vs_SinErogado) + liberable);
+  return std::max(v, Vmin);
+}
+
+NReal THidroConEmbalse::volumenMaximoAlcanzable() const {
+  const TFichaHidroConEmbalse& f = ficha("volumenMaximoAlcanzable");
+  if (f.centralesAguasArriba && f.centralesAguasArriba->Count() > 0) return std::numeric_limits<NReal>::infinity();
+  // A forcing that fixes or bounds the power below zero would store water.
+  if (puedeGenerar && forzamientoActivo()) {
+    const TFichaForzamientos& fz = *fichaForzamiento;
+    if ((fz.flg_fijarP && fz.P[0] < 0.0) || (fz.activar_Pmin && fz.P_min < 0.0))
+      return std::numeric_limits<NReal>::infinity();
+  }
+  return Vs_SinErogado;
+}
+
+void THidroConEmbalse::prepararTramos() {
+  nT = nTColumnas = 0;
+  if (flg_ValorizadoManual) return;
+  TAdminEstados* cf = globs->adminEstados.get();
+  if (cf == nullptr)
+    throw std::runtime_error(ClassName() + ".PrepararPaso: " + ClaseNombre() +
+                             " valoriza el agua con la función de costo futuro y la sala no tiene una");
+  const NReal desde = volumenMinimoAlcanzable();
+  // At least a sliver, so that a step that can neither release nor gain
+  // still has the price of where it stands.
+  const NReal hasta = std::max(volumenMaximoAlcanzable(), desde + 1e-6 * (1.0 + std::fabs(desde)));
+  cf->TramosCF_Continua(ixr, globs->kPasoCF + 1, desde, hasta, tramos);
+  if (precioTramo.size() < tramos.ancho.size()) precioTramo.resize(tramos.ancho.size());
+  for (int32_t t = 0; t < tramos.n; ++t)
+    precioTramo[static_cast<size_t>(t)] = precioDelAgua(-tramos.pendiente[static_cast<size_t>(t)] * globs->fActPaso);
+  nT = tramos.n;
+  // As many columns as the grid can give segments, whatever this pass's
+  // reach: the step problem keeps its size from pass to pass and star to
+  // star, so the room's solver is never rebuilt. Unused ones stay at 0.
+  nTColumnas = std::max(nT, cf->defsContinuas[static_cast<size_t>(ixr)]->NPuntos);
 }
 
 NReal THidroConEmbalse::caudalControlCrecidaPorCota(NReal x) const {
@@ -702,12 +744,9 @@ void THidroConEmbalse::PrepararPaso() {
   const NReal S = globs->segundosDelPaso;
   const NReal H = globs->horasDelPaso;
 
-  // 1, 2.
+  // 1, 2 (the water value once the pass's limits are known, below).
   puedeGenerar = true;
-  if (n <= 1) {
-    if (globs->estado == CES_SIMULANDO) h_real = cotaParaSalto();
-    calcularValorDelAgua();
-  }
+  if (n <= 1 && globs->estado == CES_SIMULANDO) h_real = cotaParaSalto();
 
   // 3. Relaxation towards the flow the pass started from.
   QErogado = 0.7 * QErogado + 0.3 * QErogado_IterAnterior;
@@ -736,8 +775,7 @@ void THidroConEmbalse::PrepararPaso() {
   ce = static_cast<NReal>(s * static_cast<long double>(coefEnergeticoPorMetro));
   const NReal ceLim = std::min(ce, cePleno);
 
-  // 7, 8.
-  CV_USD_MWh = CV_aguaDec / (kHm3 * ce);
+  // 8 (7 once the segments are known).
   if (std::max(cotaDeVolumen(Vs_SinErogado) - hDesc, kSaltoMinimo) < f.saltoMinimoOperativo) puedeGenerar = false;
 
   // 9. Spillway.
@@ -801,6 +839,13 @@ void THidroConEmbalse::PrepararPaso() {
       hayQmin = VQ > umbralCrecidaPorPaso_;
     }
   }
+
+  // The reach of this pass's bounds; the first pass also prices the water.
+  if (n <= 1)
+    calcularValorDelAgua();
+  else
+    prepararTramos();
+  CV_USD_MWh = CV_aguaDec / (kHm3 * ce);
 }
 
 void THidroConEmbalse::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t& ires) {
@@ -819,6 +864,8 @@ void THidroConEmbalse::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, in
   }
   kX = ivar;
   ivar += 1;
+  kT = nTColumnas > 0 ? ivar : 0;
+  ivar += nTColumnas;
   ires1 = ires;
   ires += 1;
   hayFilaEmax_ = puedeGenerar && f.HayRestriccionEmaxPasoDeTiempo;
@@ -827,6 +874,8 @@ void THidroConEmbalse::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, in
   if (hayQmin) ires += nV;
   iresFalla = f.flg_ErogadoMin_Falla ? ires : 0;
   if (f.flg_ErogadoMin_Falla) ires += nV;
+  iresTramos = nT > 0 ? ires : 0;
+  if (nT > 0) ires += 1;
 }
 
 void THidroConEmbalse::CargarProblema(TSimplex& spx, int32_t) {
@@ -883,7 +932,17 @@ void THidroConEmbalse::CargarProblema(TSimplex& spx, int32_t) {
       spx.setElem(spx.nf, kF + k, -f.cv_USD_hm3_falla_ErogadoMin);
     }
   }
-  spx.setElem(spx.nf, kX, CV_aguaDec);
+  if (nT > 0) {
+    spx.setElem(iresTramos, kX, 1.0);
+    for (int32_t t = 0; t < nT; ++t) {
+      spx.setElem(iresTramos, kT + t, -1.0);
+      spx.setElem(spx.nf, kT + t, precioTramo[static_cast<size_t>(t)]);
+    }
+    spx.setElem(iresTramos, spx.nc, -tramos.desde);
+    spx.set_restriccionIgualdad(iresTramos);
+  } else {
+    spx.setElem(spx.nf, kX, CV_aguaDec);
+  }
 }
 
 void THidroConEmbalse::CargarAportesDeCentralesAguasArriba(TSimplex& spx, int32_t) {
@@ -926,6 +985,11 @@ void THidroConEmbalse::FijarCotas(TSimplex& spx, int32_t) {
     if (f.flg_ErogadoMin_Falla) spx.set_cotaSup(kF + k, VMaxFalla * parte);
   }
   spx.set_cotaInf(kX, Vmin);
+  for (int32_t t = 0; t < nT; ++t) {
+    const NReal ancho = tramos.ancho[static_cast<size_t>(t)];
+    if (std::isfinite(ancho)) spx.set_cotaSup(kT + t, ancho);
+  }
+  for (int32_t t = nT; t < nTColumnas; ++t) spx.set_variableFija(kT + t, 0.0);
 }
 
 void THidroConEmbalse::LeerResultados(const TSimplex& spx, int32_t) {
@@ -993,6 +1057,10 @@ void THidroConEmbalse::LeerResultados(const TSimplex& spx, int32_t) {
   QErogado = kHm3 * VErogado / S;
   Xs = spx.valorVariable(kX);
   Dual_RestriccionDinamica_USDxHm3 = -spx.multiplicadorRestriccion(ires1);
+  if (nT > 0) {
+    CV_aguaInc = CV_aguaDec = precioTramo[static_cast<size_t>(tramos.tramoDe(Xs))];
+    CV_USD_MWh = CV_aguaDec / (kHm3 * ce);
+  }
 }
 
 bool THidroConEmbalse::RequiereNuevaIteracion(int32_t, NReal& cambio) {
@@ -1002,6 +1070,10 @@ bool THidroConEmbalse::RequiereNuevaIteracion(int32_t, NReal& cambio) {
 }
 
 bool THidroConEmbalse::NombreVariable(int32_t ivar, std::string& s) const {
+  if (nTColumnas > 0 && ivar >= kT && ivar < kT + nTColumnas) {
+    s = nombre + "_XsTramo[hm3]" + std::to_string(ivar - kT + 1);
+    return true;
+  }
   if (ivar1 <= 0 || ivar < ivar1 || ivar > kX) return false;
   const int32_t N = globs->NPostes;
   const int32_t nV = nColumnasVertimiento();
@@ -1023,6 +1095,10 @@ bool THidroConEmbalse::NombreRestriccion(int32_t ires, std::string& s) const {
   if (ires1 <= 0) return false;
   if (ires == ires1) {
     s = nombre + "XV-Erog+Apo-XsV=0";
+    return true;
+  }
+  if (iresTramos > 0 && ires == iresTramos) {
+    s = nombre + "_res-XsTramos";
     return true;
   }
   if (hayFilaEmax_ && ires == ires1 + 1) {

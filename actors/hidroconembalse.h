@@ -15,15 +15,40 @@
 //   P_j    ivar1 + j      MW; +1 in the node's balance of poste j
 //   Vv     ivar1 + N ...  spill, Hm3 (nV columns)
 //   Vd     after Vv       outflow deficit, Hm3 (nV, with flg_ErogadoMin_Falla)
-//   Xs     last           volume at the end of the step, Hm3, >= Vmin;
-//                         +CV_aguaDec in the objective
+//   Xs     after Vv, Vd   volume at the end of the step, Hm3, >= Vmin
+//   T_t    after Xs       the end volume in segments of the next row's future
+//                         cost (nT columns, Hm3, each up to its width),
+//                         +precioTramo[t] in the objective; then columns
+//                         fixed at 0 up to nTColumnas, so that the problem
+//                         keeps one size over the run
 //   ires1 (=)   -h_j mu P_j - Vv - Xs + Vs_SinErogado, plus the upstream
 //               outflows; its dual is minus the step's water value
 //   energy cap  -h_j P_j + EmaxPasoDeTiempo
-//   minimum outflow and deficit rows: released volume >= what is imposed.
+//   minimum outflow and deficit rows: released volume >= what is imposed
+//   last (=)    Xs - sum T_t - tramos.desde (with segments only).
+//
+// Valuing the end volume. A single price, the slope of the next row at one
+// volume, makes a step that can move many cells of a fine grid decide all or
+// nothing on a local slope, and the tabulated cost stops being monotone.
+// So the end volume is valued with the next row (kPasoCF + 1) itself,
+// discounted by fActPaso, as a piecewise-linear function over every volume
+// the pass can reach: from Vs_SinErogado minus all that turbines and
+// spillway can release (at least Vmin) up to Vs_SinErogado, or without bound
+// when upstream plants may bring water (volumenMaximoAlcanzable). The
+// segments come from TAdminEstados::TramosCF_Continua (the row's lower convex
+// envelope over that range, the other storages at their exported values);
+// where the row is convex the step's credit is the interpolated future cost
+// itself. Each segment's price goes through what used to shape the single
+// price: the level-target controls (cva_delta, conditional and exact forms)
+// and the floor kValorAguaMinimo. With flg_ValorizadoManual there are no
+// segments: Xs carries the manual price in the objective.
+// CV_aguaInc and CV_aguaDec (and CV_USD_MWh, the optres and results columns)
+// report the price of the segment the solution ends in; before the first
+// solve of a step, that of the segment holding Vs_SinErogado.
 // The objective carries no constant of the plant: the credit of the final
 // volume never reaches cdp, so the room's operating cost (the sum of the
-// actors' cdp) leaves it out and minus the objective value still holds it.
+// actors' cdp) leaves it out, and minus the objective value holds the
+// credit of the volume above tramos.desde.
 //
 // Reading. The archive asks for a card's keys in declaration order and, for
 // a file older than a declaration, loads that declaration's default. Each
@@ -50,11 +75,11 @@
 #include "actors/generadores.h"
 #include "model/fichaslpd.h"
 #include "numerics/polinomios.h"
+#include "statespace/estados.h"
 
 namespace zelbar {
 
 class TFuenteAleatoria;
-class TAdminEstados;
 
 // Keys of old files without a field of their own.
 struct TFichaHidroConEmbalse_auxRec {
@@ -214,6 +239,13 @@ class THidroConEmbalse : public TGeneradorHidraulico {
   int32_t iBorneAportes = -1;
   int32_t kV = 0, kF = 0, kX = 0;       // first spill, first deficit and final-volume columns
   int32_t iresQmin = 0, iresFalla = 0;  // 0 when the rows are not taken
+  // The next row along the volume over the pass's reach, and each segment's
+  // price (USD/Hm3); refreshed in every pass by PrepararPaso.
+  TTramosCF tramos;
+  TDAofNReal precioTramo;
+  int32_t kT = 0, nT = 0;  // first segment column and count; nT = 0 with the manual value
+  int32_t nTColumnas = 0;  // segment columns taken: the most the grid can give
+  int32_t iresTramos = 0;  // 0 without segments
 
   THidroConEmbalse() = default;
   // A plant made in code; its card list (empty when null) and an empty
@@ -279,8 +311,18 @@ class THidroConEmbalse : public TGeneradorHidraulico {
   // --- Pieces of the step, exposed for the pumped-storage plant -----------
   // The inflow and losses of the step (ExportarEstado at the end of it).
   void calcularAportesYPerdidas();
-  // The water value of the step (first pass).
+  // The water value of the step (first pass): the manual price, or the
+  // price of the segment holding Vs_SinErogado.
   void calcularValorDelAgua();
+  // A value of the water (USD/Hm3, already discounted) through the
+  // level-target controls and the floor.
+  NReal precioDelAgua(NReal valor) const;
+  // The segments of the pass and their prices (none with the manual value).
+  void prepararTramos();
+  // The lowest volume the pass can release down to (at least Vmin) and the
+  // highest it can end at (+infinity when upstream plants may bring water).
+  NReal volumenMinimoAlcanzable() const;
+  virtual NReal volumenMaximoAlcanzable() const;
   // Mean flood-control release (m3/s) of the step started at volume x, in
   // 1000 sub-steps that never drain below Vini.
   NReal caudalControlCrecidaPorCota(NReal x) const;

@@ -414,6 +414,171 @@ NReal TAdminEstados::deltaCF_Continua(int32_t i, int32_t k, NReal d) {
 }
 
 // ---------------------------------------------------------------------------
+// Segments of a row along one variable.
+
+namespace {
+
+// A point within this (relative to the values) of the chord of its
+// neighbours is on it: collinear cells merge into one segment, and a dip
+// smaller than rounding is no non-convexity. Measured on the values, not the
+// slopes, so that a sliver of a cell at a range's end keeps its cell's slope.
+constexpr NReal kSobreLaCuerda = 1e-12;
+
+// How far f1 at x1 lies above the chord from (x0, f0) to (x2, f2), and the
+// tolerance that goes with it.
+NReal sobreLaCuerda(NReal x0, NReal f0, NReal x1, NReal f1, NReal x2, NReal f2, NReal& tolerancia) {
+  tolerancia = kSobreLaCuerda * (std::fabs(f0) + std::fabs(f1) + std::fabs(f2)) + 1e-300;
+  return f1 - (f0 + (f2 - f0) * ((x1 - x0) / (x2 - x0)));
+}
+
+}  // namespace
+
+int32_t TTramosCF::tramoDe(NReal x) const {
+  if (n <= 0) return -1;
+  NReal fin = desde;
+  for (int32_t j = 0; j < n - 1; ++j) {
+    fin += ancho[static_cast<size_t>(j)];
+    if (x <= fin) return j;
+  }
+  return n - 1;
+}
+
+void TAdminEstados::TramosCF_Continua(int32_t i, int32_t k, NReal desde, NReal hasta, TTramosCF& t) {
+  static const char* const kMetodo = "TAdminEstados.TramosCF_Continua";
+  if (i < 0 || i >= nVarsContinuas || static_cast<size_t>(i) >= defsContinuas.size() || !defsContinuas[i])
+    throw std::runtime_error(std::string(kMetodo) + ": la variable continua " + std::to_string(i) +
+                             " no está registrada");
+  if (!std::isfinite(desde) || std::isnan(hasta) || !(desde <= hasta))
+    throw std::runtime_error(std::string(kMetodo) + ": rango [" + FloatToStr(desde) + ", " + FloatToStr(hasta) +
+                             "] de " + defsContinuas[i]->nombre + " inválido");
+  rejilla(kMetodo);
+  const TDAofNReal& puntos = defsContinuas[i]->x;
+  const size_t capacidad = puntos.size() + 3;
+  if (t.x_.size() < capacidad) {
+    t.x_.resize(capacidad);
+    t.f_.resize(capacidad);
+    t.g_.resize(capacidad);
+    t.s_.resize(capacidad);
+    t.h_.resize(capacidad);
+    t.ancho.resize(capacidad);
+    t.pendiente.resize(capacidad);
+  }
+  t.desde = desde;
+  t.convexa = true;
+  const bool abierto = std::isinf(hasta);
+  const auto iu = static_cast<size_t>(i);
+  const NReal xOriginal = xr[iu];
+
+  if (deterministico && k < nPuntosT) {
+    t.cfDesde = CF_Interpolado(k);
+    t.ancho[0] = hasta - desde;
+    t.pendiente[0] = registroDeterministico(k, kMetodo).gradContinuas[iu];
+    t.n = 1;
+    return;
+  }
+
+  // The pieces: from the range's start and from each grid point strictly
+  // inside it. The row is linear along the variable within a cell and flat
+  // beyond the grid, so each piece has its cell's slope, taken from the
+  // cell's own points: a sliver of a cell at an end keeps an exact slope.
+  const NReal fin = abierto ? std::max(desde, puntos.back()) : hasta;
+  const auto nP = static_cast<int32_t>(puntos.size());
+  // The grid point at or below x, -1 below the grid.
+  auto puntoBajo = [&](NReal x) {
+    int32_t c = -1;
+    while (c + 1 < nP && puntos[static_cast<size_t>(c + 1)] <= x) ++c;
+    return c;
+  };
+  const int32_t cDesde = puntoBajo(desde), cFin = puntoBajo(fin);
+  // The grid values needed: points pLo .. pHi, in g_ from index 0.
+  const int32_t pLo = std::max(cDesde, 0);
+  const int32_t pHi =
+      std::max(cFin < nP - 1 && (cFin < 0 || puntos[static_cast<size_t>(cFin)] < fin) ? cFin + 1 : cFin, 0);
+  NReal rayo = 0.0;
+  try {
+    for (int32_t p = pLo; p <= pHi; ++p) {
+      xr[iu] = puntos[static_cast<size_t>(p)];
+      t.g_[static_cast<size_t>(p - pLo)] = CF_Interpolado(k);
+    }
+    if (abierto) {
+      const NReal paso = std::max(NReal(1), defsContinuas[i]->dx);
+      xr[iu] = fin;
+      const NReal enFin = CF_Interpolado(k);
+      xr[iu] = fin + paso;
+      rayo = (CF_Interpolado(k) - enFin) / paso;
+    }
+  } catch (...) {
+    xr[iu] = xOriginal;
+    throw;
+  }
+  xr[iu] = xOriginal;
+  auto g = [&](int32_t p) { return t.g_[static_cast<size_t>(p - pLo)]; };
+  // The slope of the cell from grid point c (0 outside the grid), and the
+  // row at x, whose grid point at or below is c.
+  auto pendienteCelda = [&](int32_t c) {
+    if (c < 0 || c >= nP - 1) return NReal(0);
+    return (g(c + 1) - g(c)) / (puntos[static_cast<size_t>(c + 1)] - puntos[static_cast<size_t>(c)]);
+  };
+  auto valorEn = [&](NReal x, int32_t c) {
+    if (c < 0) return g(0);
+    if (c >= nP - 1) return g(nP - 1);
+    return g(c) + pendienteCelda(c) * (x - puntos[static_cast<size_t>(c)]);
+  };
+  size_t m = 0;
+  auto pieza = [&](NReal x, NReal f, NReal pendiente) {
+    t.x_[m] = x;
+    t.f_[m] = f;
+    t.s_[m] = pendiente;
+    ++m;
+  };
+  pieza(desde, valorEn(desde, cDesde), pendienteCelda(cDesde));
+  for (int32_t p = cDesde + 1; p < nP && puntos[static_cast<size_t>(p)] < fin; ++p)
+    pieza(puntos[static_cast<size_t>(p)], g(p), pendienteCelda(p));
+  if (fin > desde) pieza(fin, valorEn(fin, cFin), rayo);
+  t.cfDesde = t.f_[0];
+
+  // Lower convex envelope: h_ lists the pieces' starts that stay (the first
+  // always does).
+  size_t h = 0;
+  for (size_t j = 0; j < m; ++j) {
+    while (h >= 2) {
+      const auto a0 = static_cast<size_t>(t.h_[h - 2]), a1 = static_cast<size_t>(t.h_[h - 1]);
+      NReal tol = 0.0;
+      const NReal d = sobreLaCuerda(t.x_[a0], t.f_[a0], t.x_[a1], t.f_[a1], t.x_[j], t.f_[j], tol);
+      if (d < -tol) break;
+      if (d > tol) t.convexa = false;
+      --h;
+    }
+    t.h_[h++] = static_cast<int32_t>(j);
+  }
+  // Segments between consecutive kept points; a segment's slope is the
+  // width-weighted mean of its pieces' own slopes (the chord, without the
+  // cancellation of a difference of values).
+  int32_t n = static_cast<int32_t>(h) - 1;
+  for (int32_t u = 0; u < n; ++u) {
+    const auto a0 = static_cast<size_t>(t.h_[static_cast<size_t>(u)]);
+    const auto a1 = static_cast<size_t>(t.h_[static_cast<size_t>(u) + 1]);
+    NReal suma = 0.0;
+    for (size_t j = a0; j < a1; ++j) suma += t.s_[j] * (t.x_[j + 1] - t.x_[j]);
+    t.ancho[static_cast<size_t>(u)] = t.x_[a1] - t.x_[a0];
+    t.pendiente[static_cast<size_t>(u)] = suma / t.ancho[static_cast<size_t>(u)];
+  }
+  if (abierto) {
+    // The unbounded tail: segments rising faster than it give way to it.
+    while (n > 0 &&
+           t.pendiente[static_cast<size_t>(n - 1)] >
+               rayo + kSobreLaCuerda * (std::fabs(t.pendiente[static_cast<size_t>(n - 1)]) + std::fabs(rayo))) {
+      --n;
+      t.convexa = false;
+    }
+    t.ancho[static_cast<size_t>(n)] = std::numeric_limits<NReal>::infinity();
+    t.pendiente[static_cast<size_t>(n)] = rayo;
+    ++n;
+  }
+  t.n = n;
+}
+
+// ---------------------------------------------------------------------------
 // Whole function.
 
 void TAdminEstados::Ecualizar(int32_t n) {

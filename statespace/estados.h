@@ -82,6 +82,45 @@ class TEngancheCFEntero : public TCosa {
 // The name and units of archives before version 94: "name [units]".
 void separarNombreYUnidades(std::string& nombreVar, std::string& unidades);
 
+// The future cost of one row along one continuous variable over a range
+// [desde, hasta], the other variables where the state vector has them: what
+// a storage's step problem values its end state with.
+//
+// Segment j covers ancho[j] units from desde + the widths before it, at
+// pendiente[j] per unit; the slopes never decrease with j, so a problem that
+// prefers the cheaper end of the future cost fills the segments in order.
+// The function passes through the row's interpolated values at both ends of
+// the range and at every grid point between them; where those values are
+// not convex along the variable (draws, discrete variables, the head), it is
+// their lower convex envelope and convexa reads false. Beyond the grid the
+// interpolation is flat, so the part of a range above the last point has
+// slope 0; an infinite upper end gives a last segment of infinite width.
+//
+// Several storages: each sees the row along its own axis with the others
+// held at the state vector's values. That is a separable approximation: it
+// leaves out the cross terms of the multilinear interpolation in the cells
+// two storages move through together.
+//
+// Deterministic mode (rows the controller answers): one segment at the
+// controller's price of the variable.
+struct TTramosCF {
+  int32_t n = 0;
+  NReal desde = 0.0;
+  NReal cfDesde = 0.0;  // the row at desde
+  TDAofNReal ancho;
+  TDAofNReal pendiente;
+  bool convexa = true;
+
+  // The segment holding x: at a joint the lower one, before desde the first,
+  // past the end the last; -1 without segments.
+  int32_t tramoDe(NReal x) const;
+
+  // Work arrays, kept between queries so that only the first allocates:
+  // pieces (start, value, slope), grid values, kept pieces.
+  TDAofNReal x_, f_, s_, g_;
+  TDAofNInt h_;
+};
+
 class TAdminEstados {
  public:
   // nPuntosT := nPasos + 2; no grid until ClearElEspacioTiempo.
@@ -165,6 +204,11 @@ class TAdminEstados {
   virtual NReal deltaCF_DiscretaInterpolado(int32_t i, int32_t k, int32_t delta);
   virtual NReal deltaCF_DosContinuas(int32_t i, int32_t j, int32_t k, NReal di, NReal dj);
   virtual NReal deltaCF_Continua(int32_t i, int32_t k, NReal d);
+  // Row k along continuous variable i over [desde, hasta] (hasta may be
+  // +infinity), as TTramosCF says; the state vector is left as it was.
+  // Raises for a variable outside the slots or a range that is not
+  // desde <= hasta with desde finite.
+  virtual void TramosCF_Continua(int32_t i, int32_t k, NReal desde, NReal hasta, TTramosCF& tramos);
 
   // --- Whole function ------------------------------------------------------
   // Moving average of n rows over rows 1 .. nPuntosT - 1; raises

@@ -51,17 +51,50 @@ std::unique_ptr<TFichaHidroConEmbalse> fichaLineal() {
 // The future cost falls 1000 USD per Hm3 above 50 Hm3 and 1200 below.
 NReal quebrada(NReal v) { return v >= 50.0 ? 1000.0 * (100.0 - v) : 50000.0 + 1200.0 * (50.0 - v); }
 
-TEST(EmbalseValorDelAgua, DerivadaDeLaFuncionDeCostoFuturo) {
-  SalaEmbalse s(fichaLineal(), 15.0, 10.0, {0.0});
+// The end volume is valued with the next row over every volume the step can
+// reach: a row of four cells (10 (100 - v)^2: slopes -1750, -1250, -750,
+// -250 USD/Hm3, prices x 0.99) from 75 Hm3, with a thermal at 1000 USD per
+// Hm3 of water. The plant releases the cell priced below the thermal and
+// stops at the joint of the next one: the step's credit is the row itself.
+TEST(EmbalseValorDelAgua, ElVolumenFinalSeValoraConLaFilaSiguiente) {
+  const auto fila = [](NReal v) { return 10.0 * (100.0 - v) * (100.0 - v); };
+  const NReal ce = 17.5 * 2.45e-6;  // MWh/m3 at 17.5 m of head
+  SalaEmbalse s(fichaLineal(), 17.5, 1000.0 / (1e6 * ce), {20.0});
   s.sala.globs->fActPaso = 0.99;
-  s.iniciar(CES_SIMULANDO, quebrada);
+  s.sala.globs->NMAX_ITERACIONESDELPASO_SIM = 1;
+  s.iniciar(CES_SIMULANDO, fila);
   s.fuente.fijar(0.0);
   s.sala.simularPaso(1);
-  // Exported at Vs_SinErogado = 50 Hm3, the kink: (1000 + 1200) / 2 x 0.99.
-  EXPECT_NEAR(s.central->Vs_SinErogado, 50.0, 1e-9);
-  EXPECT_NEAR(s.central->CV_aguaInc, 1089.0, 1e-9);
-  EXPECT_NEAR(s.central->CV_aguaDec, 1089.0, 1e-9);
-  EXPECT_NEAR(s.central->CV_USD_MWh, 1089.0 / (1e6 * s.central->ce), 1e-9);
+  const THidroConEmbalse& c = *s.central;
+  ASSERT_NEAR(c.ce, ce, 1e-15);
+  EXPECT_NEAR(c.Vs_SinErogado, 75.0, 1e-9);
+  // Turbines could empty the lake: the segments run from Vmin to 75 Hm3.
+  EXPECT_NEAR(c.tramos.desde, 0.0, 1e-9);
+  ASSERT_EQ(c.nT, 3);
+  EXPECT_NEAR(c.precioTramo[0], 1732.5, 1e-9);
+  EXPECT_NEAR(c.precioTramo[1], 1237.5, 1e-9);
+  EXPECT_NEAR(c.precioTramo[2], 742.5, 1e-9);
+  EXPECT_NEAR(c.Xs, 50.0, 1e-7);
+  EXPECT_NEAR(c.P[0], 25e6 * ce / 168.0, 1e-6);
+  // The price of the segment it ended in (at a joint, the one below).
+  EXPECT_NEAR(c.CV_aguaDec, 1237.5, 1e-9);
+  EXPECT_NEAR(c.CV_aguaInc, 1237.5, 1e-9);
+  EXPECT_NEAR(c.CV_USD_MWh, 1237.5 / (1e6 * ce), 1e-9);
+  // Minus the objective: the direct cost less the discounted fall of the
+  // future cost from the segments' start to the end volume.
+  EXPECT_NEAR(s.sala.costoOperativo, s.termica->cdp - 0.99 * (fila(0.0) - fila(50.0)), 1e-6);
+
+  // Without demand nothing is released from the kink of a row falling 1000
+  // USD per Hm3 above 50 Hm3 and 1200 below: the segment below it prices.
+  SalaEmbalse q(fichaLineal(), 15.0, 10.0, {0.0});
+  q.sala.globs->fActPaso = 0.99;
+  q.iniciar(CES_SIMULANDO, quebrada);
+  q.fuente.fijar(0.0);
+  q.sala.simularPaso(1);
+  EXPECT_NEAR(q.central->Vs_SinErogado, 50.0, 1e-9);
+  EXPECT_NEAR(q.central->Xs, 50.0, 1e-9);
+  EXPECT_NEAR(q.central->CV_aguaInc, 1188.0, 1e-9);
+  EXPECT_NEAR(q.central->CV_aguaDec, 1188.0, 1e-9);
 
   // A future cost that grows with the volume: the floor.
   SalaEmbalse t(fichaLineal(), 15.0, 10.0, {0.0});
@@ -163,12 +196,18 @@ TEST(EmbalsePaso, GeneraSiElCostoMarginalSuperaElValorDelAgua) {
       EXPECT_NEAR(s.termica->P[0], 5.0, 1e-9);
     }
     EXPECT_GT(c.Xs, c.Vmin);
-    EXPECT_NEAR(c.Dual_RestriccionDinamica_USDxHm3, c.CV_aguaDec, 1e-6);
+    EXPECT_NEAR(c.CV_aguaDec, 1089.0, 1e-9);
+    // Generating, the end volume lies inside the segment, whose price is
+    // the balance's dual; idle at the top of the reach, the thermal sets it.
+    if (factor > 1.0)
+      EXPECT_NEAR(c.Dual_RestriccionDinamica_USDxHm3, c.CV_aguaDec, 1e-6);
+    else
+      EXPECT_NEAR(c.Dual_RestriccionDinamica_USDxHm3, precio * 1e6 * ce, 1e-6);
     // No payments: cdp of the plant is 0, the room's cost from the objective
-    // carries the credit of the final volume.
+    // carries the credit of the final volume above the segments' start.
     EXPECT_EQ(c.cdp, 0.0);
     const NReal directo = s.termica->cdp;
-    EXPECT_NEAR(s.sala.costoOperativo, directo - c.CV_aguaDec * c.Xs, 1e-6);
+    EXPECT_NEAR(s.sala.costoOperativo, directo - c.CV_aguaDec * (c.Xs - c.tramos.desde), 1e-6);
     EXPECT_NEAR(s.sala.cdpDelPaso, directo, 1e-9);
   }
 }
