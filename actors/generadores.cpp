@@ -228,10 +228,10 @@ void TGeneradorHidraulico::cargarErogadosAguasArriba(TSimplex& spx, const TFicha
 }
 
 NReal& TGeneradorHidraulico::auxiliarEstrella(const std::shared_ptr<TMatOfNReal>& m, int32_t i, int32_t k,
-                                              const std::string& quien) {
+                                              const char* metodo) const {
   if (!m || i < 0 || static_cast<size_t>(i) >= m->size() || k < 0 || static_cast<size_t>(k) >= (*m)[i].size())
-    throw std::runtime_error(quien + ": no hay valor auxiliar " + std::to_string(i) + " en la estrella " +
-                             std::to_string(k));
+    throw std::runtime_error(ClassName() + "." + metodo + ": no hay valor auxiliar " + std::to_string(i) +
+                             " en la estrella " + std::to_string(k));
   return (*m)[static_cast<size_t>(i)][static_cast<size_t>(k)];
 }
 

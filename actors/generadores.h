@@ -134,8 +134,9 @@ class TGeneradorHidraulico : public TGenerador {
   // without a plant is refused naming the card f.
   void cargarErogadosAguasArriba(TSimplex& spx, const TFichaLPD& f, const TListaCentralesAguasArriba& lista,
                                  NReal valorAgua) const;
-  // The auxiliary real i of star k, refused naming quien when m lacks it.
-  static NReal& auxiliarEstrella(const std::shared_ptr<TMatOfNReal>& m, int32_t i, int32_t k, const std::string& quien);
+  // The auxiliary real i of star k, refused naming the class and metodo
+  // when m lacks it (the name is built only then: stars call this).
+  NReal& auxiliarEstrella(const std::shared_ptr<TMatOfNReal>& m, int32_t i, int32_t k, const char* metodo) const;
 };
 
 // An upstream plant and the share of its outflow that reaches this plant.

@@ -529,7 +529,7 @@ void THidroConEmbalse::PosicionarseEnEstrellita() {
   }
   Xs = X;
   QErogado = QErogado_IterAnterior =
-      auxiliarEstrella(globs->auxRAnterior, iauxr, globs->kEstrella, ClassName() + ".PosicionarseEnEstrellita");
+      auxiliarEstrella(globs->auxRAnterior, iauxr, globs->kEstrella, "PosicionarseEnEstrellita");
   h_real = cotaParaSalto();
 }
 
@@ -554,13 +554,11 @@ void THidroConEmbalse::EscribirEstadoFinCronica(std::ostream& f) {
 }
 
 void THidroConEmbalse::GuardarValorMarginalDelEstado() {
-  auxiliarEstrella(globs->auxRActual, iauxr, globs->kEstrella, ClassName() + ".GuardarValorMarginalDelEstado") =
-      QErogado;
+  auxiliarEstrella(globs->auxRActual, iauxr, globs->kEstrella, "GuardarValorMarginalDelEstado") = QErogado;
 }
 
 void THidroConEmbalse::AcumularValorMarginalDelEstado(NReal peso) {
-  auxiliarEstrella(globs->auxRActual, iauxr, globs->kEstrella, ClassName() + ".AcumularValorMarginalDelEstado") +=
-      QErogado * peso;
+  auxiliarEstrella(globs->auxRActual, iauxr, globs->kEstrella, "AcumularValorMarginalDelEstado") += QErogado * peso;
 }
 
 void THidroConEmbalse::EscribirOptEstado(std::ostream& f) const {

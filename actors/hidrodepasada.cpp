@@ -189,17 +189,15 @@ void THidroDePasada::DimensionarEstado(int32_t&, int32_t&, int32_t& nAuxR, int32
 
 void THidroDePasada::PosicionarseEnEstrellita() {
   QErogado = QErogado_IterAnterior =
-      auxiliarEstrella(globs->auxRAnterior, iauxr, globs->kEstrella, "THidroDePasada.PosicionarseEnEstrellita");
+      auxiliarEstrella(globs->auxRAnterior, iauxr, globs->kEstrella, "PosicionarseEnEstrellita");
 }
 
 void THidroDePasada::GuardarValorMarginalDelEstado() {
-  auxiliarEstrella(globs->auxRActual, iauxr, globs->kEstrella, "THidroDePasada.GuardarValorMarginalDelEstado") =
-      QErogado;
+  auxiliarEstrella(globs->auxRActual, iauxr, globs->kEstrella, "GuardarValorMarginalDelEstado") = QErogado;
 }
 
 void THidroDePasada::AcumularValorMarginalDelEstado(NReal peso) {
-  auxiliarEstrella(globs->auxRActual, iauxr, globs->kEstrella, "THidroDePasada.AcumularValorMarginalDelEstado") +=
-      QErogado * peso;
+  auxiliarEstrella(globs->auxRActual, iauxr, globs->kEstrella, "AcumularValorMarginalDelEstado") += QErogado * peso;
 }
 
 NReal THidroDePasada::PotenciaFirme() const {

@@ -1,0 +1,71 @@
+// The deterministic variant of the bundled example (a reservoir valued in
+// segments of the future cost, two postes, every unit available so that no
+// plant changes the step problem's size) allocates nothing after its first
+// step, optimising and simulating: the segments' arrays, the prices and the
+// problem's size are kept from the first step on. Every allocation of this
+// program goes through the counting operator new.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/registrodeclases.h"
+#include "engine/optimizacion.h"
+#include "engine/salasdejuego.h"
+#include "model/globs.h"
+#include "statespace/estados.h"
+#include "tests/model/carpetatemporal.h"
+#include "tests/model/contadorasignaciones.h"
+
+namespace zelbar {
+namespace {
+
+using pruebas::asignaciones;
+
+TEST(MemoriaDelEmbalse, NadaSeAsignaTrasElPrimerPaso) {
+  static TRegistroDeClases registro(modulosDelPrograma());
+  registro.registrarClasesDelPrograma();
+  pruebas::CarpetaTemporal tmp;
+  std::ifstream f(std::string(ZELBAR_TEST_DATA) + "/engine/lago_determinista.ese", std::ios::binary);
+  ASSERT_TRUE(f.good());
+  const std::filesystem::path archivo = tmp.ruta / "lago_determinista.ese";
+  std::ofstream(archivo, std::ios::binary) << std::string(std::istreambuf_iterator<char>(f), {});
+  auto sala = TSalaDeJuego::cargarSala(0, archivo.string(), "__principal__");
+  sala->dirResultadosCorrida = (tmp.ruta / "res").string() + "/";
+  TGlobs& g = *sala->globs_;
+
+  // Optimisation: the star loops of the steps after the first (without the
+  // run's files, which are written once per step), within December, where
+  // no card comes into force (a new card's set-up may allocate).
+  IniciarOptimizacion(*sala);
+  ASSERT_GT(InicializarOptimizacion(*sala, nullptr, nullptr), 0);
+  const int32_t ultima = g.adminEstados->nEstrellas() - 1;
+  auto paso = [&] {
+    OptimizarPaso(*sala, 0, ultima, true, false);
+    g.setPaso(g.kPasoCF - 1);
+    g.rotarAuxiliaresEstrellas();
+  };
+  paso();
+  const long antes = asignaciones.load();
+  for (int32_t k = 0; k < 3; ++k) paso();
+  EXPECT_EQ(asignaciones.load() - antes, 0) << "optimización";
+  OptimizarSala(*sala, 0, -1, false);  // the whole function, for the simulation
+
+  // Simulation without files: from the second step of the first chronicle
+  // to the end.
+  long alSegundoPaso = -1, alFin = -1;
+  g.procSimInicioPaso = [&](const TGlobs& gl) {
+    if (gl.kCronica == 1 && gl.kPaso == 2) alSegundoPaso = asignaciones.load();
+  };
+  g.procSimFin = [&](const TGlobs&) { alFin = asignaciones.load(); };
+  sala->Simular(0, false, 0, 0);
+  ASSERT_GE(alSegundoPaso, 0);
+  ASSERT_GE(alFin, 0);
+  EXPECT_EQ(alFin - alSegundoPaso, 0) << "simulación";
+  g.procSimInicioPaso = g.procSimFin = nullptr;
+}
+
+}  // namespace
+}  // namespace zelbar
