@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -125,6 +126,36 @@ TEST(HidroConBombeo, PasoBombeaYElAguaSaleDeAbajo) {
   EXPECT_NEAR(b.Xs, XB + b.VBombeado - b.VTurbinado - b.Vertimiento, 1e-9);
   EXPECT_NEAR(e.Xs, XE + b.VErogado - b.VBombeado - e.VTurbinado - e.Vertimiento, 1e-9);
   EXPECT_LT(e.Xs, XE);
+}
+
+// Valued with the future cost, the plant pumps into the segments above its
+// no-release volume while their price beats the energy: from 52 Hm3, the
+// cell up to 75 Hm3 is worth 742.5 USD/Hm3 and the next 247.5, against 1
+// USD/MWh x 1e6 ceB (about 340) per Hm3 pumped. It fills to 75 and stops.
+TEST(HidroConBombeo, BombeaHastaDondeElAguaValeMasQueLaEnergia) {
+  SalaBombeo s(fichaDeBombeo(0.0), 15.2, {168.0});
+  s.bombeo->flg_ValorizadoManual = false;
+  s.sala.globs->fActPaso = 0.99;
+  s.sala.globs->NMAX_ITERACIONESDELPASO_SIM = 1;
+  s.iniciar();
+  TAdminEstados& cf = crearFuncionDeCostoFuturo(s.sala);
+  const TDefVarContinua& d = *cf.defsContinuas[0];
+  for (int32_t e = 0; e < cf.constelacion->nEstrellas; ++e)
+    for (int32_t k = 0; k < cf.nPuntosT; ++k)
+      cf.constelacion->setCF(k, e, 10.0 * std::pow(100.0 - d.x[static_cast<size_t>(e)], 2));
+  s.fuenteB.fijar(0.0);
+  s.fuenteE.fijar(0.0);
+  s.sala.simularPaso(1);
+  const THidroConBombeo& b = *s.bombeo;
+  ASSERT_NEAR(b.Vs_SinErogado, 52.0, 1e-9);
+  ASSERT_GT(742.5, 1e6 * b.ceB);
+  ASSERT_LT(247.5, 1e6 * b.ceB);
+  EXPECT_NEAR(b.Xs, 75.0, 1e-7);
+  EXPECT_NEAR(b.VBombeado, 23.0, 1e-7);
+  EXPECT_NEAR(b.PBombeado[0], -23e6 * b.ceB / 168.0, 1e-6);
+  // The price of the segment it ended in, and the pumping value from it.
+  EXPECT_NEAR(b.CV_aguaInc, 742.5, 1e-9);
+  EXPECT_NEAR(b.cva_inc, 742.5 / (1e6 * b.ceB), 1e-12);
 }
 
 TEST(HidroConBombeo, GenerarYBombearALaVezDetieneLaCorrida) {
