@@ -10,11 +10,12 @@
 // over NCronicasOpt draws, or, with usar_CAR, a mix of the draws' mean and a
 // tail measure of the cost distribution carried as a histogram per star.
 //
-// OptimizarPaso is the unit of work: it reseeds with semilla_inicial_opt +
-// kPasoCF and writes only its stars of row kPasoCF, so any split of the
-// stars (over calls or threads) gives the same row. The star loop allocates
-// nothing: the solver is reused by the step machinery and every per-star
-// buffer is sized once, before the first step.
+// OptimizarPaso is the unit of work: it reseeds with the seed derived from
+// semilla_inicial_opt and kPasoCF (semillaDerivada) and writes only its
+// stars of row kPasoCF, so any split of the stars (over calls or threads)
+// gives the same row. The star loop allocates nothing: the solver is reused
+// by the step machinery and every per-star buffer is sized once, before the
+// first step.
 //
 // Settings refused before a run starts (they would leave rows silently
 // wrong): draws with NCronicasOpt < 1; usar_CAR with NDiscHistoCF < 2 or

@@ -19,6 +19,7 @@
 #include "actors/nodos.h"
 #include "engine/salasdejuego.h"
 #include "model/carpetas.h"
+#include "numerics/madresuniformes.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuentesaleatorias.h"
 #include "statespace/estados.h"
@@ -48,7 +49,10 @@ std::string fechaHoraParaArchivo() {
 
 void TSalaDeJuego::InicioCronica() {
   TGlobs& g = *globs_;
-  if (RandSeed_SincronizarAlInicioDeCadaCronica) g.setSemillaAleatoria(g.semilla_inicial_sim + g.kCronica);
+  // Derived, not semilla_inicial_sim + kCronica: neighbouring chronicles would
+  // draw alike.
+  if (RandSeed_SincronizarAlInicioDeCadaCronica)
+    g.setSemillaAleatoria(semillaDerivada(g.semilla_inicial_sim, g.kCronica));
   g.setPaso(1);
   g.actualizadorFichas->Inicializar(g.fechaIniSim, g.fechaFinSim);
   for (TFuenteAleatoria* f : fuentes) f->InicioCronica();

@@ -10,6 +10,15 @@ namespace {
 constexpr int32_t kModulo = 1000000000;
 constexpr int32_t kSemillaBase = 161803398;
 constexpr NReal kEscala = 1e-9;
+constexpr uint64_t kIncrementoSplitMix64 = 0x9E3779B97F4A7C15ULL;
+
+// splitmix64's finaliser: a bijection of 64-bit words in which every output
+// bit depends on every input bit.
+uint64_t mezclaSplitMix64(uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
 }  // namespace
 
 TMadreUniforme::TMadreUniforme(int32_t semilla) : Tf_ddp_Uniforme01(semilla, 0, 0, 1, 1) {
@@ -91,6 +100,14 @@ int32_t TMadresUniformes::semillaDeMadre(int32_t multiplicador, int32_t semilla,
 void TMadresUniformes::setSemilla(int32_t semilla) {
   semilla_ = semilla;
   for (TMadreUniformeEtiquetada* m : items_) m->setSemilla(semillaDeMadre(multiplicador, semilla, m->etiqueta));
+}
+
+// ---- seeds derived from a run seed -----------------------------------------
+
+int32_t semillaDerivada(int32_t semilla, int64_t indice) {
+  const uint64_t estado =
+      static_cast<uint64_t>(static_cast<int64_t>(semilla)) + static_cast<uint64_t>(indice) * kIncrementoSplitMix64;
+  return static_cast<int32_t>(static_cast<uint32_t>(mezclaSplitMix64(estado) >> 32));
 }
 
 }  // namespace zelbar

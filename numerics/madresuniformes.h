@@ -78,4 +78,11 @@ class TMadresUniformes {
   std::vector<TMadreUniformeEtiquetada*> items_;
 };
 
+// The seed of stream `indice` of a run seeded with `semilla`: the high 32 bits
+// of output number `indice` of splitmix64 started from the seed. The
+// generator's table is affine in its seed, so semilla + indice would make
+// neighbouring chronicles or steps draw alike; every seed derived from a run
+// seed and an index comes from here.
+int32_t semillaDerivada(int32_t semilla, int64_t indice);
+
 }  // namespace zelbar

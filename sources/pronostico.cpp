@@ -236,8 +236,9 @@ void calibrarConos(const TModeloCEGH& modelo, TEscenarioDePronosticos& escenario
       const TPronostico& p = pronostico(*c, kc, j);
       nMax = std::max(nMax, p.NPCC + p.NPLC);
     }
+    // Step t runs from the cone start plus t steps and applies that date's
+    // filter: its bias is calibrated with the same one.
     TFecha d = *c->fechaIniCono;
-    if (modelo.esPeriodico()) d.addHoras(-m * h);
     for (int32_t t = 0; t < nMax; ++t) {
       int32_t kf = 0;
       if (modelo.esPeriodico()) {

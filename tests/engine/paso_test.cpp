@@ -12,6 +12,7 @@
 
 #include "actors/nodos.h"
 #include "engine/salasdejuego.h"
+#include "numerics/madresuniformes.h"
 #include "numerics/mipsimplex.h"
 #include "statespace/estados.h"
 #include "tests/engine/pasoprueba.h"
@@ -275,7 +276,8 @@ TEST_F(PasoTest, ChronicleStartAndEnd) {
   g.setPaso(7);
   log.clear();
   s->InicioCronica();
-  EXPECT_EQ(g.semillaAleatoria, 103);
+  EXPECT_EQ(g.semillaAleatoria, semillaDerivada(100, 3));
+  EXPECT_EQ(g.madresUniformes->getSemilla(), g.semillaAleatoria);
   EXPECT_EQ(g.kPaso, 1);
   EXPECT_EQ(log, Strings({"F1.InicioCronica", "F2.InicioCronica", "F4.InicioCronica"}) + para(kTodos, "InicioCronica") +
                      Strings{"E_Sim_InicioCronica"});

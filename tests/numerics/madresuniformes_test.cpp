@@ -4,8 +4,12 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
+#include <vector>
+
+#include "tests/numerics/correlacionesvecinas.h"
 
 namespace zelbar {
 namespace {
@@ -226,6 +230,53 @@ TEST(MadresUniformes, FreedGeneratorsLeaveTheList) {
   }
   EXPECT_GE(sobreviviente->sortear(), 0.0);
   sobreviviente.reset();
+}
+
+// ---- seeds derived from a run seed and an index -----------------------------
+
+TEST(SemillaDerivada, HighWordsOfSplitMix64FromTheSeed) {
+  // The published first outputs of splitmix64 started from 0.
+  EXPECT_EQ(semillaDerivada(0, 1), static_cast<int32_t>(0xE220A839u));
+  EXPECT_EQ(semillaDerivada(0, 2), static_cast<int32_t>(0x6E789E6Au));
+  EXPECT_EQ(semillaDerivada(0, 3), static_cast<int32_t>(0x06C45D18u));
+  // The same seed and index give the same seed again; the seed matters.
+  EXPECT_EQ(semillaDerivada(31, 7), semillaDerivada(31, 7));
+  EXPECT_NE(semillaDerivada(31, 7), semillaDerivada(32, 7));
+}
+
+// The first draws of each generator of a run's list, reseeded per index, set
+// against those of the indices 1 .. 5 further on. The run seed plus the
+// index (the generator's table is affine in its seed) fails the same
+// statistic: it shows what the statistic sees.
+TEST(SemillaDerivada, NeighbouringIndicesDrawUnrelatedStreams) {
+  constexpr int kIndices = 40000, kSorteos = 4, kRetardos = 5;
+  const int32_t etiquetas[] = {0, 123456789, -987654321};
+  struct Caso {
+    const char* nombre;
+    std::function<int32_t(int32_t)> semilla;
+    bool independientes;
+  } casos[] = {
+      {"derived", [](int32_t i) { return semillaDerivada(31, i); }, true},
+      {"run seed + index", [](int32_t i) { return 31 + i; }, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    TMadresUniformes lista(10000);
+    std::vector<std::unique_ptr<TMadreUniformeEtiquetada>> madres;
+    for (int32_t e : etiquetas) madres.push_back(lista.nuevaMadre(e));
+    // Series m * kSorteos + s: draw s of generator m, one value per index.
+    std::vector<std::vector<double>> series(madres.size() * kSorteos, std::vector<double>(kIndices));
+    for (int32_t i = 0; i < kIndices; ++i) {
+      lista.setSemilla(c.semilla(i + 1));
+      for (size_t m = 0; m < madres.size(); ++m)
+        for (int s = 0; s < kSorteos; ++s) series[m * kSorteos + s][i] = madres[m]->sortear();
+    }
+    const prueba::TCorrelacionesVecinas r = prueba::correlacionesVecinas(series, kRetardos);
+    if (c.independientes)
+      prueba::esperarIndependientes(r);
+    else
+      EXPECT_GT(r.fuera, 0) << "worst |z| " << r.peor;
+  }
 }
 
 }  // namespace

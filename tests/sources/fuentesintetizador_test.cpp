@@ -138,6 +138,59 @@ TEST(SintetizadorCEGH, GuiaConoYFiltroLibre) {
   }
 }
 
+// A weekly model whose two filters alternate week by week and pull apart:
+// each step's bias must come from the filter that step applies. With the
+// cone shut every guided step lands on the guide; with it open, the mean over
+// chronicles does (the noise enters linearly).
+TEST(SintetizadorCEGH, GuiaAlcanzadaConFiltrosQueAlternan) {
+  TModeloPrueba def;
+  def.nPeriodos = 2;
+  def.filtros = {{{{0.9, 0.3}, {-0.2, 0.6}}, {{1.0, 0.0}, {0.5, 0.8}}},
+                 {{{-0.7, 0.0}, {0.4, -0.8}}, {{0.6, 0.0}, {-0.3, 0.9}}}};
+  constexpr int kGuiados = 6;
+  const std::vector<double> guias[2] = {{0.3, -1.2, 0.8, 1.5, -0.4, 0.9, -2.0}, {-0.5, 0.7, 1.9, -1.1, 0.2, -1.6, 0.4}};
+  struct Caso {
+    const char* nombre;
+    int NPSA;
+    double apertura;
+    int cronicas;
+  } casos[] = {{"cone shut", kGuiados + 2, 0.0, 1}, {"cone open", 0, 1.0, 4000}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    Entorno e;
+    TFuenteCEGHPrueba fuente;
+    TConjuntoPrueba cj;
+    for (const auto& g : guias) cj.pronosticos.push_back(TPronosticoPrueba{g, kGuiados, 0, c.NPSA, 0, c.apertura});
+    fuente.conjuntos = {cj};
+    e.preparar(def, fuente);
+    ASSERT_TRUE(e.f->modelo->esPeriodico());
+    ASSERT_NE(e.f->modelo->kSelectorDeformador(e.sala->globs->fechaIniSim),
+              e.f->modelo->kSelectorDeformador(TFecha(e.sala->globs->fechaIniSim.dt + 7)));
+    double suma[kGuiados][2] = {}, suma2[kGuiados][2] = {};
+    for (int k = 0; k < c.cronicas; ++k) {
+      e.sala->inicioCronica();
+      for (int paso = 0; paso < kGuiados; ++paso)
+        e.sala->paso([&] {
+          for (int j = 0; j < 2; ++j) {
+            suma[paso][j] += e.Xs(j);
+            suma2[paso][j] += e.Xs(j) * e.Xs(j);
+          }
+        });
+    }
+    const TPronosticos& p = *e.f->pronosticosActivos;
+    for (int paso = 0; paso < kGuiados; ++paso)
+      for (int j = 0; j < 2; ++j) {
+        SCOPED_TRACE("step " + std::to_string(paso + 1) + ", series " + std::to_string(j));
+        const double n = c.cronicas, media = suma[paso][j] / n;
+        const double errorEstandar = std::sqrt(std::max(0.0, suma2[paso][j] / n - media * media) / n);
+        EXPECT_NEAR(media, p.getItem(j)->guia_eg[static_cast<size_t>(paso + 1)], 4 * errorEstandar + 1e-12);
+        if (c.apertura > 0) {
+          EXPECT_GT(errorEstandar, 0.005);  // the noise is really there
+        }
+      }
+  }
+}
+
 TEST(SintetizadorCEGH, EleccionDelConjuntoDePronosticos) {
   for (const int nConjuntos : {1, 2}) {
     SCOPED_TRACE(nConjuntos);
