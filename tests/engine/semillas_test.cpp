@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,8 @@ TEST(SemillasDeLaCorrida, CronicasVecinasDelSintetizadorSinCorrelacion) {
   for (size_t i = 0; i < tramo.size(); ++i) EXPECT_EQ(tramo[i], porCronica[4000 + i]) << "chronicle " << 4001 + i;
 }
 
-// The toy's inflow at every step of an optimisation, draws 1 and 2, over
-// the steps.
+// The storage toy's inflow drawn at every step of an optimisation: for each
+// draw number, a series over the steps.
 TEST(SemillasDeLaCorrida, PasosVecinosDeLaOptimizacionSinCorrelacion) {
   constexpr int32_t kPasos = 2000, kSorteos = 2;
   CarpetaTemporal dir;
