@@ -107,8 +107,7 @@ void TCalculadorEmisionesCO2::InicioCronica() {
   iniciarAnio();
   std::ostream& f = f_;
   f << '\n';
-  f << "CRONICA:\t" << g_->kCronica << "\tSemillaAleatoria:\t"
-    << (g_->madresUniformes ? g_->madresUniformes->getSemilla() : 0) << '\n';
+  f << "CRONICA:\t" << g_->kCronica << "\tSemillaAleatoria:\t" << g_->semillaAleatoria << '\n';
   f << "Año\tHoras";
   for (size_t i = 0; i < lcmr_.size(); ++i) f << "\tMWh*";
   for (size_t i = 0; i < hcmr_.size(); ++i) f << "\tMWh";

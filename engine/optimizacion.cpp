@@ -17,7 +17,6 @@
 #include "model/auxiliares.h"
 #include "model/globs.h"
 #include "numerics/formatos.h"
-#include "numerics/madresuniformes.h"
 #include "sources/fuentesaleatorias.h"
 #include "statespace/estados.h"
 
@@ -302,9 +301,8 @@ void OptimizarPaso_Sorteos(TSalaDeJuego& sala, int32_t desde, int32_t hasta, boo
   if (!conRiesgo) cf.constelacion->LimpiarEstrellas(k, desde, hasta);
   g.limpiarAuxiliaresRangoEstrellas(desde, hasta);
   // Every call reseeds: the draws of a step do not depend on which stars a
-  // call covers or which thread makes it. The seed is derived so that
-  // neighbouring steps do not draw alike.
-  g.setSemillaAleatoria(semillaDerivada(g.semilla_inicial_opt, k));
+  // call covers or which thread makes it.
+  g.sembrar(g.semilla_inicial_opt, k);
   const int32_t D = g.NDiscHistoCF;
   for (int32_t s = 1; s <= g.NCronicasOpt; ++s) {
     g.kCronica = s;

@@ -10,8 +10,8 @@
 // over NCronicasOpt draws, or, with usar_CAR, a mix of the draws' mean and a
 // tail measure of the cost distribution carried as a histogram per star.
 //
-// OptimizarPaso is the unit of work: it reseeds with the seed derived from
-// semilla_inicial_opt and kPasoCF (semillaDerivada) and writes only its
+// OptimizarPaso is the unit of work: it reseeds with semilla_inicial_opt and
+// kPasoCF (TGlobs::sembrar) and writes only its
 // stars of row kPasoCF, so any split of the stars (over calls or threads)
 // gives the same row. The star loop allocates nothing: the solver is reused
 // by the step machinery and every per-star buffer is sized once, before the

@@ -19,7 +19,6 @@
 #include "actors/nodos.h"
 #include "engine/salasdejuego.h"
 #include "model/carpetas.h"
-#include "numerics/madresuniformes.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuentesaleatorias.h"
 #include "statespace/estados.h"
@@ -49,10 +48,7 @@ std::string fechaHoraParaArchivo() {
 
 void TSalaDeJuego::InicioCronica() {
   TGlobs& g = *globs_;
-  // Derived, not semilla_inicial_sim + kCronica: neighbouring chronicles would
-  // draw alike.
-  if (RandSeed_SincronizarAlInicioDeCadaCronica)
-    g.setSemillaAleatoria(semillaDerivada(g.semilla_inicial_sim, g.kCronica));
+  if (RandSeed_SincronizarAlInicioDeCadaCronica) g.sembrar(g.semilla_inicial_sim, g.kCronica);
   g.setPaso(1);
   g.actualizadorFichas->Inicializar(g.fechaIniSim, g.fechaFinSim);
   for (TFuenteAleatoria* f : fuentes) f->InicioCronica();

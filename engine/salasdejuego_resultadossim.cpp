@@ -55,7 +55,9 @@ void cerrar(std::ofstream& f, const std::string& ruta, const char* quien) {
 std::string cinco(int32_t k) { return completarIzquierda(std::to_string(k), 5, '0'); }
 
 // The seed the globals' generators were last given.
-int32_t semillaBase(const TGlobs& g) { return g.madresUniformes ? g.madresUniformes->getSemilla() : 0; }
+// The chronicle's seed as the run names it (semilla_inicial_sim + kCronica):
+// the generators draw from the seed derived from it (TGlobs::sembrar).
+int32_t semillaBase(const TGlobs& g) { return g.semillaAleatoria; }
 
 // "Versión del simulador:" .. "NPostes:" of the results and firm-power files.
 void escribirVersionYFechas(std::ostream& f, const TGlobs& g, const char* fechaIni, const char* fechaFin,

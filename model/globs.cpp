@@ -417,6 +417,11 @@ void TGlobs::setSemillaAleatoria(int32_t semilla) {
   madresUniformes->setSemilla(semilla);
 }
 
+void TGlobs::sembrar(int32_t base, int64_t indice) {
+  semillaAleatoria = static_cast<int32_t>(base + indice);
+  madresUniformes->setSemilla(semillaDerivada(base, indice));
+}
+
 void TGlobs::sortearHorasDelPaso() {
   // Draws stay inside the step's hours even for a poste that rounds to no
   // hour of its own, since the drawn hours index per-hour arrays.

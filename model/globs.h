@@ -149,6 +149,12 @@ class TGlobs : public TCosaConNombre {
 
   // Random.
   void setSemillaAleatoria(int32_t semilla);
+  // The seed of chronicle or step `indice` of a run seeded with `base`:
+  // semillaAleatoria := base + indice (what the result files show and what a
+  // historical replay that follows the seed sweeps its years with), while the
+  // generators get semillaDerivada(base, indice), so that neighbouring
+  // indices draw unrelated streams.
+  void sembrar(int32_t base, int64_t indice);
   void sortearHorasDelPaso();
 
   // Optimisation buffers.

@@ -276,8 +276,10 @@ TEST_F(PasoTest, ChronicleStartAndEnd) {
   g.setPaso(7);
   log.clear();
   s->InicioCronica();
-  EXPECT_EQ(g.semillaAleatoria, semillaDerivada(100, 3));
-  EXPECT_EQ(g.madresUniformes->getSemilla(), g.semillaAleatoria);
+  // The published seed is the run's plus the chronicle; the generators get
+  // the one derived from both.
+  EXPECT_EQ(g.semillaAleatoria, 103);
+  EXPECT_EQ(g.madresUniformes->getSemilla(), semillaDerivada(100, 3));
   EXPECT_EQ(g.kPaso, 1);
   EXPECT_EQ(log, Strings({"F1.InicioCronica", "F2.InicioCronica", "F4.InicioCronica"}) + para(kTodos, "InicioCronica") +
                      Strings{"E_Sim_InicioCronica"});

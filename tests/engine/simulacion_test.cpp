@@ -12,7 +12,6 @@
 #include "engine/salasdejuego.h"
 #include "model/auxiliares.h"
 #include "numerics/formatos.h"
-#include "numerics/madresuniformes.h"
 #include "statespace/estados.h"
 #include "tests/engine/despachoprueba.h"
 #include "tests/engine/pasoprueba.h"
@@ -184,8 +183,7 @@ TEST_F(SimulacionTest, ArchivoDeResultadosLeidoDeVuelta) {
     for (size_t b = 0; b < 3; ++b) {
       SCOPED_TRACE("crónica " + std::to_string(b + 1));
       const TBloqueCronica& blq = r.bloques[b];
-      EXPECT_EQ(blq.cronica, (F{"CRONICA:", std::to_string(b + 1), "SemillaAleatoria:",
-                                std::to_string(semillaDerivada(31, static_cast<int32_t>(b) + 1))}));
+      EXPECT_EQ(blq.cronica, (F{"CRONICA:", std::to_string(b + 1), "SemillaAleatoria:", std::to_string(31 + b + 1)}));
       const size_t n = blq.cabeza[0].size();
       ASSERT_GT(n, 2 + nSala);
       for (const F& h : blq.cabeza) ASSERT_EQ(h.size(), n);
