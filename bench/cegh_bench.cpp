@@ -1,4 +1,4 @@
-// bench-lib: sources
+// bench-lib: sources statespace pruebas_soporte
 // The CEGH synthesiser: steps of a 10-series first-order model with a reduced
 // state of 2 over a year of weekly steps (simulated, and as optimisation
 // state points with the cost of the state change), counting heap
@@ -28,7 +28,7 @@
 #include "sources/fuentesintetizador.h"
 #include "sources/pronostico.h"
 #include "statespace/estados.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 namespace {
 auto& nAsignaciones = zelbar::pruebas::asignaciones;

@@ -1,4 +1,4 @@
-// bench-lib: engine
+// bench-lib: engine actors pruebas_soporte_sala
 // Simulated steps per second through the room for a generated system of
 // demands, basic thermal plants and arcs: 10 nodes, a daily-curve demand at
 // each (rationing in one step), 30 thermal plants of two units that fail and
@@ -17,8 +17,8 @@
 #include "actors/gter_basico.h"
 #include "actors/unidades.h"
 #include "numerics/mipsimplex.h"
-#include "tests/engine/despachoprueba.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/despachoprueba.h"
+#include "tests/soporte/carpetatemporal.h"
 
 namespace zelbar {
 namespace {
@@ -97,7 +97,8 @@ struct TEscenario {
   }
 };
 
-// The simulated step as pasoSimulado runs it, with the passes timed apart.
+// The room's simulated step. The share of its passes is the time of the
+// same step's passes solved again with the timer paused, over the step's.
 void BM_PasoSimuladoDemandasTermicasYArcos(benchmark::State& st) {
   using Reloj = std::chrono::steady_clock;
   TEscenario e;
@@ -107,23 +108,14 @@ void BM_PasoSimuladoDemandasTermicasYArcos(benchmark::State& st) {
   for (auto _ : st) {
     e.seguir(st);
     const auto t0 = Reloj::now();
-    g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
-    s.InicioDelPaso();
-    s.SorteosDelPaso(true);
-    s.CalcularSalidasDelPaso(true);
-    s.ExportarEstadoFuentes(true);
-    s.ExportarEstadoActores(true);
-    s.CalcularValoresHorarios();
+    benchmark::DoNotOptimize(s.SimularPaso());
+    total += Reloj::now() - t0;
+    st.PauseTiming();
     const auto t1 = Reloj::now();
     benchmark::DoNotOptimize(s.PasadasDelPaso());
-    const auto t2 = Reloj::now();
-    s.CalcularSpots();
-    s.CalcularPMediaDespachada();
-    s.CalcularGradientesDeInversion();
-    s.EvolucionarEstado();
+    pasadas += Reloj::now() - t1;
     g.setPaso(g.kPaso + 1);
-    pasadas += t2 - t1;
-    total += Reloj::now() - t0;
+    st.ResumeTiming();
   }
   st.SetItemsProcessed(st.iterations());
   st.counters["filas"] = s.spx->nf;

@@ -1,4 +1,4 @@
-// bench-lib: correr
+// bench-lib: app engine statespace
 // The bundled hydro-thermal example: its optimisation on one thread (with
 // the star solves per second of the recursion) and its simulation (chronicles
 // per second, without result files). The engine's console lines are dropped.
@@ -9,7 +9,7 @@
 #include <streambuf>
 #include <string>
 
-#include "bench/correr_escenario.h"
+#include "app/correrescenario.h"
 #include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
 #include "model/globs.h"

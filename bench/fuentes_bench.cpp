@@ -1,4 +1,4 @@
-// bench-lib: sources
+// bench-lib: sources pruebas_soporte
 // Per-step draws of random sources in the room's order: a set of card
 // sources over a year of hourly steps, and an hourly source sub-sampled in a
 // year of daily steps. Heap allocations inside the timed loop are counted
@@ -23,7 +23,7 @@
 #include "sources/fuentemaxmin.h"
 #include "sources/fuenteselector_horario.h"
 #include "sources/fuenteweibull.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 namespace {
 auto& nAsignaciones = zelbar::pruebas::asignaciones;

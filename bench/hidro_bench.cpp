@@ -1,4 +1,4 @@
-// bench-lib: actors
+// bench-lib: actors sources statespace
 // Step solves of a hydro cascade: 5 reservoirs alternating with 5
 // run-of-river plants (each plant below the one before), one node with a
 // demand and 3 thermal plants, 3 postes, weekly steps; the reservoirs value

@@ -1,4 +1,4 @@
-// bench-lib: engine
+// bench-lib: engine pruebas_soporte_sala
 // Step solves per second through the room for a generated scenario: a ring of
 // 10 nodes with lines both ways, a demand and two thermal plants per node, 4
 // postes. Beside it, the bare TMIPSimplex on the same problem, reset, loaded
@@ -13,9 +13,9 @@
 #include <new>
 
 #include "numerics/mipsimplex.h"
-#include "tests/engine/despachoprueba.h"
-#include "tests/model/carpetatemporal.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/despachoprueba.h"
+#include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 using zelbar::pruebas::asignaciones;
 

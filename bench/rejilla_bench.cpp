@@ -1,4 +1,4 @@
-// bench-lib: app
+// bench-lib: app engine
 // The bundled example optimised on grids of 20, 80 and 160 volume points:
 // the time of the whole optimisation and the size of its step problem
 // (constraints x variables), which grows with the segments that value the

@@ -1,4 +1,4 @@
-// bench-lib: engine
+// bench-lib: engine actors sources statespace
 // Loading a generated scenario: 500 nodes, 4,000 generators and 4,000
 // demands with 20 unit cards each and a reference to their node, 300
 // sources; half of the actors and sources on layer 1. With activation the

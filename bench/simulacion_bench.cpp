@@ -1,4 +1,4 @@
-// bench-lib: engine
+// bench-lib: engine pruebas_soporte_sala
 // Chronicles per second of a one-year weekly simulation (52 steps, 2
 // postes) of a generated scenario: a ring of 10 nodes with lines both ways,
 // a demand and two thermal plants per node; single thread, with and without
@@ -14,9 +14,9 @@
 #include <new>
 #include <sstream>
 
-#include "tests/engine/despachoprueba.h"
-#include "tests/model/carpetatemporal.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/despachoprueba.h"
+#include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 using zelbar::pruebas::asignaciones;
 
@@ -32,8 +32,7 @@ struct TEscenario {
   TEscenario() : sala(prueba::salaEnCodigo({56, 112}, carpeta.ruta)) {
     prueba::armarAnillo(*sala, 10);
     // What loading leaves for publishing: the view of every actor.
-    for (TListaDeCosasConNombre* l : {sala->nods.get(), sala->dems.get(), sala->arcs.get(), sala->gens.get()})
-      for (int32_t i = 0; i < l->Count(); ++i) sala->listaDeActores.Add(dynamic_cast<TActor*>(l->getItem(i)));
+    sala->llenarListaDeActores();
     sala->globs_->tasaDeActualizacion = 0.1;
   }
 };

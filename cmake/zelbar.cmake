@@ -1,7 +1,10 @@
-# zelbar_library(<name> DEPS <libs...>): a static library of every .cpp in the
-# calling folder (and the extra folders given in DIRS).
+# zelbar_library(<name> [PUBLIC <libs...>] [PRIVATE <libs...>] [DIRS <dirs...>]):
+# a static library of every .cpp in the calling folder (and the extra
+# folders given in DIRS). PUBLIC are the libraries its headers include,
+# PRIVATE those only its sources use (link-only for its users): a library
+# declares every library it includes, and only those.
 function(zelbar_library name)
-  cmake_parse_arguments(Z "" "" "DEPS;DIRS;EXTERNAL" ${ARGN})
+  cmake_parse_arguments(Z "" "" "PUBLIC;PRIVATE;DIRS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(d ${Z_DIRS})
     file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
@@ -10,24 +13,28 @@ function(zelbar_library name)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${Z_DEPS} ${Z_EXTERNAL})
+    target_link_libraries(${name} PUBLIC ${Z_PUBLIC} PRIVATE ${Z_PRIVATE})
   else()
     # A folder whose sources have not landed yet.
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${Z_DEPS} ${Z_EXTERNAL})
+    target_link_libraries(${name} INTERFACE ${Z_PUBLIC} ${Z_PRIVATE})
   endif()
 endfunction()
 
-# zelbar_tests(<lib>): one test program per *_test.cpp in the calling folder,
-# linked with <lib> and GoogleTest; the cases are registered with CTest.
+# zelbar_tests(<lib> [DEPS <libs...>]): one test program per *_test.cpp in
+# the calling folder, linked with <lib> (and the libraries in DEPS a test
+# drives it through), the test-support library and GoogleTest; the cases are
+# registered with CTest.
 function(zelbar_tests lib)
+  cmake_parse_arguments(Z "" "" "DEPS" ${ARGN})
+  set(libs ${lib} ${Z_DEPS} pruebas_soporte)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   # The folder's support code is compiled once and linked into every program.
   if(helpers)
     add_library(${lib}_test_support STATIC ${helpers})
-    target_link_libraries(${lib}_test_support PUBLIC ${lib} GTest::gtest GTest::gmock Threads::Threads)
+    target_link_libraries(${lib}_test_support PUBLIC ${libs} GTest::gtest GTest::gmock Threads::Threads)
     target_compile_definitions(${lib}_test_support PUBLIC ZELBAR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   endif()
   foreach(t ${tests})
@@ -37,7 +44,7 @@ function(zelbar_tests lib)
     if(helpers)
       target_link_libraries(${exe} PRIVATE ${lib}_test_support)
     endif()
-    target_link_libraries(${exe} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_link_libraries(${exe} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     target_compile_definitions(${exe} PRIVATE ZELBAR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endforeach()

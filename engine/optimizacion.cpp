@@ -75,32 +75,25 @@ NReal costoDelPasoSinFuturo(TSalaDeJuego& sala) {
   return base + fuentes - sala.UPDirectA;
 }
 
-// The state of the current star into the room, then the step's values.
-void posicionarEnEstrella(TSalaDeJuego& sala, TAdminEstados& cf, bool salidasPrimero) {
-  TGlobs& g = globsDe(sala);
+// The function's current star as the state of the room's next star.
+void aLaEstrella(TSalaDeJuego& sala, TAdminEstados& cf) {
   cf.SetXsDesdeEstrella();
-  g.kEstrella = cf.estrella;
-  sala.PosicionarseEnEstrellitaSala();
-  if (salidasPrimero) sala.CalcularSalidasDelPaso(true);
-  sala.ExportarEstadoFuentes(true);
-  sala.ExportarEstadoActores(true);
-  if (!salidasPrimero) sala.CalcularSalidasDelPaso(true);
-  sala.CalcularValoresHorarios();
+  globsDe(sala).kEstrella = cf.estrella;
 }
 
-// The passes of a star. antesDeResolver runs at every pass between
-// PrepararPaso and the solve.
-template <class F>
-void pasadasDeLaEstrella(TSalaDeJuego& sala, F antesDeResolver) {
+// Stars desde .. hasta of the current step, after its cards and
+// InicioDelPaso: what OptimizarPaso, the run's loop and the stabilisation
+// of the start frame share.
+void estrellasDelPaso(TSalaDeJuego& sala, int32_t desde, int32_t hasta, bool eventos, bool escribirActores,
+                      TArchivosOptres* archivos) {
   TGlobs& g = globsDe(sala);
-  g.cntIterPaso = 0;
-  for (;;) {
-    ++g.cntIterPaso;
-    sala.PrepararPaso();
-    antesDeResolver(g.cntIterPaso);
-    sala.ResolverPaso();
-    if (g.cntIterPaso >= g.NMAX_ITERACIONESDELPASO_OPT || !sala.RequiereNuevaIteracion()) break;
-  }
+  g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
+  sala.InicioDelPaso();
+  if (eventos) g.ejecutarProc(g.procOptInicioCalculosEtapa);
+  if (g.SortearOpt)
+    OptimizarPaso_Sorteos(sala, desde, hasta, eventos, escribirActores, archivos);
+  else
+    OptimizarPaso_ValorEsperado(sala, desde, hasta, eventos, escribirActores, archivos);
 }
 
 void normalizarAlMinimo(TDAofNReal& fila) {
@@ -243,13 +236,7 @@ void Optimizar(TSalaDeJuego& sala, bool llenarConUltimoFrame) {
       } else {
         while (g.kPasoCF > 0 && !g.abortar) {
           EscribirPasoArchivosActores(sala, archivos);
-          g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
-          sala.InicioDelPaso();
-          g.ejecutarProc(g.procOptInicioCalculosEtapa);
-          if (g.SortearOpt)
-            OptimizarPaso_Sorteos(sala, 0, ultima, true, true, &archivos);
-          else
-            OptimizarPaso_ValorEsperado(sala, 0, ultima, true, true, &archivos);
+          estrellasDelPaso(sala, 0, ultima, true, true, &archivos);
           EscribirFilaOptres(sala, archivos);
           TerminarLineaArchivosActores(sala, archivos);
           g.setPaso(g.kPasoCF - 1);
@@ -280,13 +267,7 @@ void Optimizar(TSalaDeJuego& sala, bool llenarConUltimoFrame) {
 void OptimizarPaso(TSalaDeJuego& sala, int32_t desde, int32_t hasta, bool eventos, bool escribirActores,
                    TArchivosOptres* archivos) {
   TGlobs& g = globsDe(sala);
-  g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
-  sala.InicioDelPaso();
-  if (eventos) g.ejecutarProc(g.procOptInicioCalculosEtapa);
-  if (g.SortearOpt)
-    OptimizarPaso_Sorteos(sala, desde, hasta, eventos, escribirActores, archivos);
-  else
-    OptimizarPaso_ValorEsperado(sala, desde, hasta, eventos, escribirActores, archivos);
+  estrellasDelPaso(sala, desde, hasta, eventos, escribirActores, archivos);
   if (eventos) g.ejecutarProc(g.procOptFinCalculosEtapa);
 }
 
@@ -308,15 +289,15 @@ void OptimizarPaso_Sorteos(TSalaDeJuego& sala, int32_t desde, int32_t hasta, boo
     g.kCronica = s;
     if (eventos) g.ejecutarProc(g.procOptInicioCronicaSorteos);
     sala.SorteosDelPasoOpt(true);
+    auto antesDeResolver = [&](int32_t pasada) {
+      if (pasada != 1) return;
+      if (eventos) g.ejecutarProc(g.procOptPrepararPaso_ps);
+      if (escribirActores && s == 1 && archivos) EscribirOptValorActores(sala, *archivos);
+    };
     cf.SetEstrella(desde);
     for (int32_t i = desde; i <= hasta; ++i) {
-      posicionarEnEstrella(sala, cf, true);
-      pasadasDeLaEstrella(sala, [&](int32_t pasada) {
-        if (pasada != 1) return;
-        if (eventos) g.ejecutarProc(g.procOptPrepararPaso_ps);
-        if (escribirActores && s == 1 && archivos) EscribirOptValorActores(sala, *archivos);
-      });
-      sala.EvolucionarEstado();
+      aLaEstrella(sala, cf);
+      sala.OptimizarEstrella(true, antesDeResolver);
       if (conRiesgo)
         ValorDelEstadoConRiesgo(sala, (*g.riesgoMuestras)[static_cast<size_t>(i)], (s - 1) * D);
       else
@@ -335,13 +316,13 @@ void OptimizarPaso_ValorEsperado(TSalaDeJuego& sala, int32_t desde, int32_t hast
   const int32_t k = g.kPasoCF;
   g.kCronica = 0;
   sala.SorteosDelPasoOpt(false);
+  auto antesDeResolver = [&](int32_t pasada) {
+    if (eventos && pasada == 1) g.ejecutarProc(g.procOptPrepararPaso_ps);
+  };
   cf.SetEstrella(desde);
   for (int32_t i = desde; i <= hasta; ++i) {
-    posicionarEnEstrella(sala, cf, false);
-    pasadasDeLaEstrella(sala, [&](int32_t pasada) {
-      if (eventos && pasada == 1) g.ejecutarProc(g.procOptPrepararPaso_ps);
-    });
-    sala.EvolucionarEstado();
+    aLaEstrella(sala, cf);
+    sala.OptimizarEstrella(false, antesDeResolver);
     cf.SetCF_Estrella(k, ValorDelEstado(sala).first);
     sala.GuardarValorMarginalDelEstado();
     if (escribirActores && archivos) EscribirOptValorActores(sala, *archivos);
@@ -468,13 +449,7 @@ void EstabilizarFrameInicial(TSalaDeJuego& sala) {
   const int32_t ultima = cf.nEstrellas() - 1;
   bool convergio = false;
   for (int32_t pasada = 0; pasada < kMaxPasadasEstabilizar && !convergio; ++pasada) {
-    g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
-    sala.InicioDelPaso();
-    g.ejecutarProc(g.procOptInicioCalculosEtapa);
-    if (g.SortearOpt)
-      OptimizarPaso_Sorteos(sala, 0, ultima, true, true);
-    else
-      OptimizarPaso_ValorEsperado(sala, 0, ultima, true, true);
+    estrellasDelPaso(sala, 0, ultima, true, true, nullptr);
     const NReal cambio = DesvioRelativoMaximo(tabla[k + 1], tabla[k]);
     std::cout << pasada << " : " << formatoAncho(cambio, 12, 4) << std::endl;
     std::swap(tabla[k], tabla[k + 1]);

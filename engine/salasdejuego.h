@@ -28,7 +28,10 @@
 // Step machinery (salasdejuego_paso.cpp): one operation per moment of a
 // chronicle, step, pass or star, each calling one hook on the arrays or
 // hook lists; ResolverPaso builds, solves and reads the step problem and
-// PasadasDelPaso repeats passes. An infeasible step leaves the solver's dump
+// PasadasDelPaso repeats passes. SimularPaso and OptimizarEstrella are the
+// one written sequence of a simulated step and of an optimisation star: the
+// runs, the benchmarks and the tests step through them, each passing what
+// differs (the simulation's results row, what a star does before a solve). An infeasible step leaves the solver's dump
 // ("DESPACHOINFACTIBLE.XLT") and the room's ("<date time>_dump_Variables.txt")
 // in the results folder (a worker's names carry "_hilo" and its thread
 // index) and raises its message; a dump that fails only leaves a console
@@ -78,6 +81,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -97,6 +101,30 @@
 #include "numerics/evaluadorexpresiones.h"
 
 namespace zelbar {
+
+// A callable handed to a step operation for the part of a run that differs,
+// held by reference: taking one allocates nothing, as the step's hot path
+// needs (a std::function may). The callable must outlive the call it is
+// passed to; empty, nothing is called.
+template <class Firma>
+class TRefLlamada;
+
+template <class R, class... A>
+class TRefLlamada<R(A...)> {
+ public:
+  TRefLlamada() = default;
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, TRefLlamada> && std::is_invocable_r_v<R, F&, A...>)
+  TRefLlamada(F&& f)  // NOLINT: converts from any such callable, as std::function does
+      : objeto_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        llamar_([](void* o, A... a) -> R { return (*static_cast<std::remove_reference_t<F>*>(o))(a...); }) {}
+  explicit operator bool() const { return llamar_ != nullptr; }
+  R operator()(A... a) const { return llamar_(objeto_, a...); }
+
+ private:
+  void* objeto_ = nullptr;
+  R (*llamar_)(void*, A...) = nullptr;
+};
 
 class TActor;
 class TAdminEstados;
@@ -303,8 +331,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // CES_OPTIMIZANDO): arrays, cards backward, state sizes, a new future-cost
   // function holding every actor's and source's state variables, then
   // PrepararseParaOptimizar, the star and direct-cost lists and a new solver.
-  // Returns nContinuas + nDiscretas; with 0 it stops after releasing the
-  // previous function (there is nothing to optimise).
+  // Returns nContinuas + nDiscretas; with 0 there is no function (the
+  // previous one is released all the same) and nothing for a run to
+  // optimise, though a star can still be stepped.
   int32_t PrepararOptimizacion();
   // Once the optimisation's first step is set: the lists of EvolucionarEstado
   // and RequiereNuevaIteracion (with the step iterator).
@@ -358,10 +387,26 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // counted; ResolverPaso solves it, a solver outside the room can too.
   void CargarProblemaDelPaso(TMIPSimplex& s);
   bool RequiereNuevaIteracion();
-  // The passes of a step: PrepararPaso and ResolverPaso while some actor or
-  // the iterator asks, up to the run's maximum (at least one pass, and no
+  // The passes of a step: PrepararPaso, antesDeResolver (when given, with
+  // the pass's number from 1) and ResolverPaso, while some actor or the
+  // iterator asks, up to the run's maximum (at least one pass, and no
   // question when the maximum is 0 or 1). Returns the last ResolverPaso.
-  NReal PasadasDelPaso();
+  NReal PasadasDelPaso(TRefLlamada<void(int32_t)> antesDeResolver = {});
+  // One simulated step at the globals' kPaso: the cards to the step's date,
+  // InicioDelPaso, the draws, the future cost at the step's start, the
+  // sources' outputs, the state exports, the hourly values, the passes
+  // (their cost is CPSimplex, and returned), the spot prices, the mean
+  // dispatched power and the investment gradients; then despachado, when
+  // given (the simulation writes its results row there), and the state's
+  // evolution. The caller moves to the next step.
+  NReal SimularPaso(TRefLlamada<void()> despachado = {});
+  // One optimisation star, at the state the caller set in the future-cost
+  // function and kEstrella: the sources and actors to that state, the
+  // sources' outputs (before the state exports with draws, after them
+  // without), the hourly values, the passes (antesDeResolver as in
+  // PasadasDelPaso) and the state's evolution. The caller values the state
+  // reached.
+  void OptimizarEstrella(bool conSorteos, TRefLlamada<void(int32_t)> antesDeResolver = {});
   void CalcularSpots();
   void CalcularPMediaDespachada();
   void CalcularGradientesDeInversion();
@@ -441,6 +486,10 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
 
   // The actor lists with their keys, in the order of listaDeActores.
   std::vector<std::pair<const char*, TListaDeCosasConNombre*>> listasDeActores() const;
+  // Fills listaDeActores from the actor lists, refusing an item of another
+  // class than its list holds: reading ends with it, and a room made in
+  // code calls it once its lists are filled.
+  void llenarListaDeActores();
 
  private:
   // A reference resolved at loading: where it is held and what it named.
@@ -453,7 +502,6 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
 
   void advertir(const std::string& msg) const;
   void crearListasFaltantes(int32_t idHilo);
-  void llenarListaDeActores();
   void resolverReferencias(TCatalogoReferencias& catalogo, const std::string& archivo);
   void verificarReferenciasTrasFiltrar(const std::string& nombreEscenario);
 

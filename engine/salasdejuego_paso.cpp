@@ -218,7 +218,7 @@ bool TSalaDeJuego::RequiereNuevaIteracion() {
   return cuenta > 0;
 }
 
-NReal TSalaDeJuego::PasadasDelPaso() {
+NReal TSalaDeJuego::PasadasDelPaso(TRefLlamada<void(int32_t)> antesDeResolver) {
   TGlobs& g = *globs_;
   const int32_t nMax = g.estado == CES_OPTIMIZANDO ? g.NMAX_ITERACIONESDELPASO_OPT : g.NMAX_ITERACIONESDELPASO_SIM;
   NReal costo = 0.0;
@@ -226,9 +226,45 @@ NReal TSalaDeJuego::PasadasDelPaso() {
   do {
     ++g.cntIterPaso;
     PrepararPaso();
+    if (antesDeResolver) antesDeResolver(g.cntIterPaso);
     costo = ResolverPaso();
   } while (g.cntIterPaso < nMax && RequiereNuevaIteracion());
   return costo;
+}
+
+// ---------------------------------------------------------------------------
+// A simulated step and an optimisation star.
+
+NReal TSalaDeJuego::SimularPaso(TRefLlamada<void()> despachado) {
+  TGlobs& g = *globs_;
+  g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
+  InicioDelPaso();
+  SorteosDelPaso(true);
+  CalcularCF_AlInicioDelPaso();
+  CalcularSalidasDelPaso(true);
+  ExportarEstadoFuentes(true);
+  ExportarEstadoActores(true);
+  CalcularValoresHorarios();
+  CPSimplex = PasadasDelPaso();
+  CalcularSpots();
+  CalcularPMediaDespachada();
+  CalcularGradientesDeInversion();
+  if (despachado) despachado();
+  EvolucionarEstado();
+  return CPSimplex;
+}
+
+void TSalaDeJuego::OptimizarEstrella(bool conSorteos, TRefLlamada<void(int32_t)> antesDeResolver) {
+  PosicionarseEnEstrellitaSala();
+  // With draws the sources' outputs of this draw come first; without, the
+  // expected outputs follow the state.
+  if (conSorteos) CalcularSalidasDelPaso(true);
+  ExportarEstadoFuentes(true);
+  ExportarEstadoActores(true);
+  if (!conSorteos) CalcularSalidasDelPaso(true);
+  CalcularValoresHorarios();
+  PasadasDelPaso(antesDeResolver);
+  EvolucionarEstado();
 }
 
 // ---------------------------------------------------------------------------

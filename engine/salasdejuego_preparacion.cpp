@@ -126,11 +126,12 @@ int32_t TSalaDeJuego::PrepararOptimizacion() {
   const int32_t n = DimensionarEstado();
   globs_->adminEstados.reset();
   globs_->cfCompartida = false;
-  if (n == 0) return 0;
-  auto cf = std::make_shared<TAdminEstados>(nContinuas, nDiscretas, globs_->NPasos);
-  for (TActor* a : actores) a->RegistrarVariablesDeEstado(*cf);
-  for (TFuenteAleatoria* f : fuentes) f->RegistrarVariablesDeEstado(*cf);
-  globs_->adminEstados = std::move(cf);
+  if (n > 0) {
+    auto cf = std::make_shared<TAdminEstados>(nContinuas, nDiscretas, globs_->NPasos);
+    for (TActor* a : actores) a->RegistrarVariablesDeEstado(*cf);
+    for (TFuenteAleatoria* f : fuentes) f->RegistrarVariablesDeEstado(*cf);
+    globs_->adminEstados = std::move(cf);
+  }
   PrepararseParaOptimizar();
   CrearListas_Estrellita();
   CrearLista_CostoDirectoDelPaso();

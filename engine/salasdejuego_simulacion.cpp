@@ -155,27 +155,18 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
         EscribirCabezaCronica(f);
         if (co2) co2->InicioCronica();
       }
+      // A saved step's row, once it is dispatched and before its state
+      // evolves.
+      auto fila = [&] {
+        if (!escribirArchivos || antesDeGuardar) return;
+        EscribirFilaResultados(f);
+        if (co2) co2->Paso();
+      };
 
       while (g.kPaso <= g.NPasos && !g.abortar) {
         g.ejecutarProc(g.procSimInicioPaso);
         if (antesDeGuardar) antesDeGuardar = g.fechaGuardaSim.comparar(g.FechaInicioDelPaso) == 1;
-        g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
-        InicioDelPaso();
-        SorteosDelPaso(true);
-        CalcularCF_AlInicioDelPaso();
-        CalcularSalidasDelPaso(true);
-        ExportarEstadoFuentes(true);
-        ExportarEstadoActores(true);
-        CalcularValoresHorarios();
-        CPSimplex = PasadasDelPaso();
-        CalcularSpots();
-        CalcularPMediaDespachada();
-        CalcularGradientesDeInversion();
-        if (escribirArchivos && !antesDeGuardar) {
-          EscribirFilaResultados(f);
-          if (co2) co2->Paso();
-        }
-        EvolucionarEstado();
+        SimularPaso(fila);
         g.setPaso(g.kPaso + 1);
         if (!antesDeGuardar) {
           costo += CPDirecto * fdesc;

@@ -26,7 +26,7 @@
 #include "sources/fuenteconstante.h"
 #include "sources/fuentesaleatorias.h"
 #include "statespace/estados.h"
-#include "tests/model/clasesdeprueba.h"
+#include "tests/soporte/clasesdeprueba.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "tests/actors/salaprueba.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 namespace zelbar::prueba {
 namespace {

@@ -79,15 +79,15 @@ std::unique_ptr<TNodo> nodoPrueba(const std::string& nombre) {
 }
 
 TAdminEstados& crearFuncionDeCostoFuturo(TSalaPrueba& sala, int32_t nEstrellas) {
-  int32_t nCont = 0, nDisc = 0, nAuxR = 0, nAuxI = 0;
-  for (auto& a : sala.actores) a->DimensionarEstado(nCont, nDisc, nAuxR, nAuxI);
+  TSalaDeJuego& s = *sala.salaDeJuego;
+  s.DimensionarEstado();
   TGlobs& g = *sala.globs;
-  auto cf = std::make_shared<TAdminEstados>(nCont, nDisc, g.NPasosOpt() + g.desplazamientoSimOpt + 4);
-  for (auto& a : sala.actores) a->RegistrarVariablesDeEstado(*cf);
-  if (nCont + nDisc > 0) cf->ClearElEspacioTiempo(g.fechaIniOpt, g.fechaFinOpt, nullptr, false, g.horasDelPaso);
+  auto cf = std::make_shared<TAdminEstados>(s.nContinuas, s.nDiscretas, g.NPasosOpt() + g.desplazamientoSimOpt + 4);
+  for (TActor* a : s.actores) a->RegistrarVariablesDeEstado(*cf);
+  cf->ClearElEspacioTiempo(g.fechaIniOpt, g.fechaFinOpt, nullptr, false, g.horasDelPaso);
   g.adminEstados = cf;
-  g.auxRActual = std::make_shared<TMatOfNReal>(nAuxR, TDAofNReal(nEstrellas + 1, 0.0));
-  g.auxRAnterior = std::make_shared<TMatOfNReal>(nAuxR, TDAofNReal(nEstrellas + 1, 0.0));
+  g.auxRActual = std::make_shared<TMatOfNReal>(s.nAuxReales, TDAofNReal(nEstrellas + 1, 0.0));
+  g.auxRAnterior = std::make_shared<TMatOfNReal>(s.nAuxReales, TDAofNReal(nEstrellas + 1, 0.0));
   return *cf;
 }
 

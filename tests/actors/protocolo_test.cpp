@@ -1,12 +1,15 @@
-// The step protocol as the room drives it: the exact order of hooks and
-// markers of a simulated step and of optimisation stars, the hook lists
-// taken from the declarations, the pass loop and the reuse of the solver.
+// The step protocol as the room drives an actor: the exact order of hooks
+// of a simulated step (with and without a future-cost function) and of
+// optimisation stars (with and without draws), beside a source's; the hook
+// lists taken from the declarations, the pass loop and the reuse of the
+// solver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "statespace/estados.h"
 #include "tests/actors/salaprueba.h"
 
 namespace zelbar::prueba {
@@ -16,7 +19,37 @@ using Log = std::vector<std::string>;
 
 void agregarA(Log& log, std::initializer_list<std::string> mas) { log.insert(log.end(), mas); }
 
-// R declares every filtered hook; S overrides them all and declares none.
+// A source that logs the hooks the room calls on it into the room's log;
+// it declares the state hooks.
+class TFuenteRegistro : public TFuenteAleatoria {
+ public:
+  static constexpr THooksFuente kHooks = THookFuente::PosicionarseEnEstrellita | THookFuente::EvolucionarEstado;
+  THooksFuente hooksDeclarados() const override { return kHooks; }
+
+  TFuenteRegistro(const std::string& nombre_, Log& log_) : TFuenteAleatoria(0, nombre_, 0, true), log(&log_) {
+    *NombresDeBornes_Publicados = {"valor"};
+  }
+  void Sortear(TDAofNReal&) override {}
+  void ValorEsperado(TDAofNReal&) override {}
+  void InicioCronica() override { anotar("InicioCronica"); }
+  void SorteosDelPaso(bool s) override { anotar(s ? "SorteosDelPaso(1)" : "SorteosDelPaso(0)"); }
+  void EvaluarFuncionesRegistradas() override { anotar("EvaluarFuncionesRegistradas"); }
+  void CalcularSalidasDelPaso() override { anotar("CalcularSalidasDelPaso"); }
+  NReal CostoEnSimplex() override {
+    anotar("CostoEnSimplex");
+    return 0.0;
+  }
+  void PosicionarseEnEstrellita() override { anotar("PosicionarseEnEstrellita"); }
+  void ExportarEstado(bool f) override { anotar(f ? "ExportarEstado(1)" : "ExportarEstado(0)"); }
+  void EvolucionarEstado() override { anotar("EvolucionarEstado"); }
+
+ private:
+  void anotar(const std::string& que) const { log->push_back(nombre + "." + que); }
+  Log* log;
+};
+
+// R declares every filtered hook; S overrides them all and declares none;
+// the source F logs too.
 struct SalaRS {
   TSalaPrueba sala{TDAofNReal{10.0}};
   TRegistrador* R;
@@ -24,44 +57,59 @@ struct SalaRS {
   SalaRS() {
     R = &sala.agregar(std::make_unique<TRegistrador>("R", sala.log));
     S = &sala.agregar(std::make_unique<TSinDeclarar>("S", sala.log));
+    sala.salaDeJuego->listaFuentes->Add(std::make_unique<TFuenteRegistro>("F", sala.log));
   }
 };
 
-// One pass of the step solve with R and S.
+// One pass of the step solve with R, S and F.
 void pasada(Log& log) {
   agregarA(log,
            {"R.PrepararPaso", "S.PrepararPaso", "R.ContarVariablesYRestricciones", "S.ContarVariablesYRestricciones",
-            "R.CargarProblema", "S.CargarProblema", "fuentes.cargarCostoEnSimplex", "R.FijarCotas", "S.FijarCotas",
-            "spx.resolver", "R.LeerResultados", "S.LeerResultados"});
+            "R.CargarProblema", "S.CargarProblema", "F.CostoEnSimplex", "R.FijarCotas", "S.FijarCotas",
+            "R.LeerResultados", "S.LeerResultados"});
 }
 
 TEST(Protocolo, ListasDeHooksDeLasDeclaraciones) {
   SalaRS s;
   s.sala.preparar(CES_SIMULANDO);
-  for (const auto* l : {&s.sala.actores_SorteosDelPaso, &s.sala.lstActores_PosicionarseEnEstrellita,
-                        &s.sala.lstActores_EscribirOptValor, &s.sala.lstActores_CalcularPMediaDespachada,
-                        &s.sala.lstActores_EvolucionarEstado, &s.sala.lstActores_RequiereNuevaIteracion})
+  const TSalaDeJuego& sala = *s.sala.salaDeJuego;
+  for (const auto* l : {&sala.actores_SorteosDelPaso, &sala.lstActores_PosicionarseEnEstrellita,
+                        &sala.lstActores_CalcularPMediaDespachada, &sala.lstActores_EvolucionarEstado,
+                        &sala.lstActores_RequiereNuevaIteracion})
     EXPECT_EQ(*l, std::vector<TActor*>{s.R});
 }
 
 TEST(Protocolo, PasoSimulado) {
   for (const bool cf : {false, true}) {
-    SCOPED_TRACE(cf ? "con costo futuro cargado" : "sin costo futuro");
+    SCOPED_TRACE(cf ? "con costo futuro" : "sin costo futuro");
     SalaRS s;
-    s.sala.cfCargada = cf;
     s.sala.preparar(CES_SIMULANDO);
+    if (cf) {
+      // A function without state variables: one star, its value 0.
+      TGlobs& g = *s.sala.globs;
+      auto f = std::make_shared<TAdminEstados>(0, 0, g.NPasosSim() + 2);
+      f->ClearElEspacioTiempo(g.fechaIniOpt, g.fechaFinOpt, nullptr, false, g.horasDelPaso);
+      g.adminEstados = f;
+    }
     s.sala.inicioCronica();
     s.sala.simularPaso(1);
     s.sala.finCronica();
 
-    Log esperado{"R.InicioCronica", "S.InicioCronica",           "R.InicioDelPaso",
-                 "S.InicioDelPaso", "fuentes.SorteosDelPaso(1)", "R.SorteosDelPaso(1)"};
-    if (cf) agregarA(esperado, {"R.ExportarEstado(0)", "CF.costoAlInicioDelPaso"});
-    agregarA(esperado, {"fuentes.CalcularSalidas", "R.ExportarEstado(1)", "R.CalcularValoresHorarios",
-                        "S.CalcularValoresHorarios"});
+    Log esperado{"F.InicioCronica",
+                 "R.InicioCronica",
+                 "S.InicioCronica",
+                 "R.InicioDelPaso",
+                 "S.InicioDelPaso",
+                 "F.SorteosDelPaso(1)",
+                 "F.EvaluarFuncionesRegistradas",
+                 "R.SorteosDelPaso(1)"};
+    // The future cost of the state at the step's start.
+    if (cf) agregarA(esperado, {"F.ExportarEstado(0)", "R.ExportarEstado(0)"});
+    agregarA(esperado, {"F.CalcularSalidasDelPaso", "F.ExportarEstado(1)", "R.ExportarEstado(1)",
+                        "R.CalcularValoresHorarios", "S.CalcularValoresHorarios"});
     pasada(esperado);
-    agregarA(esperado, {"R.RequiereNuevaIteracion(1)", "nodos.calcularSpot", "R.CalcularPMediaDespachada",
-                        "filaDeResultados", "R.EvolucionarEstado", "R.FinCronica", "S.FinCronica"});
+    agregarA(esperado, {"R.RequiereNuevaIteracion(1)", "R.CalcularPMediaDespachada", "filaDeResultados",
+                        "R.EvolucionarEstado", "F.EvolucionarEstado", "R.FinCronica", "S.FinCronica"});
     EXPECT_EQ(s.sala.log, esperado);
   }
 }
@@ -73,13 +121,14 @@ TEST(Protocolo, EstrellasDeOptimizacion) {
     s.sala.globs->SortearOpt = false;
     s.sala.preparar(CES_OPTIMIZANDO);
     s.sala.optimizarPaso(3, 2);
-    Log esperado{"R.InicioDelPaso", "S.InicioDelPaso", "fuentes.SorteosDelPaso(0)", "R.SorteosDelPaso(0)"};
+    Log esperado{"R.InicioDelPaso", "S.InicioDelPaso", "F.SorteosDelPaso(0)", "R.SorteosDelPaso(0)"};
     for (int e = 0; e < 2; ++e) {
-      agregarA(esperado, {"R.PosicionarseEnEstrellita", "R.ExportarEstado(1)", "fuentes.CalcularSalidas",
-                          "R.CalcularValoresHorarios", "S.CalcularValoresHorarios"});
+      agregarA(esperado, {"F.PosicionarseEnEstrellita", "R.PosicionarseEnEstrellita", "F.ExportarEstado(1)",
+                          "R.ExportarEstado(1)", "F.CalcularSalidasDelPaso", "R.CalcularValoresHorarios",
+                          "S.CalcularValoresHorarios"});
       pasada(esperado);
-      agregarA(esperado, {"R.EvolucionarEstado", "estrella.valor", "R.GuardarValorMarginalDelEstado",
-                          "S.GuardarValorMarginalDelEstado"});
+      agregarA(esperado, {"R.EvolucionarEstado", "F.EvolucionarEstado", "estrella.valor",
+                          "R.GuardarValorMarginalDelEstado", "S.GuardarValorMarginalDelEstado"});
     }
     EXPECT_EQ(s.sala.log, esperado);
   }
@@ -92,12 +141,12 @@ TEST(Protocolo, EstrellasDeOptimizacion) {
     s.sala.optimizarPaso(3, 1);
     Log esperado{"R.InicioDelPaso", "S.InicioDelPaso"};
     for (int k = 0; k < 2; ++k) {
-      agregarA(esperado, {"fuentes.SorteosDelPaso(1)", "R.SorteosDelPaso(1)", "R.PosicionarseEnEstrellita",
-                          "fuentes.CalcularSalidas", "R.ExportarEstado(1)", "R.CalcularValoresHorarios",
-                          "S.CalcularValoresHorarios"});
+      agregarA(esperado, {"F.SorteosDelPaso(1)", "R.SorteosDelPaso(1)", "F.PosicionarseEnEstrellita",
+                          "R.PosicionarseEnEstrellita", "F.CalcularSalidasDelPaso", "F.ExportarEstado(1)",
+                          "R.ExportarEstado(1)", "R.CalcularValoresHorarios", "S.CalcularValoresHorarios"});
       pasada(esperado);
-      agregarA(esperado, {"R.EvolucionarEstado", "estrella.valor", "R.AcumularValorMarginalDelEstado(0.5)",
-                          "S.AcumularValorMarginalDelEstado(0.5)"});
+      agregarA(esperado, {"R.EvolucionarEstado", "F.EvolucionarEstado", "estrella.valor",
+                          "R.AcumularValorMarginalDelEstado(0.5)", "S.AcumularValorMarginalDelEstado(0.5)"});
     }
     EXPECT_EQ(s.sala.log, esperado);
   }
@@ -130,7 +179,7 @@ TEST(Protocolo, Pasadas) {
     sala.preparar(CES_SIMULANDO);
     sala.inicioCronica();
     sala.simularPaso(1);
-    EXPECT_EQ(sala.nResoluciones, c.resoluciones);
+    EXPECT_EQ(std::count(sala.log.begin(), sala.log.end(), "A.LeerResultados"), c.resoluciones);
     EXPECT_EQ(sala.globs->cntIterPaso, c.resoluciones);
     Log preguntas;
     for (const auto& l : sala.log)
@@ -151,16 +200,14 @@ TEST(Protocolo, ElSolverSeRehaceSoloSiCambiaUnTamano) {
       std::make_unique<TInyeccionPrueba>("G2", &n, 10.0, 50.0, lpdUnidades({{TFecha(0.0), 1}, {F(2021, 1, 2), 0}})));
   sala.preparar(CES_SIMULANDO);
   sala.inicioCronica();
-  const int32_t esperados[] = {1, 1, 1, 2, 2};
-  const TMIPSimplex* anterior = nullptr;
+  // A mark a reset keeps and a new solver does not carry.
+  constexpr int32_t kMarca = 12345;
   for (int32_t k = 1; k <= 5; ++k) {
     SCOPED_TRACE("paso " + std::to_string(k));
     sala.simularPaso(k);
-    EXPECT_EQ(sala.nSolversCreados, esperados[k - 1]);
-    if (k > 1 && esperados[k - 1] == esperados[k - 2]) {
-      EXPECT_EQ(sala.spx.get(), anterior);
-    }
-    anterior = sala.spx.get();
+    const bool nuevo = k == 1 || k == 4;
+    EXPECT_EQ(sala.spx->maxIteraciones == kMarca, !nuevo);
+    sala.spx->maxIteraciones = kMarca;
     EXPECT_EQ(g2.nDisponibles, k < 4 ? 1 : 0);
     // The reused tableau was cleared: the same step gives the same cost.
     EXPECT_DOUBLE_EQ(sala.costoOperativo, k < 4 ? 50.0 * 10 * 10 + 50.0 * 20 * 10 : 100.0 * 20 * 10);
@@ -174,7 +221,7 @@ TEST(Protocolo, LasFechasDeVidaNoExcluyenPasos) {
   s.R->nacimiento = F(2030, 1, 1);
   s.R->muerte = F(2000, 1, 1);
   s.sala.preparar(CES_SIMULANDO);
-  EXPECT_EQ(s.sala.actores_SorteosDelPaso, std::vector<TActor*>{s.R});
+  EXPECT_EQ(s.sala.salaDeJuego->actores_SorteosDelPaso, std::vector<TActor*>{s.R});
   s.sala.inicioCronica();
   s.sala.simularPaso(1);
   EXPECT_NE(std::find(s.sala.log.begin(), s.sala.log.end(), "R.LeerResultados"), s.sala.log.end());

@@ -1,12 +1,15 @@
 // A test room and the test actors the actor tests share.
 //
-// TSalaPrueba drives its actors as the room does: its hook lists come from
-// each class's declared hooks, and it calls the hooks in the orders of a
-// simulated step and of an optimisation step (with and without draws), with
-// the step solve of one pass. There are no sources and no future-cost
-// function: where the room would make the sources draw or compute their
-// outputs, or evaluate a loaded future cost, it writes a marker into the log
-// that the recording actors write into too.
+// TSalaPrueba is a room made in code (engine/salasdejuego.h) that a test
+// fills with its actors: preparation, the hook and node lists, the
+// simulated step, the optimisation star and the step problem are the
+// room's own, so a test sees an actor exactly as a run drives it. The
+// fixture adds only what the runs around the room do: the step number, a
+// marker ("filaDeResultados") where the simulation writes its results row,
+// and the draws and stars of an optimisation step, with a marker
+// ("estrella.valor") where the optimisation values the state reached
+// instead of a future-cost function's value. A test that needs the future
+// cost gives the room's globals one.
 #pragma once
 
 #include <cstdint>
@@ -18,14 +21,18 @@
 #include "actors/actores.h"
 #include "actors/actornodal.h"
 #include "actors/arcos.h"
+#include "actors/demandas.h"
 #include "actors/demandas01.h"
+#include "actors/generadores.h"
 #include "actors/gter_basico.h"
 #include "actors/nodos.h"
+#include "engine/salasdejuego.h"
 #include "model/archivotexto.h"
 #include "model/cosaconnombre.h"
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuentesaleatorias.h"
+#include "tests/soporte/carpetatemporal.h"
 
 namespace zelbar::prueba {
 
@@ -72,51 +79,49 @@ std::string escribirCosa(const TCosa& cosa, const std::string& clave = "a");
 class TSalaPrueba {
  public:
   explicit TSalaPrueba(const TDAofNReal& durpos);
+  ~TSalaPrueba();
+  TSalaPrueba(const TSalaPrueba&) = delete;
+  TSalaPrueba& operator=(const TSalaPrueba&) = delete;
 
-  // The room's actor array: add the nodes first, as the room does.
+  // Into the room's list of the actor's class (nodes, demands, arcs,
+  // generators; supplies for any other actor), which owns it; the room's
+  // actor array takes them in the order of its lists.
   template <class T>
   T& agregar(std::unique_ptr<T> actor) {
     T& a = *actor;
-    actores.push_back(std::move(actor));
+    listaPara(a).Add(std::move(actor));
     return a;
   }
 
-  // Memory, cards, hook lists, node lists and published variables, for a
-  // run in the given state (CES_SIMULANDO or CES_OPTIMIZANDO).
+  // The room's preparation for a run in the given state (CES_SIMULANDO or
+  // CES_OPTIMIZANDO): a simulation's, or an optimisation's up to its first
+  // step. An actor still without a forcing card gets an inactive one from
+  // day 0 first, as a scenario file gives every actor.
   void preparar(int32_t estado);
-  // Step 1 of the card schedule and InicioCronica on all actors.
+  // The room's InicioCronica (step 1, the cards in force).
   void inicioCronica();
+  // The room's simulated step at step kPaso.
   void simularPaso(int32_t kPaso);
   // FinCronica on all actors.
   void finCronica();
-  // Stars 1..nEstrellas of step kPaso; the globals' SortearOpt says whether
-  // there are NCronicasOpt draws.
+  // Stars 1..nEstrellas of step kPaso, each the room's optimisation star;
+  // the globals' SortearOpt says whether there are NCronicasOpt draws.
   void optimizarPaso(int32_t kPaso, int32_t nEstrellas);
-  // One pass: count, build or reuse the solver, load, the hydro plants'
-  // upstream outflows, bound, solve, read.
-  void resolverPaso();
 
   std::string nombreColumna(int32_t k) const;
   std::string nombreFila(int32_t k) const;
 
-  std::unique_ptr<TGlobs> globs;
-  std::vector<std::unique_ptr<TActor>> actores;
+  pruebas::CarpetaTemporal carpeta;  // the room's results folder
+  std::unique_ptr<TSalaDeJuego> salaDeJuego;
+  std::unique_ptr<TGlobs>& globs;            // the room's settings; a test may replace them
+  std::vector<TActor*>& actores;             // the room's actor array, filled by preparar
+  std::unique_ptr<TMIPSimplex>& spx;         // the room's step solver
   std::vector<std::string> log;
-  bool cfCargada = false;  // a future-cost function is loaded (simulation)
-
-  std::vector<TActor*> actores_SorteosDelPaso, lstActores_PosicionarseEnEstrellita, lstActores_EscribirOptValor,
-      lstActores_CalcularPMediaDespachada, lstActores_EvolucionarEstado, lstActores_RequiereNuevaIteracion;
-  std::vector<TNodo*> nodos;
-
-  std::unique_ptr<TMIPSimplex> spx;
-  int32_t nSolversCreados = 0;
-  int32_t nResoluciones = 0;
   NReal costoOperativo = 0.0;  // minus the objective of the last pass
-  NReal cdpDelPaso = 0.0;
+  NReal cdpDelPaso = 0.0;      // the actors' direct costs of the last pass
 
  private:
-  void calcularValoresHorarios();
-  void pasadas(int32_t nMax);
+  TListaDeCosasConNombre& listaPara(TActor& a);
 };
 
 // Logs every hook it is called with, prefixed by its name; declares every
@@ -167,38 +172,29 @@ class TSinDeclarar : public TRegistrador {
   using TRegistrador::TRegistrador;
 };
 
-// Withdraws PD from its node in each poste; rationing steps (depth as a
-// fraction of PD, cost in USD/MWh) may serve part of it.
-class TDemandaPrueba : public TActorUniNodal, public TDemandaDelNodo {
+// A demand that withdraws PDFija from its node in each poste, whatever its
+// hourly profile; the rationing steps (depth as a fraction of PD, cost in
+// USD/MWh) and the step problem are the demand's own.
+class TDemandaPrueba : public TDemanda {
  public:
-  TDAofNReal PD;
-  TDAofNReal falla_profundidad, falla_costo;
-  TMatOfNReal PF;  // [step][poste], MW
-  int32_t ivar1 = 0;
+  TDAofNReal PDFija;
 
   TDemandaPrueba() = default;
   TDemandaPrueba(const std::string& nombre, TNodo* nodo, TDAofNReal PD_, TDAofNReal profundidad = {},
                  TDAofNReal costo = {});
 
-  void PrepararMemoria(TCatalogo* catalogo, TGlobs* globs) override;
-  void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
-  void CargarProblema(TSimplex& spx, int32_t index) override;
-  void FijarCotas(TSimplex& spx, int32_t index) override;
-  void LeerResultados(const TSimplex& spx, int32_t index) override;
-  bool NombreVariable(int32_t ivar, std::string& nombre) const override;
-
-  int32_t prioridadDemSpot() const override { return Prioridad_DemSpot; }
-  NReal potenciaDelPoste(int32_t j) const override { return P[j]; }
-  int32_t nEscalonesDeFalla() const override { return static_cast<int32_t>(falla_profundidad.size()); }
-  NReal potenciaDeFalla(int32_t l, int32_t j) const override { return PF[l][j]; }
+  void PrepararPaso() override;
+  // Without a cost index the declared costs, also before a step is prepared.
   NReal costoDeFalla(int32_t l) const override { return falla_costo[l]; }
 };
 
 // Injects up to PMax per working unit at precio USD/MWh; with no working
-// unit it takes no column. Draws its units each step.
-class TInyeccionPrueba : public TActorUniNodal {
+// unit it takes no column. Draws its units each step. The room lists it as
+// a generator (an offer of its node); on file and in its published
+// variables it is a plain nodal actor.
+class TInyeccionPrueba : public TGenerador {
  public:
-  static constexpr THooksActor kHooks = TActorUniNodal::kHooks | THookActor::SorteosDelPaso;
+  static constexpr THooksActor kHooks = TGenerador::kHooks | THookActor::SorteosDelPaso;
   THooksActor hooksDeclarados() const override { return kHooks; }
 
   NReal precio = 0.0;
@@ -211,6 +207,9 @@ class TInyeccionPrueba : public TActorUniNodal {
   TInyeccionPrueba(const std::string& nombre, TNodo* nodo, NReal precio_, NReal PMax_,
                    std::unique_ptr<TFichasLPD> unidades = nullptr);
 
+  void Rec(TCosa_RecLnk& r) override;
+  void BeforeRead(int32_t version, int32_t idHilo) override;
+  void PublicarVariables() override;
   void SorteosDelPaso(bool sortear) override;
   void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
   void CargarProblema(TSimplex& spx, int32_t index) override;

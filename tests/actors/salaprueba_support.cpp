@@ -20,6 +20,7 @@
 #include "sources/fuenteconstante.h"
 #include "sources/fuentesaleatorias.h"
 #include "tests/actors/salaprueba.h"
+#include "tests/soporte/despachoprueba.h"
 
 namespace zelbar::prueba {
 
@@ -114,180 +115,93 @@ std::string escribirCosa(const TCosa& cosa, const std::string& clave) {
 // ---------------------------------------------------------------------------
 // TSalaPrueba
 
-TSalaPrueba::TSalaPrueba(const TDAofNReal& durpos) : globs(crearGlobs(durpos)) {}
+namespace {
+
+std::unique_ptr<TSalaDeJuego> salaConGlobs(const TDAofNReal& durpos, const std::string& carpeta) {
+  registrarClasesDeActores();
+  auto s = salaEnCodigo(durpos, carpeta);
+  s->globs_ = crearGlobs(durpos);
+  s->globs = s->globs_.get();
+  // Every variable, as no template names any.
+  s->globs_->publicarSoloVariablesUsadasEnVorpex3 = false;
+  return s;
+}
+
+}  // namespace
+
+TSalaPrueba::TSalaPrueba(const TDAofNReal& durpos)
+    : salaDeJuego(salaConGlobs(durpos, carpeta.ruta.string())),
+      globs(salaDeJuego->globs_),
+      actores(salaDeJuego->actores),
+      spx(salaDeJuego->spx) {}
+
+TSalaPrueba::~TSalaPrueba() = default;
+
+TListaDeCosasConNombre& TSalaPrueba::listaPara(TActor& a) {
+  TSalaDeJuego& s = *salaDeJuego;
+  if (dynamic_cast<const TNodo*>(&a)) return *s.nods;
+  if (dynamic_cast<const TDemanda*>(&a)) return *s.dems;
+  if (dynamic_cast<const TArco*>(&a)) return *s.arcs;
+  if (dynamic_cast<const TGenerador*>(&a)) return *s.gens;
+  return *s.sums;
+}
 
 void TSalaPrueba::preparar(int32_t estado) {
-  registrarClasesDeActores();
+  TSalaDeJuego& s = *salaDeJuego;
+  s.globs = globs.get();
+  s.llenarListaDeActores();
+  for (TActor* a : s.listaDeActores.items()) conFichasPorDefecto(*a);
   globs->estado = estado;
-  globs->actualizadorFichas->Limpiar();
-  globs->prepararPostizacion();
-  for (auto& a : actores) a->PrepararMemoria(nullptr, globs.get());
-  for (auto& a : actores) a->PrepararFichas(nullptr);
-  globs->actualizadorFichas->setAvanzando(estado != CES_OPTIMIZANDO);
-
-  // Hook lists from what each class declares.
-  for (auto* l :
-       {&actores_SorteosDelPaso, &lstActores_PosicionarseEnEstrellita, &lstActores_EscribirOptValor,
-        &lstActores_CalcularPMediaDespachada, &lstActores_EvolucionarEstado, &lstActores_RequiereNuevaIteracion})
-    l->clear();
-  nodos.clear();
-  const std::pair<THookActor, std::vector<TActor*>*> listas[] = {
-      {THookActor::SorteosDelPaso, &actores_SorteosDelPaso},
-      {THookActor::PosicionarseEnEstrellita, &lstActores_PosicionarseEnEstrellita},
-      {THookActor::EscribirOptValor, &lstActores_EscribirOptValor},
-      {THookActor::CalcularPMediaDespachada, &lstActores_CalcularPMediaDespachada},
-      {THookActor::EvolucionarEstado, &lstActores_EvolucionarEstado},
-      {THookActor::RequiereNuevaIteracion, &lstActores_RequiereNuevaIteracion}};
-  for (auto& a : actores) {
-    for (const auto& [hook, lista] : listas)
-      if (a->hooksDeclarados().tiene(hook)) lista->push_back(a.get());
-    if (auto* n = dynamic_cast<TNodo*>(a.get())) nodos.push_back(n);
-  }
-
-  // Node lists: offers and demands of each node and poste.
-  for (auto& a : actores) {
-    for (int32_t j = 0; j < globs->NPostes; ++j) {
-      if (auto* u = dynamic_cast<TActorUniNodal*>(a.get()); u && u->nodo) {
-        if (dynamic_cast<TDemandaDelNodo*>(u))
-          u->nodo->demandasSpot[j].push_back(u);
-        else
-          u->nodo->ofertasSpot[j].push_back(u);
-      } else if (auto* b = dynamic_cast<TActorBiNodal*>(a.get())) {
-        if (b->nodoB) b->nodoB->ofertasSpot[j].push_back(b);
-        if (b->nodoA) b->nodoA->demandasSpot[j].push_back(b);
-      }
-    }
-  }
-  for (auto& a : actores) a->PublicarVariables();
-}
-
-void TSalaPrueba::inicioCronica() {
-  globs->setPaso(1);
-  globs->actualizadorFichas->ActualizarAFecha(globs->FechaInicioDelPaso);
-  for (auto& a : actores) a->InicioCronica();
-}
-
-void TSalaPrueba::calcularValoresHorarios() {
-  globs->limpiarDemandaNeta();
-  for (auto& a : actores) a->CalcularValoresHorarios();
-  globs->calcularPostizacion();
-}
-
-void TSalaPrueba::pasadas(int32_t nMax) {
-  globs->cntIterPaso = 0;
-  while (true) {
-    ++globs->cntIterPaso;
-    for (auto& a : actores) a->PrepararPaso();
-    resolverPaso();
-    // The maximum first: at 0 or 1 no actor is asked.
-    if (globs->cntIterPaso >= nMax) break;
-    bool otra = false;
-    for (TActor* a : lstActores_RequiereNuevaIteracion) {
-      NReal cambio = 0.0;
-      if (a->RequiereNuevaIteracion(globs->cntIterPaso, cambio)) otra = true;
-    }
-    if (!otra) break;
+  if (estado == CES_OPTIMIZANDO) {
+    s.PrepararOptimizacion();
+    s.PrepararOptimizacion_PrimerPaso();
+  } else {
+    s.PrepararSimulacion();
   }
 }
+
+void TSalaPrueba::inicioCronica() { salaDeJuego->InicioCronica(); }
 
 void TSalaPrueba::simularPaso(int32_t kPaso) {
   globs->setPaso(kPaso);
-  globs->actualizadorFichas->ActualizarAFecha(globs->FechaInicioDelPaso);
-  for (auto& a : actores) a->InicioDelPaso();
-  log.push_back("fuentes.SorteosDelPaso(1)");
-  for (TActor* a : actores_SorteosDelPaso) a->SorteosDelPaso(true);
-  if (cfCargada) {
-    for (TActor* a : lstActores_PosicionarseEnEstrellita) a->ExportarEstado(false);
-    log.push_back("CF.costoAlInicioDelPaso");
-  }
-  log.push_back("fuentes.CalcularSalidas");
-  for (TActor* a : lstActores_PosicionarseEnEstrellita) a->ExportarEstado(true);
-  calcularValoresHorarios();
-  pasadas(globs->NMAX_ITERACIONESDELPASO_SIM);
-  log.push_back("nodos.calcularSpot");
-  for (TNodo* n : nodos) n->calcularSpot();
-  for (TActor* a : lstActores_CalcularPMediaDespachada) a->CalcularPMediaDespachada();
-  log.push_back("filaDeResultados");
-  for (TActor* a : lstActores_EvolucionarEstado) a->EvolucionarEstado();
+  salaDeJuego->SimularPaso([this] { log.push_back("filaDeResultados"); });
+  costoOperativo = globs->costoLPDelPaso;
+  cdpDelPaso = salaDeJuego->CPOperativo;
 }
 
 void TSalaPrueba::finCronica() {
-  for (auto& a : actores) a->FinCronica();
+  for (TActor* a : actores) a->FinCronica();
 }
 
 void TSalaPrueba::optimizarPaso(int32_t kPaso, int32_t nEstrellas) {
-  globs->setPaso(kPaso);
-  globs->actualizadorFichas->ActualizarAFecha(globs->FechaInicioDelPaso);
-  for (auto& a : actores) a->InicioDelPaso();
-  const bool conSorteos = globs->SortearOpt;
-  const int32_t nSorteos = conSorteos ? globs->NCronicasOpt : 1;
-  globs->pesoSorteo = conSorteos ? 1.0 / nSorteos : 1.0;
-  for (int32_t s = 0; s < nSorteos; ++s) {
-    log.push_back(conSorteos ? "fuentes.SorteosDelPaso(1)" : "fuentes.SorteosDelPaso(0)");
-    for (TActor* a : actores_SorteosDelPaso) a->SorteosDelPaso(conSorteos);
+  TSalaDeJuego& s = *salaDeJuego;
+  TGlobs& g = *globs;
+  g.setPaso(kPaso);
+  g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
+  s.InicioDelPaso();
+  const bool conSorteos = g.SortearOpt;
+  const int32_t nSorteos = conSorteos ? g.NCronicasOpt : 1;
+  g.pesoSorteo = 1.0 / nSorteos;
+  for (int32_t k = 1; k <= nSorteos; ++k) {
+    g.kCronica = conSorteos ? k : 0;
+    s.SorteosDelPasoOpt(conSorteos);
     for (int32_t e = 1; e <= nEstrellas; ++e) {
-      globs->kEstrella = e;
-      for (TActor* a : lstActores_PosicionarseEnEstrellita) a->PosicionarseEnEstrellita();
-      if (conSorteos) log.push_back("fuentes.CalcularSalidas");
-      for (TActor* a : lstActores_PosicionarseEnEstrellita) a->ExportarEstado(true);
-      if (!conSorteos) log.push_back("fuentes.CalcularSalidas");
-      calcularValoresHorarios();
-      pasadas(globs->NMAX_ITERACIONESDELPASO_OPT);
-      for (TActor* a : lstActores_EvolucionarEstado) a->EvolucionarEstado();
+      g.kEstrella = e;
+      s.OptimizarEstrella(conSorteos);
       log.push_back("estrella.valor");
       if (conSorteos)
-        for (auto& a : actores) a->AcumularValorMarginalDelEstado(globs->pesoSorteo);
+        s.AcumularValorMarginalDelEstado();
       else
-        for (auto& a : actores) a->GuardarValorMarginalDelEstado();
+        s.GuardarValorMarginalDelEstado();
     }
+    costoOperativo = g.costoLPDelPaso;
+    cdpDelPaso = s.CPOperativo;
   }
 }
 
-void TSalaPrueba::resolverPaso() {
-  int32_t ivar = 1, ivae = 1, ires = 1;
-  for (auto& a : actores) a->ContarVariablesYRestricciones(ivar, ivae, ires);
-  if (spx && spx->nf == ires && spx->nc == ivar && spx->NEnteras == ivae - 1) {
-    spx->reiniciar();
-  } else {
-    spx = std::make_unique<TMIPSimplex>(
-        ires, ivar, ivae - 1, [this](std::string& s, int32_t k) { s = nombreColumna(k); },
-        [this](std::string& s, int32_t k) { s = nombreFila(k); });
-    ++nSolversCreados;
-  }
-  for (size_t i = 0; i < actores.size(); ++i) actores[i]->CargarProblema(*spx, static_cast<int32_t>(i));
-  for (size_t i = 0; i < actores.size(); ++i)
-    if (auto* hidro = dynamic_cast<TGeneradorHidraulico*>(actores[i].get()))
-      hidro->CargarAportesDeCentralesAguasArriba(*spx, static_cast<int32_t>(i));
-  log.push_back("fuentes.cargarCostoEnSimplex");
-  for (size_t i = 0; i < actores.size(); ++i) actores[i]->FijarCotas(*spx, static_cast<int32_t>(i));
-  const int32_t res = spx->resolver();
-  ++nResoluciones;
-  log.push_back("spx.resolver");
-  if (res < 0)
-    throw std::runtime_error("ERROR DE DATOS, NO ENCONTRE DESPACHO FACTIBLE!!! ispxres:" + std::to_string(res) +
-                             " kpaso:" + std::to_string(globs->kPaso) + ", kCronica: " +
-                             std::to_string(globs->kCronica) + ", nIterDelPaso:" + std::to_string(globs->cntIterPaso));
-  costoOperativo = -spx->valorObjetivo();
-  cdpDelPaso = 0.0;
-  for (size_t i = 0; i < actores.size(); ++i) {
-    actores[i]->LeerResultados(*spx, static_cast<int32_t>(i));
-    cdpDelPaso += actores[i]->cdp;
-  }
-}
+std::string TSalaPrueba::nombreColumna(int32_t k) const { return salaDeJuego->NombreColumnaSpx(k); }
 
-std::string TSalaPrueba::nombreColumna(int32_t k) const {
-  std::string s;
-  for (const auto& a : actores)
-    if (a->NombreVariable(k, s)) return s;
-  return "??_x" + std::to_string(k);
-}
-
-std::string TSalaPrueba::nombreFila(int32_t k) const {
-  std::string s;
-  for (const auto& a : actores)
-    if (a->NombreRestriccion(k, s)) return s;
-  return "??_y" + std::to_string(k);
-}
+std::string TSalaPrueba::nombreFila(int32_t k) const { return salaDeJuego->NombreFilaSpx(k); }
 
 // ---------------------------------------------------------------------------
 // TRegistrador
@@ -335,56 +249,15 @@ void TRegistrador::EscribirOptValor(std::ostream&) const { anotar("EscribirOptVa
 
 TDemandaPrueba::TDemandaPrueba(const std::string& nombre_, TNodo* nodo_, TDAofNReal PD_, TDAofNReal profundidad,
                                TDAofNReal costo)
-    : TActorUniNodal(0, nombre_, TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1), nodo_),
-      PD(std::move(PD_)),
-      falla_profundidad(std::move(profundidad)),
-      falla_costo(std::move(costo)) {}
-
-void TDemandaPrueba::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
-  TActorUniNodal::PrepararMemoria(catalogo, globs_);
-  PF.assign(falla_profundidad.size(), TDAofNReal(static_cast<size_t>(globs->NPostes), 0.0));
+    : TDemanda(0, nombre_, TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1), nodo_),
+      PDFija(std::move(PD_)) {
+  falla_profundidad = std::move(profundidad);
+  falla_costo = std::move(costo);
 }
 
-void TDemandaPrueba::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t&) {
-  ivar1 = ivar;
-  ivar += globs->NPostes * nEscalonesDeFalla();
-}
-
-void TDemandaPrueba::CargarProblema(TSimplex& spx, int32_t) {
-  const int32_t r = nodo->ires;
-  for (int32_t j = 0; j < globs->NPostes; ++j) spx.acumElem(r + j, spx.nc, -PD[j]);
-  for (int32_t k = 0; k < nEscalonesDeFalla(); ++k)
-    for (int32_t j = 0; j < globs->NPostes; ++j) {
-      const int32_t c = ivar1 + k * globs->NPostes + j;
-      spx.setElem(r + j, c, 1.0);
-      spx.setElem(spx.nf, c, -falla_costo[k] * globs->durpos[j]);
-    }
-}
-
-void TDemandaPrueba::FijarCotas(TSimplex& spx, int32_t) {
-  for (int32_t k = 0; k < nEscalonesDeFalla(); ++k)
-    for (int32_t j = 0; j < globs->NPostes; ++j)
-      spx.set_cotaSup(ivar1 + k * globs->NPostes + j, PD[j] * falla_profundidad[k]);
-}
-
-void TDemandaPrueba::LeerResultados(const TSimplex& spx, int32_t) {
-  cdp = 0.0;
-  for (int32_t j = 0; j < globs->NPostes; ++j) P[j] = 0.0;
-  for (int32_t k = 0; k < nEscalonesDeFalla(); ++k)
-    for (int32_t j = 0; j < globs->NPostes; ++j) {
-      const NReal x = spx.valorVariable(ivar1 + k * globs->NPostes + j);
-      P[j] += x;
-      PF[k][j] = x;
-      cdp += x * falla_costo[k] * globs->durpos[j];
-    }
-  for (int32_t j = 0; j < globs->NPostes; ++j) P[j] -= PD[j];
-}
-
-bool TDemandaPrueba::NombreVariable(int32_t ivar, std::string& s) const {
-  const int32_t d = ivar - ivar1;
-  if (d < 0 || d >= globs->NPostes * nEscalonesDeFalla()) return false;
-  s = nombre + "_[MW]F" + std::to_string(d / globs->NPostes + 1) + "p" + std::to_string(d % globs->NPostes + 1);
-  return true;
+void TDemandaPrueba::PrepararPaso() {
+  TDemanda::PrepararPaso();
+  PD = PDFija;
 }
 
 // ---------------------------------------------------------------------------
@@ -392,10 +265,14 @@ bool TDemandaPrueba::NombreVariable(int32_t ivar, std::string& s) const {
 
 TInyeccionPrueba::TInyeccionPrueba(const std::string& nombre_, TNodo* nodo_, NReal precio_, NReal PMax_,
                                    std::unique_ptr<TFichasLPD> unidades)
-    : TActorUniNodal(0, nombre_, TFecha(0.0), TFecha(0.0),
-                     unidades ? std::move(unidades) : TActor::crearLpdUnidadesPorDefecto(1), nodo_),
+    : TGenerador(0, nombre_, TFecha(0.0), TFecha(0.0),
+                 unidades ? std::move(unidades) : TActor::crearLpdUnidadesPorDefecto(1), nodo_),
       precio(precio_),
       PMax(PMax_) {}
+
+void TInyeccionPrueba::Rec(TCosa_RecLnk& r) { TActorUniNodal::Rec(r); }
+void TInyeccionPrueba::BeforeRead(int32_t version, int32_t idHilo) { TActorUniNodal::BeforeRead(version, idHilo); }
+void TInyeccionPrueba::PublicarVariables() { TActorUniNodal::PublicarVariables(); }
 
 void TInyeccionPrueba::SorteosDelPaso(bool) {
   fijarParametrosDisponibilidad(0, FactorDisponibilidad(0), TiempoDeReparacionHoras(0));

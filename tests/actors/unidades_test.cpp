@@ -342,14 +342,33 @@ TEST(Disponibilidad, ForzamientoActivoSoloAlSimular) {
     auto& n =
         sala.agregar(std::make_unique<TNodo>(0, "N1", TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1)));
     auto& g = sala.agregar(std::make_unique<TInyeccionPrueba>("G1", &n, 10.0, 100.0));
-    g.lpdForzamientos->Add(std::make_unique<TFichaForzamientos>(0, c.fecha, nullptr, c.activo, TDAofNReal{30.0}, false,
-                                                                false, false, 0.0, 0.0));
+    auto ficha = [](const TFecha& fecha, bool activo) {
+      return std::make_unique<TFichaForzamientos>(0, fecha, nullptr, activo, TDAofNReal{30.0}, false, false, false,
+                                                  0.0, 0.0);
+    };
+    // A card that starts after the run follows one in force from its start.
+    if (c.fecha.dt != 0.0) g.lpdForzamientos->Add(ficha(TFecha(0.0), false));
+    g.lpdForzamientos->Add(ficha(c.fecha, c.activo));
     EXPECT_FALSE(g.forzamientoActivo());
     sala.preparar(c.estado);
     sala.globs->setPaso(1);
     sala.globs->actualizadorFichas->ActualizarAFecha(sala.globs->FechaInicioDelPaso);
-    EXPECT_EQ(g.fichaForzamiento != nullptr, c.fecha.dt == 0.0);
+    ASSERT_NE(g.fichaForzamiento, nullptr);
+    EXPECT_EQ(g.fichaForzamiento->fecha.dt, 0.0);
     EXPECT_EQ(g.forzamientoActivo(), c.esperado);
+  }
+  // Alone, it leaves the run without a card: the room refuses it, naming the
+  // actor.
+  TSalaPrueba sala{TDAofNReal{10.0}};
+  auto& n = sala.agregar(std::make_unique<TNodo>(0, "N1", TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1)));
+  auto& g = sala.agregar(std::make_unique<TInyeccionPrueba>("G1", &n, 10.0, 100.0));
+  g.lpdForzamientos->Add(
+      std::make_unique<TFichaForzamientos>(0, F(2023, 1, 1), nullptr, true, TDAofNReal{30.0}, false, false, false, 0.0, 0.0));
+  try {
+    sala.preparar(CES_SIMULANDO);
+    ADD_FAILURE() << "la ficha posterior a la corrida no se rechazó";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("G1"), std::string::npos) << e.what();
   }
 }
 

@@ -27,7 +27,7 @@
 #include "model/globs.h"
 #include "numerics/simplex.h"
 #include "statespace/estados.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 namespace zelbar {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
 

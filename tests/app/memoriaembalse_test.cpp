@@ -16,8 +16,8 @@
 #include "engine/salasdejuego.h"
 #include "model/globs.h"
 #include "statespace/estados.h"
-#include "tests/model/carpetatemporal.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 namespace zelbar {
 namespace {

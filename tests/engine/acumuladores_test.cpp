@@ -11,7 +11,7 @@
 #include "model/globs.h"
 #include "numerics/formatos.h"
 #include "tests/engine/simulacionprueba.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;

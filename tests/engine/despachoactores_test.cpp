@@ -24,10 +24,10 @@
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuenteconstante.h"
-#include "tests/engine/despachoprueba.h"
+#include "tests/soporte/despachoprueba.h"
 #include "tests/engine/salaprueba.h"
-#include "tests/model/carpetatemporal.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 namespace zelbar {
 namespace {
@@ -273,26 +273,12 @@ TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
     TGlobs& g = *s.globs_;
     for (int k = 2; k <= 6; ++k) {
       SCOPED_TRACE(k);
-      const long antes = pruebas::contarAsignaciones([&] {
-        g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
-        s.InicioDelPaso();
-        s.SorteosDelPaso(true);
-        s.CalcularSalidasDelPaso(true);
-        s.ExportarEstadoFuentes(true);
-        s.ExportarEstadoActores(true);
-        s.CalcularValoresHorarios();
-      });
-      const long pasada = pruebas::contarAsignaciones([&] { s.PasadasDelPaso(); });
-      const long despues = pruebas::contarAsignaciones([&] {
-        s.CalcularSpots();
-        s.CalcularPMediaDespachada();
-        s.EvolucionarEstado();
+      const long paso = pruebas::contarAsignaciones([&] {
+        s.SimularPaso();
         g.setPaso(g.kPaso + 1);
       });
-      EXPECT_EQ(antes, 0);
-      EXPECT_EQ(despues, 0);
-      // What the solver allocates solving this problem again.
-      EXPECT_EQ(pasada, pruebas::contarAsignaciones([&] { s.spx->resolver(); }));
+      // Only what the solver allocates solving this problem again.
+      EXPECT_EQ(paso, pruebas::contarAsignaciones([&] { s.spx->resolver(); }));
     }
   }
 }

@@ -9,7 +9,7 @@
 #include "engine/listaplantillasvx3.h"
 #include "model/archiref.h"
 #include "tests/engine/salaprueba.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;

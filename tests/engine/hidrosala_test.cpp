@@ -14,17 +14,23 @@
 #include "actors/hidrodepasada.h"
 #include "tests/engine/pasoprueba.h"
 #include "tests/engine/salaprueba.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 namespace zelbar::prueba {
 namespace {
 
-// One terminal per plant, written by the test.
+// One terminal per plant: the step's outputs are what the test put in
+// aportes.
 class TFuenteFija : public TFuenteAleatoria {
  public:
   TFuenteFija() : TFuenteAleatoria(0, "Aportes", 0, true) { *NombresDeBornes_Publicados = {"Q1", "Q2"}; }
   void Sortear(TDAofNReal&) override {}
   void ValorEsperado(TDAofNReal&) override {}
+  void CalcularSalidasDelPaso() override {
+    bornera[0] = aportes[0];
+    bornera[1] = aportes[1];
+  }
+  NReal aportes[2] = {0.0, 0.0};
 };
 
 std::string fragmento(const std::string& nombre) {
@@ -77,19 +83,10 @@ TEST(SalaHidro, CascadaEnLaSalaDeJuego) {
   for (const auto& q : aportes) {
     SCOPED_TRACE(k);
     g.setPaso(k++);
-    g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
     const NReal X = e->X;
-    s->InicioDelPaso();
-    s->SorteosDelPaso(true);
-    s->CalcularSalidasDelPaso(true);
-    fuente.bornera[0] = q[0];
-    fuente.bornera[1] = q[1];
-    s->ExportarEstadoFuentes(true);
-    s->ExportarEstadoActores(true);
-    s->CalcularValoresHorarios();
-    s->PasadasDelPaso();
-    s->CalcularSpots();
-    s->EvolucionarEstado();
+    fuente.aportes[0] = q[0];
+    fuente.aportes[1] = q[1];
+    s->SimularPaso();
     EXPECT_NEAR(X + e->VAportePropio - e->VPerdidas - e->VTurbinado - e->Vertimiento, e->Xs, 1e-9);
     EXPECT_EQ(e->X, e->Xs);
     EXPECT_NEAR(p->VTurbinado + p->VVertido, p->VAportePropio + e->VTurbinado + e->Vertimiento, 1e-9);

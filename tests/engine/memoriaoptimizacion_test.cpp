@@ -10,8 +10,8 @@
 #include "numerics/mipsimplex.h"
 #include "statespace/estados.h"
 #include "tests/engine/optprueba.h"
-#include "tests/model/carpetatemporal.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 namespace zelbar {
 namespace {

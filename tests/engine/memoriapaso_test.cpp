@@ -1,5 +1,5 @@
 // A step whose sizes are unchanged allocates nothing after the first: the
-// room's own operations allocate nothing at all, and a pass allocates only
+// room's own operations allocate nothing at all, so a step allocates only
 // what the solver's resolver does for the same problem. Every allocation of
 // this program goes through the counting operator new.
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <new>
 
 #include "numerics/mipsimplex.h"
-#include "tests/engine/despachoprueba.h"
-#include "tests/model/carpetatemporal.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/despachoprueba.h"
+#include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 namespace zelbar {
 namespace {
@@ -31,30 +31,15 @@ TEST(MemoriaDelPaso, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
     // Other data, the same sizes.
     auto* d = static_cast<prueba::TDemandaDespacho*>(s->dems->getItem(paso % 10));
     d->PD[0] += 30.0;
-    g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
-    const long antesDeLasPasadas = pruebas::contarAsignaciones([&] {
-      s->InicioDelPaso();
-      s->SorteosDelPaso(true);
-      s->CalcularSalidasDelPaso(true);
-      s->ExportarEstadoFuentes(true);
-      s->ExportarEstadoActores(true);
-      s->CalcularValoresHorarios();
-    });
-    const long pasada = pruebas::contarAsignaciones([&] { s->PasadasDelPaso(); });
-    const long despues = pruebas::contarAsignaciones([&] {
-      s->CalcularSpots();
-      s->CalcularPMediaDespachada();
-      s->CalcularGradientesDeInversion();
-      s->EvolucionarEstado();
+    const long enElPaso = pruebas::contarAsignaciones([&] {
+      s->SimularPaso();
       g.setPaso(g.kPaso + 1);
     });
-    EXPECT_EQ(antesDeLasPasadas, 0);
-    EXPECT_EQ(despues, 0);
     EXPECT_EQ(s->spx.get(), spx);
     // The solver solving this step's problem again allocates what it did
-    // inside the pass (nothing once it solves in place).
+    // inside the step (nothing once it solves in place).
     const long resolver = pruebas::contarAsignaciones([&] { s->spx->resolver(); });
-    EXPECT_EQ(pasada, resolver);
+    EXPECT_EQ(enElPaso, resolver);
   }
 }
 

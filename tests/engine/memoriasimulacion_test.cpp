@@ -10,10 +10,10 @@
 #include <new>
 #include <streambuf>
 
-#include "tests/engine/despachoprueba.h"
+#include "tests/soporte/despachoprueba.h"
 #include "tests/engine/simulacionprueba.h"
-#include "tests/model/carpetatemporal.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 using zelbar::pruebas::asignaciones;
 

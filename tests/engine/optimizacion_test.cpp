@@ -20,7 +20,7 @@
 #include "numerics/formatos.h"
 #include "statespace/estados.h"
 #include "tests/engine/optprueba.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;

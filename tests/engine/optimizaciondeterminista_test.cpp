@@ -14,7 +14,7 @@
 #include "engine/salasdejuego.h"
 #include "statespace/estados.h"
 #include "tests/engine/optprueba.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;

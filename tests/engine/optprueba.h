@@ -26,7 +26,7 @@
 #include "numerics/madresuniformes.h"
 #include "numerics/simplex.h"
 #include "statespace/estados.h"
-#include "tests/engine/despachoprueba.h"
+#include "tests/soporte/despachoprueba.h"
 #include "tests/engine/pasoprueba.h"
 #include "tests/engine/salaprueba.h"
 

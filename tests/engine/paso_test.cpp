@@ -17,7 +17,7 @@
 #include "statespace/estados.h"
 #include "tests/engine/pasoprueba.h"
 #include "tests/engine/salaprueba.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;
@@ -177,32 +177,34 @@ const Strings kDeclarantes = {"N", "D", "G1", "H"};
 // Order of the calls.
 
 TEST_F(PasoTest, ASimulatedStepCallsThePartsHooksInOrder) {
-  auto s = salaRegistradora();
-  s->PrepararSimulacion();
-  s->InicioCronica();
-  log.clear();
-  TGlobs& g = *s->globs_;
-  g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
-  s->InicioDelPaso();
-  s->SorteosDelPaso(true);
-  s->CalcularSalidasDelPaso(true);
-  s->ExportarEstadoFuentes(true);
-  s->ExportarEstadoActores(true);
-  s->CalcularValoresHorarios();
-  s->PasadasDelPaso();
-  s->CalcularSpots();
-  s->CalcularPMediaDespachada();
-  s->CalcularGradientesDeInversion();
-  s->EvolucionarEstado();
+  for (const bool conCF : {false, true}) {
+    SCOPED_TRACE(conCF ? "with a future-cost function" : "without a future-cost function");
+    log.clear();
+    auto s = salaRegistradora();
+    s->PrepararSimulacion();
+    TGlobs& g = *s->globs_;
+    if (conCF) {
+      // No state variables: one star.
+      g.adminEstados = std::make_shared<TAdminEstados>(0, 0, g.NPasos + 2);
+      g.adminEstados->ClearElEspacioTiempo(g.fechaIniOpt, g.fechaFinOpt, nullptr, false, g.horasDelPaso);
+    }
+    s->InicioCronica();
+    log.clear();
+    s->SimularPaso([this] { log.push_back("despachado"); });
 
-  const Strings esperado =
-      para(kTodos, "InicioDelPaso") +
-      // Each source draws and at once evaluates its functions; the wrapper
-      // of F3 drives F3 inside its own operations.
-      Strings{"F1.SorteosDelPaso(T)",           "F1.EvaluarFuncionesRegistradas", "F2.SorteosDelPaso(T)",
-              "F2.EvaluarFuncionesRegistradas", "F4.SorteosDelPaso(T)",           "F4.EvaluarFuncionesRegistradas"} +
-      para(kDeclarantes, "SorteosDelPaso(T)") +
-      // List A, then list B (F4 uses the slaved F3).
+    const Strings alInicio = conCF ? Strings{"F1.ExportarEstado(F)", "F4.ExportarEstado(F)"} +
+                                         para(kDeclarantes, "ExportarEstado(F)")
+                                   : Strings{};
+    const Strings esperado =
+        para(kTodos, "InicioDelPaso") +
+        // Each source draws and at once evaluates its functions; the wrapper
+        // of F3 drives F3 inside its own operations.
+        Strings{"F1.SorteosDelPaso(T)",           "F1.EvaluarFuncionesRegistradas", "F2.SorteosDelPaso(T)",
+                "F2.EvaluarFuncionesRegistradas", "F4.SorteosDelPaso(T)",           "F4.EvaluarFuncionesRegistradas"} +
+        para(kDeclarantes, "SorteosDelPaso(T)") +
+        // The future cost of the state the step starts from.
+        alInicio +
+        // List A, then list B (F4 uses the slaved F3).
       Strings{"F1.CalcularSalidasDelPaso", "F2.CalcularSalidasDelPaso", "F4.SorteosDelPaso(T)",
               "F4.CalcularSalidasDelPaso"} +
       Strings{"F1.ExportarEstado(T)", "F4.ExportarEstado(T)"} + para(kDeclarantes, "ExportarEstado(T)") +
@@ -214,10 +216,12 @@ TEST_F(PasoTest, ASimulatedStepCallsThePartsHooksInOrder) {
               "D.LeerResultados#1",  "G1.LeerResultados#2", "G2.LeerResultados#3",
               "H.LeerResultados#4"} +
       para(kDeclarantes, "RequiereNuevaIteracion(1)") + para(kDeclarantes, "CalcularPMediaDespachada") +
-      Strings{"E_Sim_FinPaso", "G1.CalcularGradienteDeInversion"} + para(kDeclarantes, "EvolucionarEstado") +
+      Strings{"E_Sim_FinPaso", "G1.CalcularGradienteDeInversion", "despachado"} +
+      para(kDeclarantes, "EvolucionarEstado") +
       Strings{"F1.EvolucionarEstado", "F4.EvolucionarEstado"};
-  EXPECT_EQ(log, esperado);
-  EXPECT_EQ(g.cntIterPaso, 1);
+    EXPECT_EQ(log, esperado);
+    EXPECT_EQ(g.cntIterPaso, 1);
+  }
 }
 
 TEST_F(PasoTest, AnOptimisationStarCallsThePartsHooksInOrder) {
@@ -232,13 +236,7 @@ TEST_F(PasoTest, AnOptimisationStarCallsThePartsHooksInOrder) {
   s->PrepararOptimizacion_PrimerPaso();
   log.clear();
   s->SorteosDelPasoOpt(true);
-  s->PosicionarseEnEstrellitaSala();
-  s->CalcularSalidasDelPaso(true);
-  s->ExportarEstadoFuentes(true);
-  s->ExportarEstadoActores(true);
-  s->CalcularValoresHorarios();
-  s->PasadasDelPaso();
-  s->EvolucionarEstado();
+  s->OptimizarEstrella(true, [this](int32_t pasada) { log.push_back("antes de resolver " + std::to_string(pasada)); });
   s->AcumularValorMarginalDelEstado();
   s->GuardarValorMarginalDelEstado();
   s->FinOptimizacion();
@@ -252,7 +250,8 @@ TEST_F(PasoTest, AnOptimisationStarCallsThePartsHooksInOrder) {
       Strings{"F1.CalcularSalidasDelPaso", "F2.CalcularSalidasDelPaso", "F4.SorteosDelPaso(T)",
               "F4.CalcularSalidasDelPaso"} +
       Strings{"F1.ExportarEstado(T)", "F4.ExportarEstado(T)"} + para(kDeclarantes, "ExportarEstado(T)") +
-      para(kTodos, "CalcularValoresHorarios") + para(kTodos, "PrepararPaso(1)") + para(kTodos, "Contar") +
+      para(kTodos, "CalcularValoresHorarios") + para(kTodos, "PrepararPaso(1)") + Strings{"antes de resolver 1"} +
+      para(kTodos, "Contar") +
       Strings{"N.CargarProblema#0",  "D.CargarProblema#1",  "G1.CargarProblema#2",
               "G2.CargarProblema#3", "H.CargarProblema#4",  "H.CargarAportesDeCentralesAguasArriba#0",
               "N.FijarCotas#0",      "D.FijarCotas#1",      "G1.FijarCotas#2",

@@ -19,7 +19,7 @@
 #include "engine/lectorindicesplantilla.h"
 #include "engine/salasdejuego.h"
 #include "sources/fuentesaleatorias.h"
-#include "tests/engine/despachoprueba.h"
+#include "tests/soporte/despachoprueba.h"
 
 namespace zelbar::prueba {
 

@@ -17,7 +17,7 @@
 #include "statespace/estados.h"
 #include "tests/engine/pasoprueba.h"
 #include "tests/engine/salaprueba.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;

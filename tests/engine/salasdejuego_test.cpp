@@ -13,7 +13,7 @@
 #include "model/vardefs.h"
 #include "statespace/estados.h"
 #include "tests/engine/salaprueba.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;

@@ -8,7 +8,7 @@
 
 #include "loadflow/flucar.h"
 #include "redraw_support.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 namespace zelbar::pruebas {
 namespace {

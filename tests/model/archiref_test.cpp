@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/cosa.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
 namespace fs = std::filesystem;

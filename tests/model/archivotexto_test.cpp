@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "model/auxiliares.h"
-#include "tests/model/clasesdeprueba.h"
+#include "tests/soporte/clasesdeprueba.h"
 
 namespace zelbar::prueba {
 namespace {

@@ -17,7 +17,7 @@
 #include "model/fichaslpd.h"
 #include "model/globs.h"
 #include "model/nube.h"
-#include "tests/model/clasesdeprueba.h"
+#include "tests/soporte/clasesdeprueba.h"
 #include "tests/model/fichasdeprueba.h"
 
 namespace zelbar::prueba {

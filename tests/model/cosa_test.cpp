@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "model/auxiliares.h"
-#include "tests/model/clasesdeprueba.h"
+#include "tests/soporte/clasesdeprueba.h"
 
 namespace zelbar::prueba {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "tests/model/clasesdeprueba.h"
+#include "tests/soporte/clasesdeprueba.h"
 
 namespace zelbar::prueba {
 namespace {

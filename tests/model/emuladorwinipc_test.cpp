@@ -11,7 +11,7 @@
 #include <future>
 #include <thread>
 
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include "model/auxiliares.h"
 #include "model/cosaconnombre.h"
 #include "model/fechas.h"
-#include "tests/model/clasesdeprueba.h"
+#include "tests/soporte/clasesdeprueba.h"
 
 namespace zelbar::prueba {
 namespace {

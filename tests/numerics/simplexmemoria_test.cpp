@@ -12,7 +12,7 @@
 
 #include "numerics/mipsimplex.h"
 #include "numerics/simplex.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 using zelbar::pruebas::asignaciones;
 using zelbar::pruebas::minimoContado;

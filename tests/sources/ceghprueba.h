@@ -9,7 +9,7 @@
 
 #include "numerics/fddp.h"
 #include "numerics/formatos.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 #include "tests/sources/salaprueba.h"
 
 namespace zelbar::prueba {

@@ -6,7 +6,7 @@
 
 #include "model/fechas.h"
 #include "numerics/formatos.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 #include "tests/sources/salaprueba.h"
 
 namespace zelbar {

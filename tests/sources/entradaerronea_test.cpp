@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sources/datoshistoricos.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 #include "tests/sources/salaprueba.h"
 
 namespace zelbar {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "statespace/estados.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 #include "tests/statespace/estadosdeprueba.h"
 
 namespace zelbar {

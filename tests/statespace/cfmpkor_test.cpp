@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 
 namespace zelbar {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
 #include "tests/statespace/estadosdeprueba.h"
 
 namespace zelbar {

@@ -1,8 +1,9 @@
-// The scenario driver: a room run end to end without a window, as the main
-// window's Optimizar and Simular buttons do it, with the settings stored in
-// the scenario file (only the chronicle count can be given).
+// The program's run without a window (the executable zelbar): a room run end
+// to end as the main window's Optimizar and Simular buttons do it, with the
+// settings stored in the scenario file (only the chronicle count can be
+// given).
 //
-//   correr_escenario sala=<file> [escenario=<name>] [ncronicas=<N>]
+//   zelbar sala=<file> [escenario=<name>] [ncronicas=<N>]
 //
 // Loads the scenario, optimises on this thread, saves the future-cost
 // function to the scenario's cost file, loads it back, deletes the old

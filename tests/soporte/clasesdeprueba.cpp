@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/model/clasesdeprueba.h"
+#include "tests/soporte/clasesdeprueba.h"
 
 namespace zelbar::prueba {
 

@@ -4,7 +4,7 @@
 // water balance at every step, more inflow giving a lower expected cost, the
 // chronicles' mean against the future cost at the start state; bad inputs
 // refused with a clear message and a non-zero exit, never a hang.
-#include "bench/correr_escenario.h"
+#include "app/correrescenario.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ class Carpetas {
     std::string plantilla = (fs::temp_directory_path() / "zelbar_correr_XXXXXX").string();
     if (!mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp");
     dir = plantilla;
-    resultadosDriver = fs::path(ZELBAR_DRIVER).parent_path().parent_path() / "rundir" / nombre_;
+    resultadosDriver = fs::path(ZELBAR_PROGRAMA).parent_path().parent_path() / "rundir" / nombre_;
     resultadosAqui = fs::path(getDir_RunDir()) / nombre_;
     limpiar();
   }
@@ -107,7 +107,7 @@ TSalida correrDriver(const std::vector<std::string>& args, std::chrono::seconds 
     dup2(pe[1], STDERR_FILENO);
     close(po[0]), close(pe[0]), close(po[1]), close(pe[1]);
     std::vector<char*> argv;
-    std::string exe = ZELBAR_DRIVER;
+    std::string exe = ZELBAR_PROGRAMA;
     argv.push_back(exe.data());
     std::vector<std::string> copia = args;
     for (std::string& a : copia) argv.push_back(a.data());
@@ -276,7 +276,7 @@ TEST(CorrerEscenario, EntradasMalasSeRechazan) {
   // its place.
   const std::string bloqueado = (c.dir / "ejemplo_bloqueado.ese").string();
   escribir(bloqueado, leer(kEjemplo));
-  const fs::path rundir = fs::path(ZELBAR_DRIVER).parent_path().parent_path() / "rundir";
+  const fs::path rundir = fs::path(ZELBAR_PROGRAMA).parent_path().parent_path() / "rundir";
   fs::create_directories(rundir);
   escribir((rundir / "ejemplo_bloqueado").string(), "ocupado");
 

@@ -1,3 +1,3 @@
-#include "bench/correr_escenario.h"
+#include "app/correrescenario.h"
 
 int main(int argc, char** argv) { return zelbar::mainCorrerEscenario(argc, argv); }

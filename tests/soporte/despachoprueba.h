@@ -1,7 +1,6 @@
-// Small dispatch actors for the step tests and the step benchmark (header
-// only, so the benchmark needs no test library): a demand with one failure
-// step, a thermal plant with a price, a cap and a capacity payment, and a
-// line. Each writes the LP as the node expects (+1 injection, -1 withdrawal,
+// Small dispatch actors for the step tests and the step benchmarks: a
+// demand with one failure step, a thermal plant with a price, a cap and a
+// capacity payment, and a line; a room made in code and a ring of nodes. Each writes the LP as the node expects (+1 injection, -1 withdrawal,
 // costs as minus price times the poste's hours) and allocates nothing in its
 // step hooks.
 #pragma once
@@ -239,23 +238,11 @@ inline void armarAnillo(TSalaDeJuego& s, int32_t nNodos) {
   }
 }
 
-// The operations of one simulated step on a prepared room, as the
-// simulation calls them, without its files, future cost and events.
+// One simulated step of a prepared room, then the next step: the cost of
+// its passes.
 inline NReal pasoSimulado(TSalaDeJuego& s) {
-  TGlobs& g = *s.globs_;
-  g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
-  s.InicioDelPaso();
-  s.SorteosDelPaso(true);
-  s.CalcularSalidasDelPaso(true);
-  s.ExportarEstadoFuentes(true);
-  s.ExportarEstadoActores(true);
-  s.CalcularValoresHorarios();
-  const NReal costo = s.PasadasDelPaso();
-  s.CalcularSpots();
-  s.CalcularPMediaDespachada();
-  s.CalcularGradientesDeInversion();
-  s.EvolucionarEstado();
-  g.setPaso(g.kPaso + 1);
+  const NReal costo = s.SimularPaso();
+  s.globs_->setPaso(s.globs_->kPaso + 1);
   return costo;
 }
 

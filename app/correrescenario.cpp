@@ -1,4 +1,4 @@
-#include "bench/correr_escenario.h"
+#include "app/correrescenario.h"
 
 #include <unistd.h>
 
@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Reloj = std::chrono::steady_clock;
 
-const char* const kUso = "uso: correr_escenario sala=<archivo> [escenario=<nombre>] [ncronicas=<N>]";
+const char* const kUso = "uso: zelbar sala=<archivo> [escenario=<nombre>] [ncronicas=<N>]";
 
 double segundosDesde(Reloj::time_point t) { return std::chrono::duration<double>(Reloj::now() - t).count(); }
 
@@ -151,7 +151,7 @@ int mainCorrerEscenario(int argc, const char* const* argv) {
   TArgumentosCorrida a;
   std::string error;
   if (!leerArgumentosCorrida(argc, argv, a, error)) {
-    std::cerr << "correr_escenario: " << error << '\n' << kUso << std::endl;
+    std::cerr << "zelbar: " << error << '\n' << kUso << std::endl;
     return 2;
   }
   const bool terminal = isatty(STDERR_FILENO) == 1;
@@ -166,7 +166,7 @@ int mainCorrerEscenario(int argc, const char* const* argv) {
     r = correrEscenario(a, terminal);
   } catch (const std::exception& e) {
     std::cout.rdbuf(coutOriginal);
-    std::cerr << (terminal ? "\n" : "") << "correr_escenario: " << e.what() << std::endl;
+    std::cerr << (terminal ? "\n" : "") << "zelbar: " << e.what() << std::endl;
     return 1;
   }
   std::cout.rdbuf(coutOriginal);
