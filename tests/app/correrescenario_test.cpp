@@ -1,5 +1,6 @@
-// The bundled hydro-thermal example run by the scenario driver (as a child
-// process, standard input closed) and by the driver's pieces: the printed
+// The bundled hydro-thermal example run by the program's command-line run
+// (zelbar, as a child process, standard input closed) and by its pieces:
+// the expected cost in the band a hand computation gives, the printed
 // results and files, the archive rewritten byte for byte, the reservoir's
 // water balance at every step, more inflow giving a lower expected cost, the
 // chronicles' mean against the future cost at the start state; bad inputs
@@ -54,7 +55,7 @@ std::string reemplazar(std::string texto, const std::string& de, const std::stri
 }
 
 // A folder of its own for a test, and the results folder its scenarios get
-// (the run folder beside the driver's: the driver and this test are built
+// (the run folder beside the program's: the program and this test are built
 // side by side), both removed at the end.
 class Carpetas {
  public:
@@ -62,7 +63,7 @@ class Carpetas {
     std::string plantilla = (fs::temp_directory_path() / "zelbar_correr_XXXXXX").string();
     if (!mkdtemp(plantilla.data())) throw std::runtime_error("mkdtemp");
     dir = plantilla;
-    resultadosDriver = fs::path(ZELBAR_PROGRAMA).parent_path().parent_path() / "rundir" / nombre_;
+    resultadosPrograma = fs::path(ZELBAR_PROGRAMA).parent_path().parent_path() / "rundir" / nombre_;
     resultadosAqui = fs::path(getDir_RunDir()) / nombre_;
     limpiar();
   }
@@ -79,12 +80,12 @@ class Carpetas {
     escribir(ruta, t);
     return ruta;
   }
-  fs::path dir, resultadosDriver, resultadosAqui;
+  fs::path dir, resultadosPrograma, resultadosAqui;
 
  private:
   void limpiar() const {
     std::error_code ec;
-    fs::remove_all(resultadosDriver, ec);
+    fs::remove_all(resultadosPrograma, ec);
     fs::remove_all(resultadosAqui, ec);
   }
   std::string nombre_;
@@ -96,8 +97,8 @@ struct TSalida {
   bool vencido = false;
 };
 
-// Runs the driver with standard input closed, killing it after limite.
-TSalida correrDriver(const std::vector<std::string>& args, std::chrono::seconds limite = std::chrono::seconds(300)) {
+// Runs the program with standard input closed, killing it after limite.
+TSalida correrPrograma(const std::vector<std::string>& args, std::chrono::seconds limite = std::chrono::seconds(300)) {
   int po[2], pe[2];
   if (pipe(po) != 0 || pipe(pe) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -169,9 +170,22 @@ THidroConEmbalse& lago(TSalaDeJuego& s) {
 
 }  // namespace
 
-TEST(CorrerEscenario, ElEjemploPorElDriver) {
-  Carpetas c("ejemplo_driver");
-  const TSalida s = correrDriver({"sala=" + c.escenario()});
+// The example's expected cost, MUSD, lies between two hand computations for
+// its year (about 4.32 TWh of demand; weekly steps discounted at 10 % a
+// year, on average by 0.953):
+// - at least: the water can serve at most 1.17 TWh (250 m3/s on average and
+//   the 2750 Hm3 stored above the lowest level, at the greatest head of
+//   45 m and 0.9 efficiency), and every other MWh costs at least the base
+//   plant's 40 USD: 3.15 TWh x 40 x 0.953 = 120;
+// - at most (what the example plainly does better than): no water at all,
+//   the three plants always available, in merit order: 324 x 0.953 = 309.
+// The rest is the risk measures' order: the 5 % tail is at least the mean.
+constexpr double kCostoEsperadoMinimo = 120.0;
+constexpr double kCostoEsperadoMaximo = 309.0;
+
+TEST(CorrerEscenario, ElEjemploPorElPrograma) {
+  Carpetas c("ejemplo_programa");
+  const TSalida s = correrPrograma({"sala=" + c.escenario()});
   ASSERT_FALSE(s.vencido);
   ASSERT_EQ(s.estado, 0) << s.err;
   const std::vector<std::string> l = lineas(s.out);
@@ -181,16 +195,17 @@ TEST(CorrerEscenario, ElEjemploPorElDriver) {
   const double ve = numeroTras(l[0], "CF_VE[MUSD]: ");
   const double var = numeroTras(l[1], "CF_VaR(5%)[MUSD]: ");
   const double cvar = numeroTras(l[2], "CF_CVaR(5%)[MUSD]: ");
-  EXPECT_GT(ve, 0.0);
+  EXPECT_GE(ve, kCostoEsperadoMinimo);
+  EXPECT_LE(ve, kCostoEsperadoMaximo);
+  EXPECT_GE(var, ve);
   EXPECT_GE(cvar, var);
-  EXPECT_GE(cvar, ve);
   EXPECT_TRUE(l[3].starts_with("Tiempo de optimización [s]: ")) << l[3];
   EXPECT_TRUE(l[4].starts_with("Tiempo de simulación [s]: ")) << l[4];
   // The files: the cost function, the optres file, the results and the
   // chronicle costs, all in the scenario's results folder.
   std::string archivos;
   for (size_t i = 5; i < l.size(); ++i) {
-    EXPECT_TRUE(l[i].starts_with("Archivo: " + c.resultadosDriver.string() + "/")) << l[i];
+    EXPECT_TRUE(l[i].starts_with("Archivo: " + c.resultadosPrograma.string() + "/")) << l[i];
     archivos += l[i] + "\n";
   }
   for (const char* f : {"CF_Base.bin", "optres_31x4_Base.xlt", "vorpex_31_Base_d00001a00050h0.xlt", "simcosto_"})
@@ -294,7 +309,7 @@ TEST(CorrerEscenario, EntradasMalasSeRechazan) {
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.nombre);
-    const TSalida s = correrDriver(k.args, std::chrono::seconds(60));
+    const TSalida s = correrPrograma(k.args, std::chrono::seconds(60));
     EXPECT_FALSE(s.vencido);
     EXPECT_EQ(s.estado, k.estado) << s.err;
     EXPECT_NE(s.err.find(k.mensaje), std::string::npos) << s.err;
