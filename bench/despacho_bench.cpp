@@ -17,8 +17,8 @@
 #include "actors/gter_basico.h"
 #include "actors/unidades.h"
 #include "numerics/mipsimplex.h"
-#include "tests/soporte/despachoprueba.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/despachoprueba.h"
 
 namespace zelbar {
 namespace {

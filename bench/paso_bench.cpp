@@ -13,9 +13,9 @@
 #include <new>
 
 #include "numerics/mipsimplex.h"
-#include "tests/soporte/despachoprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
+#include "tests/soporte/despachoprueba.h"
 
 using zelbar::pruebas::asignaciones;
 

@@ -14,9 +14,9 @@
 #include <new>
 #include <sstream>
 
-#include "tests/soporte/despachoprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
+#include "tests/soporte/despachoprueba.h"
 
 using zelbar::pruebas::asignaciones;
 

@@ -113,8 +113,8 @@ template <class R, class... A>
 class TRefLlamada<R(A...)> {
  public:
   TRefLlamada() = default;
-  template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, TRefLlamada> && std::is_invocable_r_v<R, F&, A...>)
+  template <class F, class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, TRefLlamada> &&
+                                              std::is_invocable_r_v<R, F&, A...>>>
   TRefLlamada(F&& f)  // NOLINT: converts from any such callable, as std::function does
       : objeto_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
         llamar_([](void* o, A... a) -> R { return (*static_cast<std::remove_reference_t<F>*>(o))(a...); }) {}

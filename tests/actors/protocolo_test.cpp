@@ -63,10 +63,9 @@ struct SalaRS {
 
 // One pass of the step solve with R, S and F.
 void pasada(Log& log) {
-  agregarA(log,
-           {"R.PrepararPaso", "S.PrepararPaso", "R.ContarVariablesYRestricciones", "S.ContarVariablesYRestricciones",
-            "R.CargarProblema", "S.CargarProblema", "F.CostoEnSimplex", "R.FijarCotas", "S.FijarCotas",
-            "R.LeerResultados", "S.LeerResultados"});
+  agregarA(log, {"R.PrepararPaso", "S.PrepararPaso", "R.ContarVariablesYRestricciones",
+                 "S.ContarVariablesYRestricciones", "R.CargarProblema", "S.CargarProblema", "F.CostoEnSimplex",
+                 "R.FijarCotas", "S.FijarCotas", "R.LeerResultados", "S.LeerResultados"});
 }
 
 TEST(Protocolo, ListasDeHooksDeLasDeclaraciones) {

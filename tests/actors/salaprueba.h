@@ -113,9 +113,9 @@ class TSalaPrueba {
 
   pruebas::CarpetaTemporal carpeta;  // the room's results folder
   std::unique_ptr<TSalaDeJuego> salaDeJuego;
-  std::unique_ptr<TGlobs>& globs;            // the room's settings; a test may replace them
-  std::vector<TActor*>& actores;             // the room's actor array, filled by preparar
-  std::unique_ptr<TMIPSimplex>& spx;         // the room's step solver
+  std::unique_ptr<TGlobs>& globs;     // the room's settings; a test may replace them
+  std::vector<TActor*>& actores;      // the room's actor array, filled by preparar
+  std::unique_ptr<TMIPSimplex>& spx;  // the room's step solver
   std::vector<std::string> log;
   NReal costoOperativo = 0.0;  // minus the objective of the last pass
   NReal cdpDelPaso = 0.0;      // the actors' direct costs of the last pass

@@ -343,8 +343,8 @@ TEST(Disponibilidad, ForzamientoActivoSoloAlSimular) {
         sala.agregar(std::make_unique<TNodo>(0, "N1", TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1)));
     auto& g = sala.agregar(std::make_unique<TInyeccionPrueba>("G1", &n, 10.0, 100.0));
     auto ficha = [](const TFecha& fecha, bool activo) {
-      return std::make_unique<TFichaForzamientos>(0, fecha, nullptr, activo, TDAofNReal{30.0}, false, false, false,
-                                                  0.0, 0.0);
+      return std::make_unique<TFichaForzamientos>(0, fecha, nullptr, activo, TDAofNReal{30.0}, false, false, false, 0.0,
+                                                  0.0);
     };
     // A card that starts after the run follows one in force from its start.
     if (c.fecha.dt != 0.0) g.lpdForzamientos->Add(ficha(TFecha(0.0), false));
@@ -360,10 +360,11 @@ TEST(Disponibilidad, ForzamientoActivoSoloAlSimular) {
   // Alone, it leaves the run without a card: the room refuses it, naming the
   // actor.
   TSalaPrueba sala{TDAofNReal{10.0}};
-  auto& n = sala.agregar(std::make_unique<TNodo>(0, "N1", TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1)));
+  auto& n =
+      sala.agregar(std::make_unique<TNodo>(0, "N1", TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1)));
   auto& g = sala.agregar(std::make_unique<TInyeccionPrueba>("G1", &n, 10.0, 100.0));
-  g.lpdForzamientos->Add(
-      std::make_unique<TFichaForzamientos>(0, F(2023, 1, 1), nullptr, true, TDAofNReal{30.0}, false, false, false, 0.0, 0.0));
+  g.lpdForzamientos->Add(std::make_unique<TFichaForzamientos>(0, F(2023, 1, 1), nullptr, true, TDAofNReal{30.0}, false,
+                                                              false, false, 0.0, 0.0));
   try {
     sala.preparar(CES_SIMULANDO);
     ADD_FAILURE() << "la ficha posterior a la corrida no se rechazó";

@@ -24,10 +24,10 @@
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuenteconstante.h"
-#include "tests/soporte/despachoprueba.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
+#include "tests/soporte/despachoprueba.h"
 
 namespace zelbar {
 namespace {

@@ -10,10 +10,10 @@
 #include <new>
 #include <streambuf>
 
-#include "tests/soporte/despachoprueba.h"
 #include "tests/engine/simulacionprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
+#include "tests/soporte/despachoprueba.h"
 
 using zelbar::pruebas::asignaciones;
 

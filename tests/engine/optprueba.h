@@ -26,9 +26,9 @@
 #include "numerics/madresuniformes.h"
 #include "numerics/simplex.h"
 #include "statespace/estados.h"
-#include "tests/soporte/despachoprueba.h"
 #include "tests/engine/pasoprueba.h"
 #include "tests/engine/salaprueba.h"
+#include "tests/soporte/despachoprueba.h"
 
 namespace zelbar::prueba {
 

@@ -192,9 +192,9 @@ TEST_F(PasoTest, ASimulatedStepCallsThePartsHooksInOrder) {
     log.clear();
     s->SimularPaso([this] { log.push_back("despachado"); });
 
-    const Strings alInicio = conCF ? Strings{"F1.ExportarEstado(F)", "F4.ExportarEstado(F)"} +
-                                         para(kDeclarantes, "ExportarEstado(F)")
-                                   : Strings{};
+    const Strings alInicio =
+        conCF ? Strings{"F1.ExportarEstado(F)", "F4.ExportarEstado(F)"} + para(kDeclarantes, "ExportarEstado(F)")
+              : Strings{};
     const Strings esperado =
         para(kTodos, "InicioDelPaso") +
         // Each source draws and at once evaluates its functions; the wrapper
@@ -205,20 +205,19 @@ TEST_F(PasoTest, ASimulatedStepCallsThePartsHooksInOrder) {
         // The future cost of the state the step starts from.
         alInicio +
         // List A, then list B (F4 uses the slaved F3).
-      Strings{"F1.CalcularSalidasDelPaso", "F2.CalcularSalidasDelPaso", "F4.SorteosDelPaso(T)",
-              "F4.CalcularSalidasDelPaso"} +
-      Strings{"F1.ExportarEstado(T)", "F4.ExportarEstado(T)"} + para(kDeclarantes, "ExportarEstado(T)") +
-      para(kTodos, "CalcularValoresHorarios") + para(kTodos, "PrepararPaso(1)") + para(kTodos, "Contar") +
-      Strings{"N.CargarProblema#0",  "D.CargarProblema#1",  "G1.CargarProblema#2",
-              "G2.CargarProblema#3", "H.CargarProblema#4",  "H.CargarAportesDeCentralesAguasArriba#0",
-              "N.FijarCotas#0",      "D.FijarCotas#1",      "G1.FijarCotas#2",
-              "G2.FijarCotas#3",     "H.FijarCotas#4",      "N.LeerResultados#0",
-              "D.LeerResultados#1",  "G1.LeerResultados#2", "G2.LeerResultados#3",
-              "H.LeerResultados#4"} +
-      para(kDeclarantes, "RequiereNuevaIteracion(1)") + para(kDeclarantes, "CalcularPMediaDespachada") +
-      Strings{"E_Sim_FinPaso", "G1.CalcularGradienteDeInversion", "despachado"} +
-      para(kDeclarantes, "EvolucionarEstado") +
-      Strings{"F1.EvolucionarEstado", "F4.EvolucionarEstado"};
+        Strings{"F1.CalcularSalidasDelPaso", "F2.CalcularSalidasDelPaso", "F4.SorteosDelPaso(T)",
+                "F4.CalcularSalidasDelPaso"} +
+        Strings{"F1.ExportarEstado(T)", "F4.ExportarEstado(T)"} + para(kDeclarantes, "ExportarEstado(T)") +
+        para(kTodos, "CalcularValoresHorarios") + para(kTodos, "PrepararPaso(1)") + para(kTodos, "Contar") +
+        Strings{"N.CargarProblema#0",  "D.CargarProblema#1",  "G1.CargarProblema#2",
+                "G2.CargarProblema#3", "H.CargarProblema#4",  "H.CargarAportesDeCentralesAguasArriba#0",
+                "N.FijarCotas#0",      "D.FijarCotas#1",      "G1.FijarCotas#2",
+                "G2.FijarCotas#3",     "H.FijarCotas#4",      "N.LeerResultados#0",
+                "D.LeerResultados#1",  "G1.LeerResultados#2", "G2.LeerResultados#3",
+                "H.LeerResultados#4"} +
+        para(kDeclarantes, "RequiereNuevaIteracion(1)") + para(kDeclarantes, "CalcularPMediaDespachada") +
+        Strings{"E_Sim_FinPaso", "G1.CalcularGradienteDeInversion", "despachado"} +
+        para(kDeclarantes, "EvolucionarEstado") + Strings{"F1.EvolucionarEstado", "F4.EvolucionarEstado"};
     EXPECT_EQ(log, esperado);
     EXPECT_EQ(g.cntIterPaso, 1);
   }

@@ -7,11 +7,11 @@
 #include "actors/generadores.h"
 #include "engine/formasnumericas.h"
 #include "engine/salasdejuego.h"
-#include "tests/soporte/despachoprueba.h"
 #include "tests/engine/pasoprueba.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/engine/simulacionprueba.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/despachoprueba.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;

@@ -13,11 +13,11 @@
 #include "model/auxiliares.h"
 #include "numerics/formatos.h"
 #include "statespace/estados.h"
-#include "tests/soporte/despachoprueba.h"
 #include "tests/engine/pasoprueba.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/engine/simulacionprueba.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/despachoprueba.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;

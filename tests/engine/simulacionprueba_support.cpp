@@ -1,10 +1,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tests/soporte/despachoprueba.h"
 #include "tests/engine/pasoprueba.h"
 #include "tests/engine/simulacionprueba.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/despachoprueba.h"
 
 namespace zelbar::prueba {
 

@@ -17,8 +17,8 @@
 #include "model/fichaslpd.h"
 #include "model/globs.h"
 #include "model/nube.h"
-#include "tests/soporte/clasesdeprueba.h"
 #include "tests/model/fichasdeprueba.h"
+#include "tests/soporte/clasesdeprueba.h"
 
 namespace zelbar::prueba {
 namespace {

@@ -1,10 +1,10 @@
+#include "tests/soporte/clasesdeprueba.h"
+
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "tests/soporte/clasesdeprueba.h"
 
 namespace zelbar::prueba {
 

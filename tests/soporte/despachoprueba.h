@@ -1,8 +1,7 @@
 // Small dispatch actors for the step tests and the step benchmarks: a
 // demand with one failure step, a thermal plant with a price, a cap and a
-// capacity payment, and a line; a room made in code and a ring of nodes. Each writes the LP as the node expects (+1 injection, -1 withdrawal,
-// costs as minus price times the poste's hours) and allocates nothing in its
-// step hooks.
+// capacity payment, and a line; a room made in code and a ring of nodes. Each writes the LP as the node expects (+1
+// injection, -1 withdrawal, costs as minus price times the poste's hours) and allocates nothing in its step hooks.
 #pragma once
 
 #include <memory>
