@@ -170,6 +170,14 @@ Strings operator+(Strings a, const Strings& b) {
 
 const Strings kTodos = {"N", "D", "G1", "G2", "H"};
 const Strings kDeclarantes = {"N", "D", "G1", "H"};
+// Loading the problem, bounding it and reading the solution, by array
+// index; the upstream outflows by index among the hydro plants.
+const Strings kProblema = {"N.CargarProblema#0",  "D.CargarProblema#1",  "G1.CargarProblema#2",
+                           "G2.CargarProblema#3", "H.CargarProblema#4",  "H.CargarAportesDeCentralesAguasArriba#0",
+                           "N.FijarCotas#0",      "D.FijarCotas#1",      "G1.FijarCotas#2",
+                           "G2.FijarCotas#3",     "H.FijarCotas#4",      "N.LeerResultados#0",
+                           "D.LeerResultados#1",  "G1.LeerResultados#2", "G2.LeerResultados#3",
+                           "H.LeerResultados#4"};
 
 }  // namespace
 
@@ -208,13 +216,7 @@ TEST_F(PasoTest, ASimulatedStepCallsThePartsHooksInOrder) {
         Strings{"F1.CalcularSalidasDelPaso", "F2.CalcularSalidasDelPaso", "F4.SorteosDelPaso(T)",
                 "F4.CalcularSalidasDelPaso"} +
         Strings{"F1.ExportarEstado(T)", "F4.ExportarEstado(T)"} + para(kDeclarantes, "ExportarEstado(T)") +
-        para(kTodos, "CalcularValoresHorarios") + para(kTodos, "PrepararPaso(1)") + para(kTodos, "Contar") +
-        Strings{"N.CargarProblema#0",  "D.CargarProblema#1",  "G1.CargarProblema#2",
-                "G2.CargarProblema#3", "H.CargarProblema#4",  "H.CargarAportesDeCentralesAguasArriba#0",
-                "N.FijarCotas#0",      "D.FijarCotas#1",      "G1.FijarCotas#2",
-                "G2.FijarCotas#3",     "H.FijarCotas#4",      "N.LeerResultados#0",
-                "D.LeerResultados#1",  "G1.LeerResultados#2", "G2.LeerResultados#3",
-                "H.LeerResultados#4"} +
+        para(kTodos, "CalcularValoresHorarios") + para(kTodos, "PrepararPaso(1)") + para(kTodos, "Contar") + kProblema +
         para(kDeclarantes, "RequiereNuevaIteracion(1)") + para(kDeclarantes, "CalcularPMediaDespachada") +
         Strings{"E_Sim_FinPaso", "G1.CalcularGradienteDeInversion", "despachado"} +
         para(kDeclarantes, "EvolucionarEstado") + Strings{"F1.EvolucionarEstado", "F4.EvolucionarEstado"};
@@ -250,13 +252,7 @@ TEST_F(PasoTest, AnOptimisationStarCallsThePartsHooksInOrder) {
               "F4.CalcularSalidasDelPaso"} +
       Strings{"F1.ExportarEstado(T)", "F4.ExportarEstado(T)"} + para(kDeclarantes, "ExportarEstado(T)") +
       para(kTodos, "CalcularValoresHorarios") + para(kTodos, "PrepararPaso(1)") + Strings{"antes de resolver 1"} +
-      para(kTodos, "Contar") +
-      Strings{"N.CargarProblema#0",  "D.CargarProblema#1",  "G1.CargarProblema#2",
-              "G2.CargarProblema#3", "H.CargarProblema#4",  "H.CargarAportesDeCentralesAguasArriba#0",
-              "N.FijarCotas#0",      "D.FijarCotas#1",      "G1.FijarCotas#2",
-              "G2.FijarCotas#3",     "H.FijarCotas#4",      "N.LeerResultados#0",
-              "D.LeerResultados#1",  "G1.LeerResultados#2", "G2.LeerResultados#3",
-              "H.LeerResultados#4"} +
+      para(kTodos, "Contar") + kProblema +
       // NMAX_ITERACIONESDELPASO_OPT 0: one pass, nobody asked.
       para(kDeclarantes, "EvolucionarEstado") + Strings{"F1.EvolucionarEstado", "F4.EvolucionarEstado"} +
       para(kTodos, "AcumularValorMarginalDelEstado") + para(kTodos, "GuardarValorMarginalDelEstado") +
