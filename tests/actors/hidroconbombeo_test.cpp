@@ -135,7 +135,7 @@ TEST(HidroConBombeo, PasoBombeaYElAguaSaleDeAbajo) {
 TEST(HidroConBombeo, BombeaHastaDondeElAguaValeMasQueLaEnergia) {
   SalaBombeo s(fichaDeBombeo(0.0), 15.2, {168.0});
   s.bombeo->flg_ValorizadoManual = false;
-  s.sala.globs->fActPaso = 0.99;
+  s.sala.descontar(0.99);
   s.sala.globs->NMAX_ITERACIONESDELPASO_SIM = 1;
   s.iniciar();
   TAdminEstados& cf = crearFuncionDeCostoFuturo(s.sala);

@@ -31,12 +31,6 @@ struct SalaEmbalse : TEmbalsePrueba {
     demanda =
         &sala.agregar(std::make_unique<TDemandaPrueba>("D1", nodo, std::move(PD), TDAofNReal{1.0}, TDAofNReal{5000.0}));
   }
-  // The rate of the settings that makes the room's discount factor of one
-  // step fActPaso.
-  void descontar(NReal fActPaso) {
-    TGlobs& g = *sala.globs;
-    g.tasaDeActualizacion = std::pow(fActPaso, -8760.0 / g.horasDelPaso) - 1.0;
-  }
   // Cards in force, chronicle started; with a future-cost function whose row
   // of the step's end is valor(v) at each grid volume.
   void iniciar(int32_t estado = CES_SIMULANDO, const std::function<NReal(NReal)>& valor = nullptr) {
@@ -66,7 +60,7 @@ TEST(EmbalseValorDelAgua, ElVolumenFinalSeValoraConLaFilaSiguiente) {
   const auto fila = [](NReal v) { return 10.0 * (100.0 - v) * (100.0 - v); };
   const NReal ce = 17.5 * 2.45e-6;  // MWh/m3 at 17.5 m of head
   SalaEmbalse s(fichaLineal(), 17.5, 1000.0 / (1e6 * ce), {20.0});
-  s.descontar(0.99);
+  s.sala.descontar(0.99);
   s.sala.globs->NMAX_ITERACIONESDELPASO_SIM = 1;
   s.iniciar(CES_SIMULANDO, fila);
   s.fuente.fijar(0.0);
@@ -93,7 +87,7 @@ TEST(EmbalseValorDelAgua, ElVolumenFinalSeValoraConLaFilaSiguiente) {
   // Without demand nothing is released from the kink of a row falling 1000
   // USD per Hm3 above 50 Hm3 and 1200 below: the segment below it prices.
   SalaEmbalse q(fichaLineal(), 15.0, 10.0, {0.0});
-  q.descontar(0.99);
+  q.sala.descontar(0.99);
   q.iniciar(CES_SIMULANDO, quebrada);
   q.fuente.fijar(0.0);
   q.sala.simularPaso(1);
@@ -134,7 +128,7 @@ TEST(EmbalseValorDelAgua, ControlPorCotaObjetivo) {
     f->flg_ControlCondicional = c.condicional;
     f->cva_delta = c.cva_delta;
     SalaEmbalse s(std::move(f), c.hIni, 10.0, {0.0});
-    s.descontar(0.99);
+    s.sala.descontar(0.99);
     // A straight future cost of slope -1100: 1089 at any volume.
     s.iniciar(CES_SIMULANDO, [](NReal v) { return 1100.0 * (100.0 - v); });
     s.fuente.fijar(0.0);
@@ -148,7 +142,7 @@ TEST(EmbalseValorDelAgua, ControlPorCotaObjetivo) {
   f->flg_controlCotaObjetivoInferior_sim = true;
   f->cva_delta = 200.0;
   SalaEmbalse s(std::move(f), 14.5, 10.0, {0.0});
-  s.descontar(0.99);
+  s.sala.descontar(0.99);
   s.sala.globs->SortearOpt = false;
   s.iniciar(CES_OPTIMIZANDO, [](NReal v) { return 1100.0 * (100.0 - v); });
   s.fuente.fijar(0.0);
@@ -161,7 +155,7 @@ TEST(EmbalseValorDelAgua, ValorizadoManualSinVariableDeEstado) {
   f->cv_USD_MWh_ValorizadoManual = 50.0;
   SalaEmbalse s(std::move(f), 15.0, 10.0, {0.0});
   s.central->flg_ValorizadoManual = true;
-  s.descontar(0.99);
+  s.sala.descontar(0.99);
   s.iniciar();
   TAdminEstados& cf = crearFuncionDeCostoFuturo(s.sala);
   EXPECT_EQ(cf.nVarsContinuas, 0);
@@ -187,7 +181,7 @@ TEST(EmbalsePaso, GeneraSiElCostoMarginalSuperaElValorDelAgua) {
     const NReal precio = factor * 1089.0 / (1e6 * ce);
     // 5 MW over the week: 22.9 Hm3 of the 50 stored.
     SalaEmbalse s(fichaLineal(), 15.0, precio, {5.0});
-    s.descontar(0.99);
+    s.sala.descontar(0.99);
     s.sala.globs->NMAX_ITERACIONESDELPASO_SIM = 1;
     s.iniciar(CES_SIMULANDO, [](NReal v) { return 1100.0 * (100.0 - v); });
     s.fuente.fijar(0.0);
@@ -232,7 +226,7 @@ TEST(EmbalsePaso, BalanceDeAguaEnCadaPasoDeUnaCronica) {
   f->cotaMV1 = 19.0;
   f->QMV1 = 500.0;
   SalaEmbalse s(std::move(f), 16.0, 30.0, {60.0, 40.0, 20.0}, {20.0, 60.0, 88.0});
-  s.descontar(0.99);
+  s.sala.descontar(0.99);
   s.iniciar(CES_SIMULANDO, [](NReal v) { return 200.0 * (100.0 - v); });
   const NReal inflow[] = {10.0, 250.0, 400.0, 30.0, 0.0, 300.0, 5.0, 120.0};
   for (int32_t k = 1; k <= 8; ++k) {

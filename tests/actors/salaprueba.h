@@ -108,6 +108,10 @@ class TSalaPrueba {
   // the globals' SortearOpt says whether there are NCronicasOpt draws.
   void optimizarPaso(int32_t kPaso, int32_t nEstrellas);
 
+  // The settings' discount rate that makes the room's discount factor of
+  // one step (which preparation computes) fActPaso.
+  void descontar(NReal fActPaso);
+
   std::string nombreColumna(int32_t k) const;
   std::string nombreFila(int32_t k) const;
 

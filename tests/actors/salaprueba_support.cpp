@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -197,6 +198,10 @@ void TSalaPrueba::optimizarPaso(int32_t kPaso, int32_t nEstrellas) {
     costoOperativo = g.costoLPDelPaso;
     cdpDelPaso = s.CPOperativo;
   }
+}
+
+void TSalaPrueba::descontar(NReal fActPaso) {
+  globs->tasaDeActualizacion = std::pow(fActPaso, -8760.0 / globs->horasDelPaso) - 1.0;
 }
 
 std::string TSalaPrueba::nombreColumna(int32_t k) const { return salaDeJuego->NombreColumnaSpx(k); }

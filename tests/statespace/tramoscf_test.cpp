@@ -13,7 +13,7 @@
 #include <string>
 
 #include "statespace/estados.h"
-#include "tests/model/contadorasignaciones.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 namespace zelbar {
 namespace {
