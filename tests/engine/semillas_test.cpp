@@ -17,9 +17,9 @@
 #include "tests/engine/optprueba.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/engine/simulacionprueba.h"
-#include "tests/model/carpetatemporal.h"
-#include "tests/numerics/correlacionesvecinas.h"
-#include "tests/sources/ceghprueba.h"
+#include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/correlacionesvecinas.h"
+#include "tests/soporte/modeloceghprueba.h"
 
 using namespace zelbar;
 using prueba::correlacionesVecinas;

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "tests/numerics/correlacionesvecinas.h"
+#include "tests/soporte/correlacionesvecinas.h"
 
 namespace zelbar {
 namespace {

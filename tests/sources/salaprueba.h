@@ -38,6 +38,7 @@
 #include "sources/fuenteweibull.h"
 #include "sources/pronostico.h"
 #include "statespace/estados.h"
+#include "tests/soporte/textodefuentes.h"
 
 namespace zelbar::prueba {
 
@@ -79,16 +80,6 @@ inline TFecha F(int y, int m, int d, int hh = 0, int mm = 0) {
 }
 
 inline std::string datos(const std::string& archivo) { return std::string(ZELBAR_TEST_DATA) + "/sources/" + archivo; }
-
-// The keys of a source up to its card list, in the order they are read.
-inline std::string camposDeFuente(const std::string& nombre, const std::string& bornes, int32_t durPaso = 0,
-                                  bool promediar = true, const std::string& sangria = "  ") {
-  return sangria + "capa= 0;\n" + sangria + "nb_nid= 0;\n" + sangria + "nb_nid_version= 0;\n" + sangria +
-         "nb_flg_nubeseable= 0;\n" + sangria + "nombre= " + nombre + ";\n" + sangria +
-         "durPasoDeSorteoEnHoras= " + std::to_string(durPaso) + ";\n" + sangria +
-         "NombresDeBornes_Publicados= " + bornes + ";\n" + sangria + "ResumirPromediando= " + (promediar ? "1" : "0") +
-         ";\n";
-}
 
 // Settings of a simulation over [ini, fin) with the given postes, hours of
 // each step in natural order (no net-demand sorting), seed 31.
