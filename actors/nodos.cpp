@@ -102,12 +102,8 @@ bool TNodo::NombreRestriccion(int32_t i, std::string& nombre_) const {
 void TNodo::calcularSpot() {
   const int32_t nPostes = static_cast<int32_t>(std::min(ofertasSpot.size(), demandasSpot.size()));
   for (int32_t j = 0; j < nPostes; ++j) {
-    // The comparators read the poste from the globals.
-    globs->jPosteOrdenando = j;
-    const TGlobs* g = globs;
-    ordenarPorInsercion(ofertasSpot[j], [g](const TActorNodal* a, const TActorNodal* b) {
-      return a->cv_Spot[g->jPosteOrdenando] < b->cv_Spot[g->jPosteOrdenando];
-    });
+    ordenarPorInsercion(ofertasSpot[j],
+                        [j](const TActorNodal* a, const TActorNodal* b) { return a->cv_Spot[j] < b->cv_Spot[j]; });
     ordenarPorInsercion(demandasSpot[j], [](const TActorNodal* a, const TActorNodal* b) {
       return a->Prioridad_DemSpot < b->Prioridad_DemSpot;
     });

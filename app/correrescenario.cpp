@@ -8,7 +8,6 @@
 #include <iostream>
 #include <mutex>
 #include <stdexcept>
-#include <streambuf>
 
 #include "app/interpreteparametros.h"
 #include "app/registrodeclases.h"
@@ -29,13 +28,6 @@ using Reloj = std::chrono::steady_clock;
 const char* const kUso = "uso: zelbar sala=<archivo> [escenario=<nombre>] [ncronicas=<N>]";
 
 double segundosDesde(Reloj::time_point t) { return std::chrono::duration<double>(Reloj::now() - t).count(); }
-
-// Drops what is written to it.
-class TBufferNulo : public std::streambuf {
- protected:
-  int overflow(int c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 // One refreshed line on standard error: what is done of how much, the time
 // gone and the time left at the pace so far.
@@ -110,14 +102,30 @@ void registrarClasesParaCorrer() {
   std::call_once(una, [] { registrarClasesDelPrograma(); });
 }
 
-TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso) {
+TSumideroAdvertencias sumideroDelDriver(std::ostream& err, bool terminal, int64_t& nAdvertencias) {
+  // "\r" and clear to the end of the line: the progress line goes.
+  auto mostrar = [&err, terminal](const std::string& t) { err << (terminal ? "\r\033[K" : "") << t << std::endl; };
+  auto advertencia = [mostrar, &nAdvertencias](const std::string& t) {
+    ++nAdvertencias;
+    mostrar(t);
+  };
+  TSumideroAdvertencias r;
+  r.advertencia = advertencia;
+  r.campoNoEsperado = advertencia;
+  if (!terminal) r.consola = mostrar;
+  return r;
+}
+
+TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso,
+                                   const TSumideroAdvertencias* mensajes) {
   registrarClasesParaCorrer();
   const fs::file_time_type desde = fs::file_time_type::clock::now() - std::chrono::seconds(1);
-  std::unique_ptr<TSalaDeJuego> sala = TSalaDeJuego::cargarSala(0, a.sala, a.escenario);
+  std::unique_ptr<TSalaDeJuego> sala = TSalaDeJuego::cargarSala(0, a.sala, a.escenario, mensajes);
   TSalaDeJuego& s = *sala;
   TGlobs& g = *s.globs_;
   if (a.nCronicas > 0) g.NCronicasSim = a.nCronicas;
-  g.setProcAlerta([](const std::string& t) { std::cerr << t << std::endl; });
+  g.setProcAlerta(
+      [conProgreso](const std::string& t) { std::cerr << (conProgreso ? "\r\033[K" : "") << t << std::endl; });
   g.activarAlertas();
   TProgreso progreso;
   if (conProgreso) instalarProgreso(g, progreso);
@@ -130,9 +138,7 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   r.segundosOptimizacion = segundosDesde(t);
   if (g.adminEstados) {
     g.adminEstados->GuardarEnArchivo(s.nombreArchivoCF("__principal__"));
-    if (!s.cargarCF(true))
-      throw std::runtime_error("no pude volver a cargar la función de costo futuro " +
-                               s.nombreArchivoCF("__principal__"));
+    s.cargarCF(true);
   }
   s.borrarArchivosVorpex();
   t = Reloj::now();
@@ -155,21 +161,25 @@ int mainCorrerEscenario(int argc, const char* const* argv) {
     return 2;
   }
   const bool terminal = isatty(STDERR_FILENO) == 1;
-  // Standard output holds only the results: the engine's console lines go
-  // to standard error, or nowhere while the progress line is shown there.
-  std::ostream salida(std::cout.rdbuf());
-  TBufferNulo nulo;
-  std::streambuf* const coutOriginal =
-      std::cout.rdbuf(terminal ? static_cast<std::streambuf*>(&nulo) : std::cerr.rdbuf());
+  // Every message, the ones of things read or run without a room too.
+  int64_t nAdvertencias = 0;
+  const TSumideroAdvertencias mensajes = sumideroDelDriver(std::cerr, terminal, nAdvertencias);
+  struct TCuenta {
+    const int64_t& n;
+    ~TCuenta() {
+      fijarSumideroDelProceso({});
+      std::cerr << "Advertencias: " << n << std::endl;
+    }
+  } cuenta{nAdvertencias};
+  fijarSumideroDelProceso(mensajes);
+  std::ostream& salida = std::cout;
   TResultadosCorrida r;
   try {
-    r = correrEscenario(a, terminal);
+    r = correrEscenario(a, terminal, &mensajes);
   } catch (const std::exception& e) {
-    std::cout.rdbuf(coutOriginal);
     std::cerr << (terminal ? "\n" : "") << "zelbar: " << e.what() << std::endl;
     return 1;
   }
-  std::cout.rdbuf(coutOriginal);
   auto fijo = [](double x, int p, int d) { return FloatToStrF(x, TFloatFormat::ffFixed, p, d); };
   salida << "CF_VE[MUSD]: " << fijo(r.valorEsperado, 12, 2) << '\n'
          << "CF_VaR(5%)[MUSD]: " << fijo(r.VaR, 12, 2) << '\n'

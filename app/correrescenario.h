@@ -10,10 +10,12 @@
 // results of this seed and scenario and simulates; prints the expected cost,
 // VaR and CVaR at 5 % (MUSD), both run times and the files the runs wrote.
 // Exit status 0, 1 on a failure (its message on standard error), 2 on bad
-// arguments. It never reads standard input. On a terminal the runs' progress
-// is one refreshed line on standard error; the engine's console lines go to
-// standard error off a terminal (standard output holds only the results) and
-// are dropped on one.
+// arguments. It never reads standard input. Standard output holds only the
+// results. On standard error: the warnings of the reader and of the room (a
+// field the file lacks, a block that failed, ...) and the room's alerts, on a
+// terminal too; the engine's console lines off a terminal only (on one the
+// runs' progress is a refreshed line there instead); and last, whatever the
+// outcome, the line "Advertencias: " and the number of warnings.
 //
 // The tests and the scenario benchmark use the same pieces.
 #pragma once
@@ -22,6 +24,8 @@
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "model/mensajes.h"
 
 namespace zelbar {
 
@@ -46,8 +50,16 @@ struct TResultadosCorrida {
 void registrarClasesParaCorrer();
 
 // The whole run; raises on any failure. conProgreso shows the progress line
-// on standard error.
-TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso);
+// on standard error. The room's messages go to mensajes (the process-wide
+// sink when null).
+TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso,
+                                   const TSumideroAdvertencias* mensajes = nullptr);
+
+// The driver's sink: warnings and the fields no request asked for are shown
+// on err and counted in nAdvertencias; console lines are shown off a terminal
+// only. On a terminal a message first clears the progress line it breaks
+// into. It asks nothing.
+TSumideroAdvertencias sumideroDelDriver(std::ostream& err, bool terminal, int64_t& nAdvertencias);
 
 // The driver's main.
 int mainCorrerEscenario(int argc, const char* const* argv);

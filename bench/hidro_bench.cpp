@@ -139,7 +139,7 @@ struct Cascada {
   // function then values water at 60 USD/Hm3 less per Hm3 stored in any
   // reservoir; for a simulation, its preparation follows, with that
   // function, and a chronicle starts.
-  void preparar(int32_t estado) {
+  void preparar(TEstadoSala estado) {
     IniciarOptimizacion(*sala);
     InicializarOptimizacion(*sala, nullptr, nullptr);
     TAdminEstados& cf = *globs->adminEstados;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -438,7 +437,7 @@ NReal DesvioRelativoMaximo(const TDAofNReal& viejo, TDAofNReal& nuevo) {
 void EstabilizarFrameInicial(TSalaDeJuego& sala) {
   TGlobs& g = globsDe(sala);
   TAdminEstados& cf = funcionDe(sala, "EstabilizarFrameInicial");
-  std::cout << "Estabilizando frame inicial." << std::endl;
+  g.escribirConsola("Estabilizando frame inicial.");
   const auto k = static_cast<size_t>(g.kPasoCF);
   TMatOfNReal& tabla = *cf.constelacion->costoFuturo;
   if (cf.deterministico || k + 1 >= tabla.size())
@@ -451,7 +450,7 @@ void EstabilizarFrameInicial(TSalaDeJuego& sala) {
   for (int32_t pasada = 0; pasada < kMaxPasadasEstabilizar && !convergio; ++pasada) {
     estrellasDelPaso(sala, 0, ultima, true, true, nullptr);
     const NReal cambio = DesvioRelativoMaximo(tabla[k + 1], tabla[k]);
-    std::cout << pasada << " : " << formatoAncho(cambio, 12, 4) << std::endl;
+    g.escribirConsola(std::to_string(pasada) + " : " + formatoAncho(cambio, 12, 4));
     std::swap(tabla[k], tabla[k + 1]);
     convergio = cambio < kCambioEstable;
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 
@@ -85,15 +84,15 @@ void OptimizarDeterminista(TSalaDeJuego& sala) {
       if (mejor > costo) {
         x[ic] = xPrueba[ic];
         mejor = costo;
-        std::cout << '\n'
-                  << "c: " << realStd(mejor) << " cnt_fracasos_seguidos: " << fracasos[ic] << ", j: " << c << std::endl;
+        g.escribirConsola("c: " + realStd(mejor) + " cnt_fracasos_seguidos: " + std::to_string(fracasos[ic]) +
+                          ", j: " + std::to_string(c));
         fracasos[ic] = 0;
       } else {
         xPrueba[ic] = x[ic];
         if (++fracasos[ic] > kFracasosParaReducir) {
           paso[ic] *= 0.5;
           const NReal m = *std::max_element(paso.begin(), paso.end());
-          std::cout << "| " << realStd(m) << std::flush;
+          g.escribirConsola("| " + realStd(m));
           fracasos[ic] = 0;
           finDelCiclo = m < kPasoMinimo;
         }

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_set>
@@ -18,6 +17,7 @@
 #include "model/auxiliares.h"
 #include "model/carpetas.h"
 #include "model/cosa.h"
+#include "numerics/errores.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuentesaleatorias.h"
 #include "statespace/estados.h"
@@ -27,10 +27,6 @@ namespace zelbar {
 namespace {
 
 const char* const kPrincipal = "__principal__";
-
-// The archive's report of a nested block that failed; the first one is the
-// cause of a load that fails (the blocks around it fail in turn).
-const char* const kMarcaFallaDeBloque = ". Leyendo el actor en la linea ";
 
 std::string carpetaDe(const std::string& archivo) { return archivo.substr(0, archivo.rfind('/') + 1); }
 
@@ -74,8 +70,8 @@ void chequearNombreParaArchivo(const std::string& nombre, const char* quien) {
   if (nombre != "." && nombre != ".." && nombre.find_first_of(std::string("/\\\0", 3)) == std::string::npos) return;
   std::string visible;
   for (char ch : nombre) visible += ch == '\0' ? std::string("\\0") : std::string(1, ch);
-  throw std::runtime_error(std::string(quien) + ": el nombre \"" + visible +
-                           "\" no puede formar parte de un nombre de archivo");
+  throw EDatosErroneos(std::string(quien) + ": el nombre \"" + visible +
+                       "\" no puede formar parte de un nombre de archivo");
 }
 
 // ---------------------------------------------------------------------------
@@ -214,7 +210,7 @@ void TSalaDeJuego::crearListasFaltantes(int32_t idHilo) {
     } catch (const std::exception& e) {
       // A step of no hours divides every step quantity by zero: no run could
       // use these settings, so the room is refused here, where it is named.
-      throw std::runtime_error(
+      throw EDatosErroneos(
           std::string("TSalaDeJuego.AfterRead: la sala no tiene variables globales (\"globs\") y las de por "
                       "defecto no sirven: ") +
           e.what());
@@ -294,8 +290,8 @@ void TSalaDeJuego::llenarListaDeActores() {
     for (int32_t i = 0; i < l.lista->Count(); ++i) {
       TCosaConNombre* c = l.lista->getItem(i);
       if (c && !l.esDeSuClase(c))
-        throw std::runtime_error("TSalaDeJuego.AfterRead: la lista \"" + std::string(l.clave) + "\" tiene " +
-                                 c->ClaseNombre() + ", que no es " + l.clase);
+        throw EDatosErroneos("TSalaDeJuego.AfterRead: la lista \"" + std::string(l.clave) + "\" tiene " +
+                             c->ClaseNombre() + ", que no es " + l.clase);
     }
     n += static_cast<size_t>(l.lista->Count());
   }
@@ -313,7 +309,7 @@ std::unique_ptr<TSalaDeJuego> TSalaDeJuego::cargarSala(int32_t idHilo, const std
                                                        const std::string& escenario,
                                                        const TSumideroAdvertencias* sumidero) {
   if (!existeArchivo(archivo))
-    throw std::runtime_error("TSalaDeJuego.cargarSala: no se encuentra el archivo " + archivo);
+    throw EErrorDeLectura("TSalaDeJuego.cargarSala: no se encuentra el archivo " + archivo, archivo);
 
   TCatalogoReferencias catalogo;
   std::unique_ptr<TSalaDeJuego> sala;
@@ -321,32 +317,27 @@ std::unique_ptr<TSalaDeJuego> TSalaDeJuego::cargarSala(int32_t idHilo, const std
     // Opening refuses a file it cannot read or of a later version with the
     // archive's own message, which names the file.
     std::unique_ptr<TArchiTexto> a = TArchiTexto::CreateForRead(idHilo, &catalogo, archivo);
-    auto causa = std::make_shared<std::string>();
-    TProcTexto base = sumidero ? sumidero->advertencia : procAdvertencia;
-    TSumideroAdvertencias propio;
-    propio.advertencia = [base, causa](const std::string& msg) {
-      if (causa->empty() && msg.find(kMarcaFallaDeBloque) != std::string::npos) *causa = msg;
-      if (base)
-        base(msg);
-      else if (msg.starts_with("No se pudo evaluar el campo"))
-        std::cout << msg << std::endl;
-    };
-    propio.campoNoEsperado = sumidero ? sumidero->campoNoEsperado : procCampoNoEsperado;
-    a->setSumidero(std::move(propio));
+    if (sumidero) a->setSumidero(*sumidero);
     try {
       a->ReadCosa("sala", sala);
     } catch (const std::exception& e) {
-      throw std::runtime_error("TSalaDeJuego.cargarSala: no se pudo leer la sala del archivo " + archivo + ": " +
-                               (causa->empty() ? std::string(e.what()) : *causa));
+      // The first block that failed is the cause: the blocks around it only
+      // failed in turn.
+      const auto* l = dynamic_cast<const EErrorDeLectura*>(&e);
+      throw EErrorDeLectura("TSalaDeJuego.cargarSala: no se pudo leer la sala del archivo " + archivo + ": " +
+                                (a->primeraFalla().empty() ? std::string(e.what()) : a->primeraFalla()),
+                            archivo, l ? l->linea() : 0, l ? l->clave() : std::string());
     }
     if (!sala)
-      throw std::runtime_error("TSalaDeJuego.cargarSala: el archivo " + archivo +
-                               " no tiene una sala (clave \"sala\" con un objeto TSalaDeJuego)");
+      throw EErrorDeLectura("TSalaDeJuego.cargarSala: el archivo " + archivo +
+                                " no tiene una sala (clave \"sala\" con un objeto TSalaDeJuego)",
+                            archivo);
   }
 
   sala->resolverReferencias(catalogo, archivo);
   sala->fijarArchivoSala(archivo);
   sala->globs_->idHilo = 0;
+  if (sumidero) sala->globs_->setSumidero(*sumidero);
   if (!escenario.empty())
     sala->ActivarEscenario(escenario == kPrincipal && sala->escenario ? sala->escenario->nombre : escenario);
   return sala;
@@ -376,15 +367,15 @@ void TSalaDeJuego::resolverReferencias(TCatalogoReferencias& catalogo, const std
     msg += ". ";
     msg += e.what();
   }
-  throw std::runtime_error(msg);
+  throw EDatosErroneos(msg);
 }
 
 void TSalaDeJuego::ActivarEscenario(const std::string& nombre) {
   TEscenario_rec* e = Escenarios ? Escenarios->buscarEscenario(nombre) : nullptr;
-  if (!e) throw std::runtime_error("ActivarEscenario. ERROR: no se encuentra el escenario: " + nombre);
+  if (!e) throw EDatosErroneos("ActivarEscenario. ERROR: no se encuentra el escenario: " + nombre);
   // The arrays and hook lists of a prepared room would keep the dropped things.
   if (preparada || preparacionFallida_)
-    throw std::runtime_error("TSalaDeJuego.ActivarEscenario: la sala ya está preparada; no se puede activar " + nombre);
+    throw EEstadoIncorrecto("TSalaDeJuego.ActivarEscenario: la sala ya está preparada; no se puede activar " + nombre);
   escenario = e;
   globs_->escenarioActivo = e;
   const TDAofNInt capas = e->capasActivas;
@@ -423,38 +414,29 @@ void TSalaDeJuego::verificarReferenciasTrasFiltrar(const std::string& nombreEsce
   }
   referenciasResueltas_ = std::move(quedan);
   if (nErrores > 0)
-    throw std::runtime_error("ActivarEscenario. ERROR: el escenario " + nombreEscenario +
-                             " quita cosas a las que se refieren cosas que quedan: " + errores +
-                             (nErrores > 10 ? "; y " + std::to_string(nErrores - 10) + " más" : std::string()));
+    throw EDatosErroneos("ActivarEscenario. ERROR: el escenario " + nombreEscenario +
+                         " quita cosas a las que se refieren cosas que quedan: " + errores +
+                         (nErrores > 10 ? "; y " + std::to_string(nErrores - 10) + " más" : std::string()));
 }
 
-bool TSalaDeJuego::cargarCF(bool liberarAnterior) {
+void TSalaDeJuego::cargarCF(bool liberarAnterior) {
   if (liberarAnterior && globs_->adminEstados) globs_->adminEstados.reset();
   std::string archivo;
-  try {
-    if (!archiCF_Escenario.empty()) {
-      archivo = archiCF_Escenario[0] == '/' ? archiCF_Escenario : dirSala + archiCF_Escenario;
-      if (!existeArchivo(archivo)) {
-        globs_->alertar("TSalaDeJuego.cargarCF: no se encuentra el archivo " + archivo);
-        return false;
-      }
-    } else {
-      if (!escenario) throw std::runtime_error("TSalaDeJuego.cargarCF: no hay un escenario activo");
-      archivo = nombreArchivoCF(escenario->nombre);
-    }
-  } catch (const std::exception& e) {
-    globs_->alertar(e.what());
-    return false;
+  if (!archiCF_Escenario.empty()) {
+    archivo = archiCF_Escenario[0] == '/' ? archiCF_Escenario : dirSala + archiCF_Escenario;
+    if (!existeArchivo(archivo))
+      throw EErrorDeLectura("TSalaDeJuego.cargarCF: no se encuentra el archivo " + archivo, archivo);
+  } else {
+    if (!escenario) throw EEstadoIncorrecto("TSalaDeJuego.cargarCF: no hay un escenario activo");
+    archivo = nombreArchivoCF(escenario->nombre);
   }
   try {
     std::unique_ptr<TAdminEstados> cf = TAdminEstados::CreateDesdeArchivo(archivo);
     globs_->adminEstados = std::move(cf);
     globs_->cfCompartida = false;
-    return true;
   } catch (const std::exception& e) {
     globs_->adminEstados.reset();
-    globs_->alertar(std::string("TSalaDeJuego.cargarCF: ") + e.what());
-    return false;
+    throw EErrorDeLectura(std::string("TSalaDeJuego.cargarCF: ") + e.what(), archivo);
   }
 }
 
@@ -475,7 +457,7 @@ void TSalaDeJuego::fijarArchivoSala(const std::string& archivo) {
 std::string TSalaDeJuego::nombreArchivoCF(const std::string& nombreEscenario) const {
   std::string n = nombreEscenario;
   if (n == kPrincipal) {
-    if (!escenario) throw std::runtime_error("TSalaDeJuego.nombreArchivoCF: no hay un escenario activo");
+    if (!escenario) throw EEstadoIncorrecto("TSalaDeJuego.nombreArchivoCF: no hay un escenario activo");
     n = escenario->nombre;
   }
   chequearNombreParaArchivo(n, "TSalaDeJuego.nombreArchivoCF");

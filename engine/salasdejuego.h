@@ -292,9 +292,12 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // Loads the room of the file as thread idHilo's copy (0 for the master),
   // resolves its references, fixes its names and, when escenario is not
   // empty, activates that scenario ("__principal__": the one EscenarioActivo
-  // selected). The archive's warnings go to sumidero (the process-wide hooks
-  // when null). Raises on every failure, naming the file (and, for a block
-  // that failed, the line and the cause); no room is then returned.
+  // selected). The archive's warnings go to sumidero (the process-wide sink
+  // when null), and so do the room's own messages afterwards (TGlobs). Raises
+  // on every failure, naming the file (and, for a block that failed, the
+  // line and the cause); no room is then returned. A file that cannot be
+  // read raises EErrorDeLectura, contents that make no room EDatosErroneos
+  // (numerics/errores.h).
   static std::unique_ptr<TSalaDeJuego> cargarSala(int32_t idHilo, const std::string& archivo,
                                                   const std::string& escenario,
                                                   const TSumideroAdvertencias* sumidero = nullptr);
@@ -305,9 +308,10 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   void ActivarEscenario(const std::string& nombre);
 
   // The active scenario's future-cost function into the globals (the
-  // previous one freed first when liberarAnterior). False, with the reason
-  // given to the globals' alert, when the file is missing or unreadable.
-  bool cargarCF(bool liberarAnterior);
+  // previous one freed first when liberarAnterior). Raises EErrorDeLectura
+  // when the file is missing or unreadable (the globals then keep no
+  // function read from it), EEstadoIncorrecto without an active scenario.
+  void cargarCF(bool liberarAnterior);
 
   void fijarArchivoSala(const std::string& archivo);
   // dirResultadosCorrida + "CF_" + escenario + ".bin"; "__principal__" is the

@@ -9,7 +9,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <locale>
 #include <stdexcept>
 #include <system_error>
@@ -19,6 +18,7 @@
 #include "actors/nodos.h"
 #include "engine/salasdejuego.h"
 #include "model/carpetas.h"
+#include "numerics/errores.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuentesaleatorias.h"
 #include "statespace/estados.h"
@@ -183,9 +183,10 @@ NReal TSalaDeJuego::ResolverPaso() {
   try {
     const int32_t res = s.resolver();
     if (res < 0)
-      throw std::runtime_error("ERROR DE DATOS, NO ENCONTRE DESPACHO FACTIBLE!!! ispxres:" + std::to_string(res) +
-                               " kpaso:" + std::to_string(g.kPaso) + ", kCronica: " + std::to_string(g.kCronica) +
-                               ", nIterDelPaso:" + std::to_string(g.cntIterPaso));
+      throw EPasoInfactible("ERROR DE DATOS, NO ENCONTRE DESPACHO FACTIBLE!!! ispxres:" + std::to_string(res) +
+                                " kpaso:" + std::to_string(g.kPaso) + ", kCronica: " + std::to_string(g.kCronica) +
+                                ", nIterDelPaso:" + std::to_string(g.cntIterPaso),
+                            res, g.kPaso, g.kCronica);
   } catch (const std::exception& e) {
     volcarPasoInfactible(e.what());
     throw;
@@ -333,12 +334,12 @@ void TSalaDeJuego::volcarPasoInfactible(const std::string& mensaje) {
   try {
     spx->dumpAArchivo(carpetaDeResultados() + nombreConHilo("DESPACHOINFACTIBLE", ".XLT"), mensaje);
   } catch (const std::exception& e) {
-    std::cerr << "TSalaDeJuego.ResolverPaso: no se pudo volcar el problema infactible: " << e.what() << std::endl;
+    globs_->advertir(std::string("TSalaDeJuego.ResolverPaso: no se pudo volcar el problema infactible: ") + e.what());
   }
   try {
     DumpVariables();
   } catch (const std::exception& e) {
-    std::cerr << "TSalaDeJuego.ResolverPaso: no se pudo volcar el estado de la sala: " << e.what() << std::endl;
+    globs_->advertir(std::string("TSalaDeJuego.ResolverPaso: no se pudo volcar el estado de la sala: ") + e.what());
   }
 }
 
@@ -357,7 +358,8 @@ void TSalaDeJuego::volcarProblemaResuelto() {
                                               ".XLT"),
         "..para debug..");
   } catch (const std::exception& e) {
-    std::cerr << "TSalaDeJuego.ResolverPaso: no se pudo volcar el problema de depuración: " << e.what() << std::endl;
+    globs_->advertir(std::string("TSalaDeJuego.ResolverPaso: no se pudo volcar el problema de depuración: ") +
+                     e.what());
   }
 }
 

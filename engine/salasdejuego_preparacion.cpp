@@ -3,7 +3,6 @@
 // call.
 #include <cmath>
 #include <filesystem>
-#include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_set>
@@ -490,8 +489,8 @@ void TSalaDeJuego::PublicarVariablesUsadas() {
       if (!duenio->varDefs) duenio->PublicarVariables();
       TVarDef* v = BuscarVarDef(*duenio, ix.variable);
       if (v == nullptr) {
-        std::cout << "ERROR en plantilla Vorpex3: " << archivo << ", el índice : " << ix.variable
-                  << " no corresponde a ninguna variable publicada." << std::endl;
+        globs_->advertir("ERROR en plantilla Vorpex3: " + archivo + ", el índice : " + ix.variable +
+                         " no corresponde a ninguna variable publicada.");
         continue;
       }
       v->usada = true;

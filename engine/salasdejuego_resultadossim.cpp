@@ -235,10 +235,30 @@ void TSalaDeJuego::borrarArchivosVorpex() {
 // ---------------------------------------------------------------------------
 // Firm power and available units.
 
+namespace {
+
+// The walks prepare and step the room as a simulation does (the cards and
+// the actors read that state), and a printer leaves the run state as it
+// found it: printing after an optimisation must not make the room look
+// simulated.
+class TComoSimulacion {
+ public:
+  explicit TComoSimulacion(TGlobs& g) : g_(g), previo_(g.estado) { g.estado = CES_SIMULANDO; }
+  ~TComoSimulacion() { g_.estado = previo_; }
+  TComoSimulacion(const TComoSimulacion&) = delete;
+  TComoSimulacion& operator=(const TComoSimulacion&) = delete;
+
+ private:
+  TGlobs& g_;
+  const TEstadoSala previo_;
+};
+
+}  // namespace
+
 void TSalaDeJuego::ImprimirPotenciasFirmes() {
   static const char* const kQuien = "TSalaDeJuego.ImprimirPotenciasFirmes";
   TGlobs& g = *globs_;
-  g.estado = CES_SIMULANDO;
+  const TComoSimulacion comoSimulacion(g);
   g.kCronica = 1;
   PrepararMemoriaYListados(true);
   PrepararActualizadorDeFichas(true);
@@ -297,7 +317,6 @@ void TSalaDeJuego::ImprimirPotenciasFirmes() {
       fp << fila.str();
       g.setPaso(g.kPaso + 1);
     }
-    g.estado = CES_SIMULACION_TERMINADA;
     for (size_t ini = 0; ini < meses.size();) {
       size_t fin = ini;
       while (fin < meses.size() && meses[fin] == meses[ini]) ++fin;
@@ -324,7 +343,7 @@ void TSalaDeJuego::ImprimirPotenciasFirmes() {
 void TSalaDeJuego::ImprimirUnidadesDisponibles() {
   static const char* const kQuien = "TSalaDeJuego.ImprimirUnidadesDisponibles";
   TGlobs& g = *globs_;
-  g.estado = CES_SIMULANDO;
+  const TComoSimulacion comoSimulacion(g);
   g.kCronica = 1;
   PrepararMemoriaYListados(true);
   PrepararActualizadorDeFichas(true);
@@ -352,7 +371,6 @@ void TSalaDeJuego::ImprimirUnidadesDisponibles() {
     }
     g.setPaso(g.kPaso + 1);
   }
-  g.estado = CES_SIMULACION_TERMINADA;
 
   const std::string ruta = carpetaResultados(*this, kQuien) + NombreBaseSinExtension(archiSala) + "_U_" +
                            nombreEscenarioParaArchivo(kQuien) + ".xlt";

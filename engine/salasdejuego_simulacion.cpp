@@ -18,7 +18,6 @@
 // the formats and releases CFauxiliar on every path too.
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <stdexcept>
 
 #include "engine/salasdejuego.h"
@@ -146,7 +145,7 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
     while (g.kCronica <= kCronicaFin && !g.abortar) {
       const int32_t p = static_cast<int32_t>(
           std::trunc((1.0 - static_cast<double>(g.kCronica - kCronicaIni) / (kCronicaFin - kCronicaIni + 1)) * 100.0));
-      std::cout << "sim: " << idHilo << ", " << p << std::endl;
+      g.escribirConsola("sim: " + std::to_string(idHilo) + ", " + std::to_string(p));
 
       InicioCronica();
       double costo = 0.0, utilidad = 0.0, fdesc = 1.0;

@@ -1,12 +1,11 @@
 #include "loadflow/flucar.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 
 #include "numerics/complejos.h"
+#include "numerics/errores.h"
 
 namespace zelbar {
 
@@ -31,7 +30,7 @@ void TFlucar::prepararSistema() {
 
 bool TFlucar::resolver(NReal tol) {
   TSalaFlucar& s = *sala;
-  if (!s.problema) throw std::runtime_error("TFlucar.resolver: el caso no tiene ecuaciones (falta prepararSistema)");
+  if (!s.problema) throw EEstadoIncorrecto("TFlucar.resolver: el caso no tiene ecuaciones (falta prepararSistema)");
   TProblemaCPX& p = *s.problema;
   TResultadoFlucar& r = resultado;
   r.convergio = p.resolver(kMaxIteracionesFlucar, r.err, r.nIter, tol, *s.consola);
@@ -83,16 +82,15 @@ void TFlucar::medirDesbalances() {
 void TFlucar::informeConvergencia() {
   std::ostream& os = *sala->consola;
   os << "No CONVERGIO " << resultado.textoError << '\n';
-  if (esperarEnterSiFalla && isatty(STDIN_FILENO)) {
-    os << ".... PRESINE ENTER PARA CONTINUAR....\n" << std::flush;
-    std::string linea;
-    std::getline(std::cin, linea);
+  if (pausa) {
+    os.flush();
+    pausa(".... PRESINE ENTER PARA CONTINUAR....");
   }
   os << "Nro de iteraciones  " << resultado.nIter << '\n';
 }
 
 void TFlucar::arranquePlano() {
-  if (!sala->problema) throw std::runtime_error("TFlucar.arranquePlano: el caso no tiene ecuaciones");
+  if (!sala->problema) throw EEstadoIncorrecto("TFlucar.arranquePlano: el caso no tiene ecuaciones");
   sala->declararTensiones(true);
 }
 

@@ -3,22 +3,24 @@
 //
 // A case is a value its owner keeps (it may be moved; its records stay
 // where they are); cases on different threads share nothing. The console
-// stream given at creation takes the reader's and the solver's lines and
-// must outlive the case. The owner changes loads and generators on the records, then
+// stream its owner gives at creation takes the reader's and the solver's
+// lines and must outlive the case. The owner changes loads and generators on the records, then
 // calls prepararSistema and resolver; the solved voltages stay in the buses
 // (VM p.u., VA degrees) and start the next solution.
 //
-//   TFlucar caso("red.raw");
+//   TFlucar caso("red.raw", consola);
 //   caso.prepararSistema();
 //   if (!caso.resolver(tol)) ... caso.resultado.textoError ...
 #pragma once
 
 #include <cstdint>
-#include <iostream>
+#include <istream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "loadflow/salaflucar.h"
+#include "model/mensajes.h"
 
 namespace zelbar {
 
@@ -44,9 +46,9 @@ class TFlucar {
   // Reads the case: the configured name with the extension of its file-name
   // part replaced by ".raw"; if that does not open, the file-name part alone
   // in the working folder.
-  explicit TFlucar(const std::string& archivo, std::ostream& consola = std::cout);
+  explicit TFlucar(const std::string& archivo, std::ostream& consola);
   // From an open stream; nombre names it in messages.
-  TFlucar(std::istream& f, const std::string& nombre, std::ostream& consola = std::cout);
+  TFlucar(std::istream& f, const std::string& nombre, std::ostream& consola);
 
   void prepararSistema();
   // Solves the equations of the last set-up with at most 20 Newton steps;
@@ -63,9 +65,10 @@ class TFlucar {
   std::unique_ptr<TSalaFlucar> sala;
   TRaw_Bus* barraSlack = nullptr;
   TResultadoFlucar resultado;
-  // Wait for ENTER after a failed solution; honoured only when standard
-  // input is a terminal, so an unattended run never blocks.
-  bool esperarEnterSiFalla = false;
+  // Asked, with the prompt text, after a failed solution is reported: the
+  // program that owns the case may wait for ENTER there (only on a
+  // terminal). Unset, the report goes on at once.
+  TProcTexto pausa;
 
  private:
   void informeConvergencia();

@@ -19,14 +19,16 @@
 #include <string_view>
 
 #include "loadflow/actorflucar.h"
+#include "numerics/errores.h"
 #include "numerics/xmatdefs.h"
 
 namespace zelbar {
 
-// A RAW file that cannot be read as a network.
-class ELecturaRaw : public std::runtime_error {
+// A RAW file that cannot be read as a network (the message names the file,
+// line and section).
+class ELecturaRaw : public EErrorDeLectura {
  public:
-  using std::runtime_error::runtime_error;
+  using EErrorDeLectura::EErrorDeLectura;
 };
 
 // Lines of an open RAW file, with what the messages need to name them.

@@ -17,8 +17,9 @@
 #pragma once
 
 #include <cstdint>
-#include <iostream>
+#include <istream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,7 +41,7 @@ std::string nombreArchivoRaw(const std::string& archivo);
 
 class TSalaFlucar {
  public:
-  explicit TSalaFlucar(std::ostream& consola = std::cout) : consola(&consola) {}
+  explicit TSalaFlucar(std::ostream& consola) : consola(&consola) {}
   TSalaFlucar(const TSalaFlucar&) = delete;
   TSalaFlucar& operator=(const TSalaFlucar&) = delete;
 

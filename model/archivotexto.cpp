@@ -1,13 +1,10 @@
 #include "model/archivotexto.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include "model/archiref.h"
@@ -16,12 +13,10 @@
 #include "model/cosaconnombre.h"
 #include "model/fechas.h"
 #include "model/textosdearrays.h"
+#include "numerics/errores.h"
 #include "numerics/formatos.h"
 
 namespace zelbar {
-
-TProcTexto procAdvertencia;
-TProcTexto procCampoNoEsperado;
 
 namespace {
 
@@ -63,10 +58,14 @@ struct TSinCatalogo : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string conPrefijoDeLinea(const std::string& msg, int32_t n) {
-  if (msg.find("kLinea:") != std::string::npos) return msg;
-  return "kLinea:(" + IntToStr(n) + ") " + msg;
-}
+// A failure that already carries the line prefix of the reader that met it
+// (a nested object's, or another archive's): passed on unchanged.
+class EFallaConLinea : public EErrorDeLectura {
+ public:
+  using EErrorDeLectura::EErrorDeLectura;
+};
+
+std::string conPrefijoDeLinea(const std::string& msg, int32_t n) { return "kLinea:(" + IntToStr(n) + ") " + msg; }
 
 }  // namespace
 
@@ -93,17 +92,12 @@ struct TCampoParaLeer {
   bool* encontrado = nullptr;  // the reader's result; null once the reader returned
   uint64_t id = 0;
 
-  void informarFaltante(int32_t n) const {
+  void informarFaltante(int32_t n, const TArchiTexto& a) const {
     std::string msg = "No se encontró una definición para el campo: " + clave + " tipo: " + nombreTipo(tipoCampo);
     msg +=
         n == -1 ? std::string(" en el final del archivo.") : " leyendo el final del objeto en la linea " + IntToStr(n);
-    std::cout << msg << std::endl;
-    // Only a person at a terminal can answer; a batch run must not block.
-    if (isatty(STDIN_FILENO)) {
-      std::cout << "\"... presione ENTER para continuar." << std::flush;
-      std::string linea;
-      std::getline(std::cin, linea);
-    }
+    a.avisarCampoFaltante(msg);
+    a.pausar("\"... presione ENTER para continuar.");
   }
 };
 
@@ -119,14 +113,15 @@ struct TListCamposParaLeer {
   std::string clavePendiente;
   std::string valorPendiente;
   size_t marcaCatalogo = 0;
+  const TArchiTexto* archivo = nullptr;  // whose sink hears the reports
 
   ~TListCamposParaLeer() {
-    for (const auto& p : abandonados) p.informarFaltante(-1);
+    for (const auto& p : abandonados) p.informarFaltante(-1, *archivo);
     informarYQuitarTodos(-1);
   }
 
   void informarYQuitarTodos(int32_t n) {
-    for (const auto& p : pendientes) p.informarFaltante(n);
+    for (const auto& p : pendientes) p.informarFaltante(n, *archivo);
     pendientes.clear();
   }
 
@@ -136,7 +131,7 @@ struct TListCamposParaLeer {
 
 class TListaDeObjetosPorLeer {
  public:
-  explicit TListaDeObjetosPorLeer(TCatalogo* c) : catalogo(c) {}
+  TListaDeObjetosPorLeer(const TArchiTexto& a, TCatalogo* c) : archivo(a), catalogo(c) {}
   ~TListaDeObjetosPorLeer() {
     while (!frames.empty()) frames.pop_back();
   }
@@ -149,6 +144,7 @@ class TListaDeObjetosPorLeer {
     frames.push_back(std::make_unique<TListCamposParaLeer>());
     frames.back()->nombreClase = clase;
     frames.back()->marcaCatalogo = catalogo ? catalogo->marca() : 0;
+    frames.back()->archivo = &archivo;
     return frames.back().get();
   }
   bool vivo(const TListCamposParaLeer* f) const {
@@ -166,6 +162,7 @@ class TListaDeObjetosPorLeer {
   void FinalObjeto();
 
   std::vector<std::unique_ptr<TListCamposParaLeer>> frames;
+  const TArchiTexto& archivo;
   TCatalogo* catalogo;
   uint64_t proximoId = 1;
 };
@@ -331,14 +328,14 @@ std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalog
   a->carpeta_ = archivo.substr(0, archivo.rfind('/') + 1);
   std::error_code ec;
   if (!std::filesystem::exists(archivo, ec))
-    throw std::runtime_error("TArchiTexto.CreateForRead: No se encuentra el archivo: " + archivo);
-  const std::string noPude = "TArchiTexto.CreateForRead: No pude abrir archivo: " + archivo;
-  if (std::filesystem::is_directory(archivo, ec)) throw std::runtime_error(noPude);
+    throw EErrorDeLectura("TArchiTexto.CreateForRead: No se encuentra el archivo: " + archivo, archivo);
+  const EErrorDeLectura noPude("TArchiTexto.CreateForRead: No pude abrir archivo: " + archivo, archivo);
+  if (std::filesystem::is_directory(archivo, ec)) throw noPude;
   std::ifstream f(archivo, std::ios::binary);
-  if (!f) throw std::runtime_error(noPude);
+  if (!f) throw noPude;
   std::ostringstream ss;
   ss << f.rdbuf();
-  if (f.bad()) throw std::runtime_error(noPude);
+  if (f.bad()) throw noPude;
   a->abrirLectura(ss.str());
   return a;
 }
@@ -362,14 +359,15 @@ void TArchiTexto::abrirLectura(std::string texto) {
     if (p != std::string::npos) version = StrToInt(Trim(std::string_view(primera).substr(p + 8)));
   }
   if (version > versionArchiTexto && version < 10000)
-    throw std::runtime_error("El archivo " + archivo_ +
-                             " esta escrito con una versión posterior a la instalada. Debe actualizar el software.");
+    throw EErrorDeLectura("El archivo " + archivo_ +
+                              " esta escrito con una versión posterior a la instalada. Debe actualizar el software.",
+                          archivo_, 1);
   if (version <= 45) {
     formatos_ = &TFormatosRegionales::archivoFechasDDMMYYYY();
     setFechasDDMMYYYY();
   }
   evaluador_->formatos = formatos_;
-  pilaDeLectura_ = std::make_unique<TListaDeObjetosPorLeer>(catalogo_);
+  pilaDeLectura_ = std::make_unique<TListaDeObjetosPorLeer>(*this, catalogo_);
   pilaDeLectura_->push("TODO");
   sangria.clear();
   nombreEnLectura.clear();
@@ -442,22 +440,18 @@ bool TArchiTexto::objetoTerminado() const {
 void TArchiTexto::informarNoEvaluado(const std::string& clave, const std::string& texto) {
   const std::string msg = "No se pudo evaluar el campo: " + clave + "= " + texto + " (archivo: " + archivo_ +
                           ", línea: " + IntToStr(nLineaCampo_) + ")";
-  const TProcTexto& p = sumidero_ ? sumidero_->advertencia : procAdvertencia;
-  if (p)
-    p(msg);
-  else
-    std::cout << msg << std::endl;
+  advertir(msg);
 }
 
-void TArchiTexto::advertir(const std::string& msg) const {
-  const TProcTexto& p = sumidero_ ? sumidero_->advertencia : procAdvertencia;
-  if (p) p(msg);
-}
+void TArchiTexto::advertir(const std::string& msg) const { zelbar::advertir(sumidero(), msg); }
 
 void TArchiTexto::avisarCampoNoEsperado(const std::string& msg) const {
-  const TProcTexto& p = sumidero_ ? sumidero_->campoNoEsperado : procCampoNoEsperado;
-  if (p) p(msg);
+  zelbar::avisarCampoNoEsperado(sumidero(), msg);
 }
+
+void TArchiTexto::avisarCampoFaltante(const std::string& msg) const { zelbar::avisarCampoFaltante(sumidero(), msg); }
+
+void TArchiTexto::pausar(const std::string& texto) const { zelbar::pausar(sumidero(), texto); }
 
 // ---------------------------------------------------------------------------
 // Writers.
@@ -524,20 +518,20 @@ struct TGuardaPedido {
 
 }  // namespace
 
-#define ZELBAR_PEDIR(tipo, p, d, ref)                                                                        \
-  do {                                                                                                       \
-    if (!pilaDeLectura_) throw std::runtime_error("TArchiTexto: no está abierto para lectura: " + archivo_); \
-    TListCamposParaLeer* f_ = pilaDeLectura_->top();                                                         \
-    bool encontrado_ = false;                                                                                \
-    TCampoParaLeer req_{nombre, tipo, p, d, ref, &encontrado_, pilaDeLectura_->proximoId++};                 \
-    if (f_->terminado) {                                                                                     \
-      req_.informarFaltante(nLinea);                                                                         \
-      return false;                                                                                          \
-    }                                                                                                        \
-    f_->pendientes.push_back(std::move(req_));                                                               \
-    TGuardaPedido guarda_{*pilaDeLectura_, f_, pilaDeLectura_->proximoId - 1};                               \
-    resolverCamposPendientes();                                                                              \
-    return encontrado_;                                                                                      \
+#define ZELBAR_PEDIR(tipo, p, d, ref)                                                                       \
+  do {                                                                                                      \
+    if (!pilaDeLectura_) throw EEstadoIncorrecto("TArchiTexto: no está abierto para lectura: " + archivo_); \
+    TListCamposParaLeer* f_ = pilaDeLectura_->top();                                                        \
+    bool encontrado_ = false;                                                                               \
+    TCampoParaLeer req_{nombre, tipo, p, d, ref, &encontrado_, pilaDeLectura_->proximoId++};                \
+    if (f_->terminado) {                                                                                    \
+      req_.informarFaltante(nLinea, *this);                                                                 \
+      return false;                                                                                         \
+    }                                                                                                       \
+    f_->pendientes.push_back(std::move(req_));                                                              \
+    TGuardaPedido guarda_{*pilaDeLectura_, f_, pilaDeLectura_->proximoId - 1};                              \
+    resolverCamposPendientes();                                                                             \
+    return encontrado_;                                                                                     \
   } while (0)
 
 bool TArchiTexto::ReadFloat(const std::string& nombre, NReal& v) { ZELBAR_PEDIR(kFloat, &v, {}, nullptr); }
@@ -591,7 +585,7 @@ void TArchiTexto::resolverCamposPendientes() {
         auto it = std::find_if(F->pendientes.begin(), F->pendientes.end(),
                                [&](const TCampoParaLeer& p) { return p.clave == k; });
         if (it != F->pendientes.end()) {
-          it->informarFaltante(nLinea);
+          it->informarFaltante(nLinea, *this);
           F->pendientes.erase(it);
         }
         r = recuperar(F) ? 1 : 0;
@@ -611,8 +605,10 @@ void TArchiTexto::resolverCamposPendientes() {
             pila.truncar(nivelF + 1);
             G->cosa.reset();
             pila.descartarReferencias(marca);
-            advertir(std::string(e.what()) + ". Leyendo el actor en la linea " + IntToStr(nLinea) + " del archivo " +
-                     archivo_);
+            const std::string falla = std::string(e.what()) + ". Leyendo el actor en la linea " + IntToStr(nLinea) +
+                                      " del archivo " + archivo_;
+            if (primeraFalla_.empty()) primeraFalla_ = falla;
+            advertir(falla);
             const std::string cierre = "<-" + clase + ">;";
             while (!finDeArchivo())
               if (leerLinea() == cierre) break;
@@ -634,8 +630,13 @@ void TArchiTexto::resolverCamposPendientes() {
       }
     }
     if (r == 1) pila.top()->terminado = true;
+  } catch (const EFallaConLinea&) {
+    throw;
+  } catch (const EErrorDeLectura& e) {
+    throw EFallaConLinea(conPrefijoDeLinea(e.what(), nLinea), e.archivo().empty() ? archivo_ : e.archivo(),
+                         e.linea() > 0 ? e.linea() : nLinea, e.clave());
   } catch (const std::exception& e) {
-    throw std::runtime_error(conPrefijoDeLinea(e.what(), nLinea));
+    throw EFallaConLinea(conPrefijoDeLinea(e.what(), nLinea), archivo_, nLinea);
   }
 }
 

@@ -27,6 +27,7 @@
 
 #include "model/auxiliares.h"
 #include "model/cosa.h"
+#include "model/mensajes.h"
 
 namespace zelbar {
 
@@ -49,25 +50,16 @@ class TCatalogo {
 // name.
 std::string textoReferenciaACosa(const TCosa* cosa);
 
-using TProcTexto = std::function<void(const std::string&)>;
-
-// Where the reader of one archive sends its warnings. advertencia receives
-// the message of a nested object that failed to read (with the failure's own
-// file, line and key when it came from a field) and of a field text that did
-// not evaluate; campoNoEsperado that of a one-line field that no request asked
-// for. An unset procedure drops its messages, except that a field text that
-// did not evaluate is then written to the console.
-struct TSumideroAdvertencias {
-  TProcTexto advertencia;
-  TProcTexto campoNoEsperado;
-};
-
-// The default sink, for archives whose caller gives none: process-wide
-// hooks, unset unless the application sets them (at start-up, before any
-// thread reads).
-extern TProcTexto procAdvertencia;
-extern TProcTexto procCampoNoEsperado;
-
+// The reader's messages go to the sink its caller gives (setSumidero), else
+// to the process-wide default (model/mensajes.h): the message of a nested
+// object that failed to read (with the failure's own file, line and key when
+// it came from a field) and a field text that did not evaluate as warnings;
+// a one-line field that no request asked for as campoNoEsperado; a field the
+// file lacks as campoFaltante, followed by the prompt text "\"... presione
+// ENTER para continuar.".
+//
+// Failures raise EErrorDeLectura (numerics/errores.h) with the file and the
+// line, behind the "kLinea:(" prefix of the line.
 class TArchiTexto {
  public:
   ~TArchiTexto();  // Free: pending requests are reported missing
@@ -154,6 +146,12 @@ class TArchiTexto {
   // Hands a message to the sink in use.
   void advertir(const std::string& msg) const;
   void avisarCampoNoEsperado(const std::string& msg) const;
+  void avisarCampoFaltante(const std::string& msg) const;
+  void pausar(const std::string& texto) const;
+  // The warning about the first nested object that failed to read ("" when
+  // none did): the cause behind the "FinalObjeto: xCosa=nil" failures of the
+  // objects that enclosed it.
+  const std::string& primeraFalla() const { return primeraFalla_; }
 
   int32_t idHilo = 0;
   int32_t nLinea = 0;
@@ -177,6 +175,7 @@ class TArchiTexto {
   std::unique_ptr<TEvaluadorConCatalogo> evaluador_;
   std::unique_ptr<TListaDeObjetosPorLeer> pilaDeLectura_;
   std::optional<TSumideroAdvertencias> sumidero_;
+  std::string primeraFalla_;
   bool paraLeer_ = false;
   bool formatosTomados_ = false;
   bool enMemoria_ = false;

@@ -14,6 +14,7 @@
 #include "model/cosaconnombre.h"
 #include "model/fechas.h"
 #include "model/textosdearrays.h"
+#include "numerics/errores.h"
 #include "numerics/evaluadorexpresiones.h"
 #include "numerics/formatos.h"
 #include "numerics/matreal.h"
@@ -593,8 +594,9 @@ void TCosa::leerCampos(TArchiTexto& a, int32_t k1, int32_t k2) {
           try {
             ok = l.evaluar(*this, a.evaluador());
           } catch (const std::exception& e) {
-            throw std::runtime_error("Campo: " + l.def->nombre + " = " + l.texto + " (archivo: " + a.nombreArchivo() +
-                                     ", línea: " + IntToStr(a.nLineaUltimoCampo()) + "): " + e.what());
+            throw EErrorDeLectura("Campo: " + l.def->nombre + " = " + l.texto + " (archivo: " + a.nombreArchivo() +
+                                      ", línea: " + IntToStr(a.nLineaUltimoCampo()) + "): " + e.what(),
+                                  a.nombreArchivo(), a.nLineaUltimoCampo(), l.def->nombre);
           }
           if (!ok) {
             a.informarNoEvaluado(l.def->nombre, l.texto);

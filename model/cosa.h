@@ -65,7 +65,7 @@ class TVectR;
 class TArchiRef;
 class TEvaluadorExpresionesSimples;
 struct TFormatosRegionales;
-struct TSumideroAdvertencias;
+struct TSumideroAdvertencias;  // model/mensajes.h
 
 // The layout every writer produces; older files load with defaults.
 inline constexpr int32_t versionArchiTexto = 170;

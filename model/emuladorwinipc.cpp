@@ -9,11 +9,12 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "model/mensajes.h"
 
 extern char** environ;
 
@@ -122,9 +123,9 @@ class SinSIGPIPE {
 }  // namespace
 
 bool LanzarProceso(const std::string& programa, const TDAofString& parametros, bool esperar, std::string* motivo) {
-  std::cout << "DoProcesoHijo, Apl: " << programa << "\n";
-  for (size_t i = 0; i < parametros.size(); ++i) std::cout << "i: " << i << " val: " << parametros[i] << "\n";
-  std::cout.flush();
+  escribirConsola(nullptr, "DoProcesoHijo, Apl: " + programa);
+  for (size_t i = 0; i < parametros.size(); ++i)
+    escribirConsola(nullptr, "i: " + std::to_string(i) + " val: " + parametros[i]);
 
   std::vector<char*> argv = vectorDeArgumentos(programa, parametros);
   pid_t pid = 0;
@@ -135,7 +136,7 @@ bool LanzarProceso(const std::string& programa, const TDAofString& parametros, b
   int err = acciones.lanzar(&pid, programa.c_str(), argv.data());
   if (err != 0) {
     std::string m = "uEmuladorWinIPC.DoProcesoHijo: error= " + std::to_string(err) + ", " + textoDeError(err);
-    std::cout << m << std::endl;
+    escribirConsola(nullptr, m);
     if (motivo) *motivo = m;
     return false;
   }

@@ -6,6 +6,7 @@
 
 #include "model/actualizadorfichas.h"
 #include "model/globs.h"
+#include "numerics/errores.h"
 #include "numerics/formatos.h"
 
 namespace zelbar {
@@ -181,7 +182,8 @@ void TFichasLPD::expandirFichas(TCatalogo* catalogo, const TGlobs* globs) {
       fin = &globs->fechaFinSim;
       break;
     default:
-      throw std::runtime_error("TFichasLPD.expandirFichas en estado:" + std::to_string(globs->estado));
+      throw EEstadoIncorrecto("TFichasLPD.expandirFichas en estado:" +
+                              std::to_string(static_cast<int32_t>(globs->estado)));
   }
   // Copies the horizon: expanding cards must not see it move.
   const TFecha fechaIni = *ini, fechaFin = *fin;

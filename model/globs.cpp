@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 
 #include "model/auxiliares.h"
@@ -31,7 +32,7 @@ bool esNula(const TFecha& f) { return std::isnan(f.dt); }
 
 }  // namespace
 
-std::string estadoSalaToString(int32_t estado) {
+std::string estadoSalaToString(TEstadoSala estado) {
   switch (estado) {
     case CES_SIN_PREPARAR:
       return "CES_SIN_PREPARAR";
@@ -50,6 +51,13 @@ std::string estadoSalaToString(int32_t estado) {
     default:
       throw std::runtime_error("uglobs.estadoSalaToString, estado desconocido");
   }
+}
+
+std::ostream& operator<<(std::ostream& os, TEstadoSala estado) {
+  const auto n = static_cast<int32_t>(estado);
+  return n >= static_cast<int32_t>(CES_SIN_PREPARAR) && n <= static_cast<int32_t>(CES_SIMULACION_ABORTADA)
+             ? os << estadoSalaToString(estado)
+             : os << n;
 }
 
 TGlobs::TGlobs() = default;
@@ -300,6 +308,12 @@ void TGlobs::PublicarVariables() {
   PublicarVariableNI(*this, "kPaso", "-", kPaso);
   PublicarVariableNI(*this, "kCronica", "-", kCronica);
 }
+
+void TGlobs::advertir(const std::string& texto) const { zelbar::advertir(sumidero(), texto); }
+
+void TGlobs::escribirConsola(const std::string& texto) const { zelbar::escribirConsola(sumidero(), texto); }
+
+void TGlobs::pausar(const std::string& texto) const { zelbar::pausar(sumidero(), texto); }
 
 void TGlobs::setProcAlerta(TProcAlerta proc) {
   procAlerta = std::move(proc);

@@ -29,7 +29,6 @@
 //   fActPaso, NPasos                -> fActPaso, NPasos
 //   the run's force-availability    -> ObligarDisponibilidad_1_Corrida
 //   the weight of one draw          -> pesoSorteo (1 / NCronicasOpt)
-//   the poste being sorted          -> jPosteOrdenando
 //   the step LP cost                -> costoLPDelPaso (minus the objective of
 //                                      the step problem's last solve)
 //   the current state point         -> kEstrella
@@ -50,9 +49,8 @@
 //   read-only during a run, so any thread of the room may read them.
 // - Per-step state of one room: the step and its calendar
 //   (FechaInicioDelPaso .. tipoDeDiaSemana, kPaso, kPasoCF, kCronica,
-//   cntIterPaso), the seed and generators, kSubMuestra, jPosteOrdenando,
-//   kEstrella, the hourly arrays and drawn hours, evaluandoCFAux, estado, the
-//   card schedule, costoLPDelPaso. Written and read only by the thread that runs the room.
+//   cntIterPaso), the seed and generators, kSubMuestra, kEstrella, the hourly arrays and drawn hours, evaluandoCFAux,
+//   estado, the card schedule, costoLPDelPaso. Written and read only by the thread that runs the room.
 // - Run events and alerts: installed before a run; they fire on the thread
 //   that runs the room and receive the settings read-only. Worker rooms have
 //   none connected. abortar is the one field another thread (the window) may
@@ -77,12 +75,15 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/actualizadorfichas.h"
 #include "model/cosaconnombre.h"
 #include "model/fechas.h"
+#include "model/mensajes.h"
 #include "numerics/madresuniformes.h"
 #include "numerics/xmatdefs.h"
 
@@ -91,16 +92,22 @@ namespace zelbar {
 class TAdminEstados;   // state space and future-cost function
 class TEscenario_rec;  // the room's active scenario
 
-// Run states.
-inline constexpr int32_t CES_SIN_PREPARAR = 0;
-inline constexpr int32_t CES_OPTIMIZANDO = 1;
-inline constexpr int32_t CES_OPTIMIZACION_TERMINADA = 2;
-inline constexpr int32_t CES_OPTIMIZACION_ABORTADA = 3;
-inline constexpr int32_t CES_SIMULANDO = 4;
-inline constexpr int32_t CES_SIMULACION_TERMINADA = 5;
-inline constexpr int32_t CES_SIMULACION_ABORTADA = 6;
+// Run states. The names stay visible in the namespace, unqualified; the
+// type converts to no integer, so a state is never taken for a count.
+enum class TEstadoSala : int32_t {
+  CES_SIN_PREPARAR = 0,
+  CES_OPTIMIZANDO = 1,
+  CES_OPTIMIZACION_TERMINADA = 2,
+  CES_OPTIMIZACION_ABORTADA = 3,
+  CES_SIMULANDO = 4,
+  CES_SIMULACION_TERMINADA = 5,
+  CES_SIMULACION_ABORTADA = 6,
+};
+using enum TEstadoSala;
 
-std::string estadoSalaToString(int32_t estado);
+std::string estadoSalaToString(TEstadoSala estado);
+// The state's name (its code when it has none), for messages and tests.
+std::ostream& operator<<(std::ostream& os, TEstadoSala estado);
 
 class TGlobs;
 using TProcGlobs = std::function<void(const TGlobs&)>;
@@ -120,6 +127,15 @@ class TGlobs : public TCosaConNombre {
   bool Validar() const override;
   void cambioFichaPD() override;
   void PublicarVariables() override;
+
+  // Messages. The room's sink, given by the program (or a test); without
+  // one, the process-wide default of model/mensajes.h. Not part of the
+  // archive; limpiarProcs leaves it.
+  void setSumidero(TSumideroAdvertencias s) { sumidero_ = std::move(s); }
+  const TSumideroAdvertencias* sumidero() const { return sumidero_ ? &*sumidero_ : nullptr; }
+  void advertir(const std::string& texto) const;
+  void escribirConsola(const std::string& texto) const;
+  void pausar(const std::string& texto) const;
 
   // Alerts.
   void setProcAlerta(TProcAlerta proc);
@@ -223,7 +239,6 @@ class TGlobs : public TCosaConNombre {
   int32_t kSubMuestra = 0;
   bool ObligarDisponibilidad_1_Corrida = false;
   NReal pesoSorteo = 0.0;
-  int32_t jPosteOrdenando = 0;
   int32_t kEstrella = 0;
   std::unique_ptr<TMadresUniformes> madresUniformes;
   std::unique_ptr<TMadreUniformeEtiquetada> madreUniforme;
@@ -247,7 +262,7 @@ class TGlobs : public TCosaConNombre {
 
   std::atomic<bool> abortar{false};
   TEscenario_rec* escenarioActivo = nullptr;
-  int32_t estado = CES_SIN_PREPARAR;
+  TEstadoSala estado = CES_SIN_PREPARAR;
 
   TProcGlobs procSimInicio, procSimInicioCronica, procSimInicioPaso, procSimFinPaso, procSimFinCronica, procSimFin,
       procOptInicio, procOptInicioCronicaSorteos, procOptPrepararPaso_ps, procOptInicioCalculosEtapa,
@@ -256,12 +271,18 @@ class TGlobs : public TCosaConNombre {
   bool alertasActivas = false;
 
  private:
+  std::optional<TSumideroAdvertencias> sumidero_;
+
   void chequearPostes() const;
   int32_t contarPasos(const TFecha& ini, const TFecha& fin, const char* quien) const;
   void calcularDerivados();
   void calcularDesplazamientoSimOpt();
   void crearMadres();
 };
+
+// The sink of a thing's room: null (the process-wide default) for a thing
+// not yet prepared.
+inline const TSumideroAdvertencias* sumideroDe(const TGlobs* g) { return g ? g->sumidero() : nullptr; }
 
 namespace uglobs {
 // Registers TGlobs.

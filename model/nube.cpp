@@ -13,11 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <sstream>
 #include <thread>
 
 #include "model/auxiliares.h"
+#include "model/mensajes.h"
 #include "numerics/formatos.h"
 
 namespace zelbar {
@@ -365,7 +365,7 @@ std::vector<std::string> ros(TConexionRemota& conexion, const std::string& xo, c
     postear(conexion, url, cuerpo, respuesta);
     if (extraerLineasRespuesta(respuesta, xo, lineas)) return lineas;
     if (i >= maxIntentos) throw ConsultaSQLException("TResultadoQuery.ros: error, no se recibió +inicio_" + xo);
-    std::cout << "reintentando: " << (i + 1) << std::endl;
+    escribirConsola(nullptr, "reintentando: " + std::to_string(i + 1));
   }
 }
 

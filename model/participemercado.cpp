@@ -1,6 +1,5 @@
 #include "model/participemercado.h"
 
-#include <iostream>
 #include <stdexcept>
 
 #include "model/globs.h"
@@ -48,11 +47,11 @@ void TCosaParticipeDeMercado::DepurarVariablesPublicadas() {
   auto& items = varDefsPublicadas->items;
   for (size_t i = 0; i < items.size();) {
     if (items[i]->usada) {
-      std::cout << nombre << ": " << items[i]->nombre << " PUBLICADA " << std::endl;
+      escribirConsola(sumideroDe(globs), nombre + ": " + items[i]->nombre + " PUBLICADA ");
       ++i;
     } else {
       // Still defined in varDefs, which owns it too.
-      std::cout << nombre << ": " << items[i]->nombre << " DELETE " << std::endl;
+      escribirConsola(sumideroDe(globs), nombre + ": " + items[i]->nombre + " DELETE ");
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,7 +54,7 @@ class TProblema {
   // permitted step counts as converged. Otherwise false, with the reason in
   // ultimoError. err and nIter are set in every case, and X holds the last
   // point reached. Progress lines go to os.
-  bool resolver(int32_t maxIter, NReal& err, int32_t& nIter, NReal tol, std::ostream& os = std::cout);
+  bool resolver(int32_t maxIter, NReal& err, int32_t& nIter, NReal tol, std::ostream& os);
 
   virtual void prepararVariablesLibres();
   virtual void fijarVariablesLibres(const TVectR& xl);
@@ -130,7 +130,7 @@ class TProblemaCPX {
 
   // Every residual, and the derivative of each free part the Jacobian uses,
   // must be installed; a missing one raises std::runtime_error naming it.
-  bool resolver(int32_t maxIter, NReal& err, int32_t& nIter, NReal tol, std::ostream& os = std::cout);
+  bool resolver(int32_t maxIter, NReal& err, int32_t& nIter, NReal tol, std::ostream& os);
   void textoError(std::string& s) const { s = esclavo->ultimoError; }
   // Part h (1 or 2) of unknown k at the point the last solve reached, in
   // the unknown's own form (a polar magnitude keeps its sign, an angle is

@@ -1,9 +1,6 @@
 #include "sources/fuentesaleatorias.h"
 
-#include <unistd.h>
-
 #include <cmath>
-#include <iostream>
 #include <ostream>
 #include <stdexcept>
 
@@ -208,15 +205,10 @@ int32_t TFuenteAleatoria::buscarBorne(const std::string& nombreBorne) const {
 int32_t TFuenteAleatoria::idBorne(const std::string& nombreBorne) const {
   const int32_t res = buscarBorne(nombreBorne);
   if (res >= 0) return res;
-  std::cout << " OJO ... borne sin resolver .... " << std::endl;
-  std::cout << "TFuenteAleatoria.idBorne, NombreBorne: " << nombreBorne << ", res: " << res << " , FUENTE: " << nombre
-            << std::endl;
-  std::cout << "PRESIONE ENTER PARA CONTINUAR." << std::endl;
-  // Only someone at a terminal can press ENTER; a batch run goes on at once.
-  if (isatty(STDIN_FILENO)) {
-    std::string linea;
-    std::getline(std::cin, linea);
-  }
+  const TSumideroAdvertencias* sumidero = sumideroDe(globs);
+  advertir(sumidero, " OJO ... borne sin resolver .... \nTFuenteAleatoria.idBorne, NombreBorne: " + nombreBorne +
+                         ", res: " + std::to_string(res) + " , FUENTE: " + nombre);
+  pausar(sumidero, "PRESIONE ENTER PARA CONTINUAR.");
   return res;
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
@@ -47,12 +46,12 @@ TFuenteSintetizadorCEGH::~TFuenteSintetizadorCEGH() { liberarModelos(); }
 void TFuenteSintetizadorCEGH::liberarModelos() noexcept {
   // Releasing can only fail on a thread that does not own the shared list;
   // a destructor must not throw, so the reference is left to that thread.
+  // The room may be gone by then: the note goes to the process-wide sink.
   try {
     if (modeloAuxiliar) Free_ModeloCEGH(modeloAuxiliar);
     if (modelo) Free_ModeloCEGH(modelo);
   } catch (const std::exception& e) {
-    std::cerr << "TFuenteSintetizadorCEGH: la fuente " << nombre << " no pudo liberar su modelo: " << e.what()
-              << std::endl;
+    advertir(nullptr, "TFuenteSintetizadorCEGH: la fuente " + nombre + " no pudo liberar su modelo: " + e.what());
   }
   modeloAuxiliar = nullptr;
   modelo = nullptr;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -17,6 +16,8 @@
 
 #include "model/auxiliares.h"
 #include "model/fechas.h"
+#include "model/mensajes.h"
+#include "numerics/errores.h"
 #include "numerics/formatos.h"
 
 namespace zelbar {
@@ -145,8 +146,9 @@ class TLectorTexto {
   }
 
   [[noreturn]] void fallar(const std::string& motivo) const {
-    throw std::runtime_error("TModeloCEGH.LeerDesdeTexto: " + archivo_ + ", línea " + std::to_string(nLinea_) + ": " +
-                             motivo);
+    throw EErrorDeLectura(
+        "TModeloCEGH.LeerDesdeTexto: " + archivo_ + ", línea " + std::to_string(nLinea_) + ": " + motivo, archivo_,
+        nLinea_);
   }
 
  private:
@@ -227,8 +229,8 @@ class TLectorBinario {
   size_t restante() const { return d_.size() - pos_; }
   bool fin() const { return pos_ == d_.size(); }
   [[noreturn]] void fallar(const std::string& motivo) const {
-    throw std::runtime_error("TModeloCEGH.LeerDesdeBinario: " + origen_ + ", byte " + std::to_string(pos_) + ": " +
-                             motivo);
+    throw EErrorDeLectura("TModeloCEGH.LeerDesdeBinario: " + origen_ + ", byte " + std::to_string(pos_) + ": " + motivo,
+                          origen_);
   }
 
  private:
@@ -399,7 +401,7 @@ TModeloCEGH::TModeloCEGH(const std::string& nombreArchivo, const TProcAdvertenci
     if (advertir)
       advertir(a);
     else
-      std::cerr << "ADVERTENCIA: " << a << std::endl;
+      zelbar::advertir(nullptr, "ADVERTENCIA: " + a);
   }
 }
 

@@ -105,7 +105,8 @@ class TModeloCEGH {
 
   // Reads the model (its cache when fresh and sound, else the text, then
   // rewriting the cache) and prepares it. Without a warning procedure the
-  // warnings go to the console.
+  // warnings go, after "ADVERTENCIA: ", to the process-wide sink
+  // (model/mensajes.h).
   explicit TModeloCEGH(const std::string& nombreArchivo, const TProcAdvertenciaCEGH& advertir = {});
   ~TModeloCEGH();
   TModeloCEGH(const TModeloCEGH&) = delete;

@@ -8,6 +8,7 @@
 
 #include "model/auxiliares.h"
 #include "model/fechas.h"
+#include "numerics/errores.h"
 #include "numerics/formatos.h"
 
 namespace zelbar {
@@ -39,8 +40,9 @@ class TLector {
   }
 
   [[noreturn]] void fallar(const std::string& motivo) const {
-    throw std::runtime_error("Error leyendo línea: " + std::to_string(nLinea_) + ", archivo: " + archivo_ +
-                             (motivo.empty() ? std::string() : ": " + motivo));
+    throw EErrorDeLectura("Error leyendo línea: " + std::to_string(nLinea_) + ", archivo: " + archivo_ +
+                              (motivo.empty() ? std::string() : ": " + motivo),
+                          archivo_, nLinea_);
   }
 
   const std::string& linea() {

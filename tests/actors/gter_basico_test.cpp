@@ -133,7 +133,7 @@ TEST(GTerBasico, ForzamientoSinPotenciaRechazado) {
 TEST(GTerBasico, PotenciaDisponible) {
   struct Caso {
     const char* que;
-    int32_t estado;
+    TEstadoSala estado;
     bool obligar, sortearOpt;
     NReal esperada;
   };

@@ -33,7 +33,7 @@ struct SalaEmbalse : TEmbalsePrueba {
   }
   // Cards in force, chronicle started; with a future-cost function whose row
   // of the step's end is valor(v) at each grid volume.
-  void iniciar(int32_t estado = CES_SIMULANDO, const std::function<NReal(NReal)>& valor = nullptr) {
+  void iniciar(TEstadoSala estado = CES_SIMULANDO, const std::function<NReal(NReal)>& valor = nullptr) {
     TEmbalsePrueba::iniciar(estado);
     if (valor) {
       TAdminEstados& cf = crearFuncionDeCostoFuturo(sala);

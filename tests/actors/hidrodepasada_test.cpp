@@ -38,7 +38,7 @@ struct SalaHidro {
                          int32_t nUnidades = 1) {
     return sala.agregar(prueba::pasada(nombre, nodo, &f, std::move(ficha), nUnidades));
   }
-  void iniciar(int32_t estado = CES_SIMULANDO) {
+  void iniciar(TEstadoSala estado = CES_SIMULANDO) {
     for (auto& f : fuentes) f->PrepararMemoria(nullptr, sala.globs.get());
     sala.preparar(estado);
     sala.inicioCronica();

@@ -73,7 +73,7 @@ struct TEmbalsePrueba {
 
   explicit TEmbalsePrueba(std::unique_ptr<TFichaHidroConEmbalse> ficha, NReal hIni = 15.0,
                           const TDAofNReal& durpos = {168.0});
-  void iniciar(int32_t estado = CES_SIMULANDO);
+  void iniciar(TEstadoSala estado = CES_SIMULANDO);
 };
 
 }  // namespace zelbar::prueba

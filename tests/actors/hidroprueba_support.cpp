@@ -107,7 +107,7 @@ TEmbalsePrueba::TEmbalsePrueba(std::unique_ptr<TFichaHidroConEmbalse> ficha, NRe
   central = &sala.agregar(embalse("E1", nodo, &fuente, std::move(ficha), hIni));
 }
 
-void TEmbalsePrueba::iniciar(int32_t estado) {
+void TEmbalsePrueba::iniciar(TEstadoSala estado) {
   fuente.PrepararMemoria(nullptr, sala.globs.get());
   sala.preparar(estado);
   sala.inicioCronica();

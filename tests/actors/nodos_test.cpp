@@ -216,7 +216,6 @@ TEST(Nodo, OrdenDeMeritoPorPosteYEstable) {
   };
   EXPECT_EQ(nombres(0), "BACD");
   EXPECT_EQ(nombres(1), "CADB");
-  EXPECT_EQ(g->jPosteOrdenando, 1);
   // Sorting again changes nothing.
   n.calcularSpot();
   EXPECT_EQ(nombres(0), "BACD");

@@ -97,7 +97,7 @@ class TSalaPrueba {
   // CES_OPTIMIZANDO): a simulation's, or an optimisation's up to its first
   // step. An actor still without a forcing card gets an inactive one from
   // day 0 first, as a scenario file gives every actor.
-  void preparar(int32_t estado);
+  void preparar(TEstadoSala estado);
   // The room's InicioCronica (step 1, the cards in force).
   void inicioCronica();
   // The room's simulated step at step kPaso.

@@ -147,7 +147,7 @@ TListaDeCosasConNombre& TSalaPrueba::listaPara(TActor& a) {
   return *s.sums;
 }
 
-void TSalaPrueba::preparar(int32_t estado) {
+void TSalaPrueba::preparar(TEstadoSala estado) {
   TSalaDeJuego& s = *salaDeJuego;
   s.globs = globs.get();
   s.llenarListaDeActores();

@@ -299,7 +299,7 @@ TEST(Disponibilidad, AlOptimizarElSorteoEsIndependiente) {
   // Chain parameters (fd 0.625, 48 h repairs, 24 h step) and draws 0.7,
   // 0.5, 0.6: the chain would fail none of the 3 units; the independent
   // draw breaks the first (0.625 > 0.7 is false).
-  for (const int32_t estado : {CES_SIMULANDO, CES_OPTIMIZANDO}) {
+  for (const TEstadoSala estado : {CES_SIMULANDO, CES_OPTIMIZANDO}) {
     SCOPED_TRACE(estadoSalaToString(estado));
     TSalaPrueba sala{TDAofNReal{24.0}};
     auto& n =
@@ -325,7 +325,7 @@ TEST(Disponibilidad, AlOptimizarElSorteoEsIndependiente) {
 TEST(Disponibilidad, ForzamientoActivoSoloAlSimular) {
   struct Caso {
     std::string nombre;
-    int32_t estado;
+    TEstadoSala estado;
     bool activo;
     TFecha fecha;
     bool esperado;

@@ -109,7 +109,7 @@ TEST(Optimizacion, JugueteResueltoAMano) {
     // total is row 1 at 2E, plus the payments the function left out.
     const NReal fila1Lleno = fila(j, 1, 2);
     j.g().adminEstados->GuardarEnArchivo(j.sala->nombreArchivoCF("__principal__"));
-    ASSERT_TRUE(j.sala->cargarCF(true));
+    ASSERT_NO_THROW(j.sala->cargarCF(true));
     g.fechaIniSim = g.fechaIniOpt;
     g.fechaFinSim = g.fechaFinOpt;
     g.fechaGuardaSim = g.fechaIniSim;
@@ -300,15 +300,12 @@ TEST(Optimizacion, EstabilizacionDelFrameInicial) {
       j.sala->usarArchivoParaInicializarFrameInicial = 1;
       j.sala->archivoCF_ParaEnganches->setArchivo(dir / "cf_largo.bin");
     }
-    testing::internal::CaptureStdout();
+    std::vector<std::string> consola;
+    j.g().setSumidero({.consola = [&](const std::string& l) { consola.push_back(l); }});
     Optimizar(*j.sala, false);
-    const std::string salida = testing::internal::GetCapturedStdout();
-    std::vector<std::string> lineas;
-    std::istringstream in(salida);
-    for (std::string l; std::getline(in, l);)
-      if (l != "Estabilizando frame inicial.") lineas.push_back(l);
-    EXPECT_EQ(lineas, caso.lineas);
-    EXPECT_NE(salida.find("Estabilizando frame inicial.\n"), std::string::npos);
+    ASSERT_FALSE(consola.empty());
+    EXPECT_EQ(consola[0], "Estabilizando frame inicial.");
+    EXPECT_EQ(std::vector<std::string>(consola.begin() + 1, consola.end()), caso.lineas);
     const NReal cE = kC * kE;
     const NReal frame[3] = {2 * cE, cE, 0.0};
     for (int32_t e = 0; e < 3; ++e) {

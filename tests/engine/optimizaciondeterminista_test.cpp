@@ -80,15 +80,15 @@ TEST(OptimizacionDeterminista, EncuentraElMinimoYLoDejaEnElControlador) {
   TSalaCuadratica s = salaCuadratica(dir / "res");
   TGlobs& g = s.j.g();
   g.procSimFin = [&](const TGlobs&) { ++s.simulaciones; };
-  testing::internal::CaptureStdout();
+  std::string consola;
+  g.setSumidero({.consola = [&](const std::string& l) { consola += l + "\n"; }});
   OptimizarDeterminista(*s.j.sala);
-  const std::string consola = testing::internal::GetCapturedStdout();
   const NReal x = parametro(*s.j.sala);
   EXPECT_LT(std::fabs(x - 3.0), 0.2) << x;
   // The controller holds the best trial: the next simulation costs what
   // the search found, the thermal plant's 240 USD beside (x - 3)^2.
   EXPECT_NEAR(s.j.sala->Simular(0, false, 0, 0), 240e-6 + (x - 3.0) * (x - 3.0), 1e-9);
-  EXPECT_NE(consola.find("\nc: "), std::string::npos);
+  EXPECT_NE(("\n" + consola).find("\nc: "), std::string::npos) << consola;  // a line of its own
   EXPECT_NE(consola.find(" cnt_fracasos_seguidos: "), std::string::npos);
   EXPECT_NE(consola.find("| "), std::string::npos);
   // Three cycles of at least 14 halvings of six failures each.
@@ -106,9 +106,7 @@ TEST(OptimizacionDeterminista, UnaDetencionTerminaLaBusquedaDeInmediato) {
   g.procSimInicio = [&](const TGlobs& gg) {
     if (++s.simulaciones == 10) const_cast<TGlobs&>(gg).abortar = true;
   };
-  testing::internal::CaptureStdout();
   OptimizarDeterminista(*s.j.sala);
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(s.simulaciones, 10);
   ASSERT_EQ(s.actor->vistos.size(), 9u);
   NReal mejor = s.actor->vistos[0];

@@ -12,6 +12,7 @@
 
 #include "actors/nodos.h"
 #include "engine/salasdejuego.h"
+#include "numerics/errores.h"
 #include "numerics/madresuniformes.h"
 #include "numerics/mipsimplex.h"
 #include "statespace/estados.h"
@@ -456,7 +457,16 @@ TEST_F(InfactibleTest, TheStepFailsAfterDumpingIntoTheResultsFolder) {
   const fs::path actual = fs::current_path();
   const Strings antes = archivos(actual);
   auto s = salaInfactible();
-  EXPECT_EQ(errorDe([&] { s->PasadasDelPaso(); }), mensaje);
+  // A caller tells it by its kind, and reads the code, step and chronicle.
+  try {
+    s->PasadasDelPaso();
+    ADD_FAILURE() << "the step was solved";
+  } catch (const EPasoInfactible& e) {
+    EXPECT_EQ(e.what(), mensaje);
+    EXPECT_EQ(e.codigo(), -1);
+    EXPECT_EQ(e.kPaso(), 10);
+    EXPECT_EQ(e.kCronica(), 2);
+  }
 
   const Strings hechos = archivos(tmp.ruta);
   ASSERT_EQ(hechos.size(), 2u) << ::testing::PrintToString(hechos);
@@ -496,9 +506,11 @@ TEST_F(InfactibleTest, AFailingDumpKeepsTheStepsMessage) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     auto s = salaInfactible(c.estropear);
-    testing::internal::CaptureStderr();
+    Strings avisos;
+    s->globs_->setSumidero({.advertencia = [&](const std::string& m) { avisos.push_back(m); }});
     EXPECT_EQ(errorDe([&] { s->PasadasDelPaso(); }), mensaje);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("no se pudo volcar"), std::string::npos);
+    ASSERT_FALSE(avisos.empty());
+    EXPECT_TRUE(avisos[0].starts_with("TSalaDeJuego.ResolverPaso: no se pudo volcar ")) << avisos[0];
   }
 }
 
@@ -539,7 +551,10 @@ TEST_F(PasoTest, TheDebugDumpOfStep335IsOffUnlessAskedFor) {
   // A dump that cannot be written does not fail the solved step.
   pruebas::escribirArchivo(tmp / "archivo", "x");
   s->dirResultadosCorrida = tmp / "archivo/r/";
-  testing::internal::CaptureStderr();
+  Strings avisos;
+  g.setSumidero({.advertencia = [&](const std::string& m) { avisos.push_back(m); }});
   EXPECT_NEAR(s->ResolverPaso(), 282000.0, 1e-6);
-  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_TRUE(avisos[0].starts_with("TSalaDeJuego.ResolverPaso: no se pudo volcar el problema de depuración: "))
+      << avisos[0];
 }

@@ -57,8 +57,11 @@ TEST(PotenciasFirmes, FilasPorPasoYMediasMensuales) {
     SCOPED_TRACE(conTermicas ? "dos térmicas" : "sin térmicas");
     CarpetaTemporal tmp;
     auto s = salaSemanal(tmp.ruta.string(), conTermicas);
+    // Printing after an optimisation walks as a simulation does and leaves
+    // the run state as it was.
+    s->globs_->estado = CES_OPTIMIZACION_TERMINADA;
     s->ImprimirPotenciasFirmes();
-    EXPECT_EQ(s->globs_->estado, CES_SIMULACION_TERMINADA);
+    EXPECT_EQ(s->globs_->estado, CES_OPTIMIZACION_TERMINADA);
 
     const std::vector<std::string> paso = lineas(leerArchivo(tmp / "potencias_Termicas_Firmes_porpaso_Base.xlt"));
     const std::vector<std::string> mes = lineas(leerArchivo(tmp / "potencias_Termicas_Firmes_mensuales_Base.xlt"));
@@ -110,7 +113,9 @@ TEST(PotenciasFirmes, UnaFallaDejaLaLineaDeCierre) {
   auto s = salaSemanal(tmp.ruta.string(), true);
   s->listaDeActores.Add(
       &agregarA(*s->gens, std::make_unique<TTermicaQueFalla>("TF", static_cast<TNodo*>(s->nods->getItem(0)), 1.0)));
+  s->globs_->estado = CES_SIN_PREPARAR;
   EXPECT_THROW(s->ImprimirPotenciasFirmes(), std::runtime_error);
+  EXPECT_EQ(s->globs_->estado, CES_SIN_PREPARAR);
   const std::vector<std::string> paso = lineas(leerArchivo(tmp / "potencias_Termicas_Firmes_porpaso_Base.xlt"));
   ASSERT_FALSE(paso.empty());
   EXPECT_TRUE(paso.back().starts_with("Fin simulación: \t")) << paso.back();
@@ -122,7 +127,9 @@ TEST(PotenciasFirmes, TablaDeUnidadesDisponibles) {
   CarpetaTemporal tmp;
   auto s = salaSemanal(tmp.ruta.string(), true);
   s->archiSala = "/x/escenario.ese";
+  s->globs_->estado = CES_OPTIMIZACION_ABORTADA;
   s->ImprimirUnidadesDisponibles();
+  EXPECT_EQ(s->globs_->estado, CES_OPTIMIZACION_ABORTADA);
   const std::vector<std::string> l = lineas(leerArchivo(tmp / "escenario_U_Base.xlt"));
   ASSERT_EQ(l.size(), 1u + 6u + 1u);
   EXPECT_EQ(l[0], " \t \tTA_0\tTA_1\tTB_0\tTB_1\t\t");

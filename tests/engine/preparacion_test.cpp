@@ -515,13 +515,12 @@ TEST_F(PublicacionTest, OnlyTheVariablesTemplatesUseArePublished) {
   lector->porArchivo = {{tmp / "uno.txt", {{"GLOBS", "kPaso"}, {"D", "P_P2"}, {"Nadie", "x"}, {"D", "noExiste"}}},
                         {tmp / "dos.txt", {{"G", "cdp"}}},
                         {tmp / "inactiva.txt", {{"N", "cmg"}}}};
-  testing::internal::CaptureStdout();
+  Strings avisos;
+  s->globs_->setSumidero({.advertencia = [&](const std::string& m) { avisos.push_back(m); }});
   s->PrepararSimulacion();
-  const std::string consola = testing::internal::GetCapturedStdout();
-  EXPECT_NE(consola.find("ERROR en plantilla Vorpex3: " + (tmp / "uno.txt") +
-                         ", el índice : noExiste no corresponde a ninguna variable publicada."),
-            std::string::npos)
-      << consola;
+  // A template's unknown variable is a warning of the room.
+  EXPECT_EQ(avisos, Strings{"ERROR en plantilla Vorpex3: " + (tmp / "uno.txt") +
+                            ", el índice : noExiste no corresponde a ninguna variable publicada."});
   // An element marks its vector; the globals keep everything; a thing no
   // active template names publishes nothing, nor does the room.
   EXPECT_EQ(publicadas(*d), Strings{"P"});
@@ -534,9 +533,7 @@ TEST_F(PublicacionTest, OnlyTheVariablesTemplatesUseArePublished) {
   // The next run's templates name other variables: what the first run
   // dropped comes back, what it kept goes.
   lector->porArchivo = {{tmp / "uno.txt", {{"D", "cv_Spot_P1"}}}};
-  testing::internal::CaptureStdout();
   s->PrepararSimulacion();
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(publicadas(*d), Strings{"cv_Spot"});
   EXPECT_EQ(publicadas(*g), Strings{});
 }

@@ -11,6 +11,7 @@
 
 #include "model/carpetas.h"
 #include "model/vardefs.h"
+#include "numerics/errores.h"
 #include "statespace/estados.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/soporte/carpetatemporal.h"
@@ -515,16 +516,23 @@ TEST_F(SalaTest, CargarCF) {
   fs::create_directories(tmp.ruta / "resultados");
   escribirSala(*salaEnCapas(), tmp / "s.ese");
   auto s = TSalaDeJuego::cargarSala(0, tmp / "s.ese", "Base", &sumidero);
-  Strings alertas;
-  s->globs->setProcAlerta([&](const std::string& m) { alertas.push_back(m); });
   const std::string archivo = tmp / "resultados/CF_Base.bin";
   ASSERT_EQ(s->nombreArchivoCF("__principal__"), archivo);
+  // The failure's message ("" none), a reading failure that names the file.
+  auto fallaAlCargar = [&](bool liberarAnterior) {
+    try {
+      s->cargarCF(liberarAnterior);
+    } catch (const EErrorDeLectura& e) {
+      EXPECT_FALSE(e.archivo().empty()) << e.what();
+      EXPECT_NE(std::string(e.what()).find(e.archivo()), std::string::npos) << e.what();
+      return std::string(e.what());
+    }
+    return std::string();
+  };
 
   // Missing.
-  EXPECT_FALSE(s->cargarCF(true));
+  EXPECT_EQ(fallaAlCargar(true), "TSalaDeJuego.cargarCF: Error, no pude abrir el archivo: " + archivo);
   EXPECT_EQ(s->globs->adminEstados, nullptr);
-  ASSERT_EQ(alertas.size(), 1u);
-  EXPECT_EQ(alertas[0], "TSalaDeJuego.cargarCF: Error, no pude abrir el archivo: " + archivo);
 
   // Good.
   auto cf = std::make_unique<TAdminEstados>(1, 0, 3);
@@ -532,18 +540,17 @@ TEST_F(SalaTest, CargarCF) {
   cf->ClearElEspacioTiempo(TFecha::CreateDesdeAnioMesDia(2021, 1, 1), TFecha::CreateDesdeAnioMesDia(2021, 1, 4),
                            nullptr, false, 24);
   cf->GuardarEnArchivo(archivo);
-  EXPECT_TRUE(s->cargarCF(true));
+  EXPECT_EQ(fallaAlCargar(true), "");
   ASSERT_NE(s->globs->adminEstados, nullptr);
   EXPECT_EQ(s->globs->adminEstados->nPuntosT, 5);
   EXPECT_FALSE(s->globs->cfCompartida);
 
   // Corrupt: no function is kept.
   escribirArchivo(archivo, "no es una funcion de costo futuro");
-  alertas.clear();
-  EXPECT_FALSE(s->cargarCF(false));
+  const std::string corrupta = fallaAlCargar(false);
   EXPECT_EQ(s->globs->adminEstados, nullptr);
-  ASSERT_EQ(alertas.size(), 1u);
-  EXPECT_NE(alertas[0].find(archivo), std::string::npos) << alertas[0];
+  EXPECT_TRUE(corrupta.starts_with("TSalaDeJuego.cargarCF: ")) << corrupta;
+  EXPECT_NE(corrupta.find(archivo), std::string::npos) << corrupta;
 
   // The scenario's own file, beside the scenario: missing leaves the
   // function as it was.
@@ -551,12 +558,10 @@ TEST_F(SalaTest, CargarCF) {
   s->archiCF_Escenario = "falta.bin";
   s->globs->adminEstados = std::shared_ptr<TAdminEstados>(cf->Clonar());
   auto anterior = s->globs->adminEstados;
-  alertas.clear();
-  EXPECT_FALSE(s->cargarCF(false));
+  EXPECT_EQ(fallaAlCargar(false), "TSalaDeJuego.cargarCF: no se encuentra el archivo " + (tmp / "falta.bin"));
   EXPECT_EQ(s->globs->adminEstados, anterior);
-  EXPECT_EQ(alertas, Strings{"TSalaDeJuego.cargarCF: no se encuentra el archivo " + (tmp / "falta.bin")});
   s->archiCF_Escenario = "propia.bin";
-  EXPECT_TRUE(s->cargarCF(true));
+  EXPECT_EQ(fallaAlCargar(true), "");
   EXPECT_NE(s->globs->adminEstados, anterior);
 }
 
@@ -636,10 +641,12 @@ TEST_F(SalaTest, BadInput) {
        [&] {
          auto s = cargar(salaDeVersion(170, {{"Escenarios", escenarios(170, {"../x"})}}), "__principal__");
          EXPECT_EQ(s->escenario->nombre, "../x");
-         std::string alerta;
-         s->globs->setProcAlerta([&](const std::string& m) { alerta = m; });
-         EXPECT_FALSE(s->cargarCF(true));
-         return alerta;
+         try {
+           s->cargarCF(true);
+         } catch (const EDatosErroneos& e) {
+           return std::string(e.what());
+         }
+         return std::string();
        },
        "TSalaDeJuego.nombreArchivoCF: el nombre \"../x\" no puede formar parte de un nombre de archivo", ""},
   };

@@ -258,9 +258,6 @@ TEST(Flucar, UnaSolucionFallidaSeInformaSinEsperarLaEntrada) {
   // 4X²P² > 1: no voltage carries the load.
   RedLeida red(dosBarras(0.5, 150));
   TFlucar& f = *red.caso;
-  // On a terminal the case would wait for ENTER, as asked; elsewhere it must
-  // not.
-  f.esperarEnterSiFalla = !isatty(STDIN_FILENO);
   f.prepararSistema();
   red.consola.str({});
   ASSERT_FALSE(f.resolver(1e-12));
@@ -268,9 +265,22 @@ TEST(Flucar, UnaSolucionFallidaSeInformaSinEsperarLaEntrada) {
   EXPECT_FALSE(r.convergio);
   EXPECT_FALSE(r.textoError.empty());
   const std::string salida = red.consola.str();
-  EXPECT_THAT(salida,
-              HasSubstr("\nNo CONVERGIO " + r.textoError + "\nNro de iteraciones  " + std::to_string(r.nIter) + "\n"));
+  const std::string informe = "\nNo CONVERGIO " + r.textoError + "\n";
+  const std::string iteraciones = "Nro de iteraciones  " + std::to_string(r.nIter) + "\n";
+  EXPECT_THAT(salida, HasSubstr(informe + iteraciones));
   EXPECT_THAT(salida, ::testing::Not(HasSubstr("PRESINE ENTER")));
+
+  // An owner that can ask a person is asked between the two lines; the
+  // prompt is its own to show.
+  std::vector<std::string> pausas;
+  f.pausa = [&](const std::string& t) {
+    pausas.push_back(t);
+    red.consola << "|pausa|";
+  };
+  red.consola.str({});
+  ASSERT_FALSE(f.resolver(1e-12));
+  EXPECT_EQ(pausas, std::vector<std::string>{".... PRESINE ENTER PARA CONTINUAR...."});
+  EXPECT_THAT(red.consola.str(), HasSubstr(informe + "|pausa|" + iteraciones));
   // The last iterate is in the buses, and its mismatch is reported.
   const TProblemaCPX& p = *f.sala->problema;
   const TRaw_Bus& b2 = *f.barraPorNumero(2);

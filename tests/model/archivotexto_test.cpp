@@ -1,9 +1,8 @@
 #include "model/archivotexto.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -21,40 +20,34 @@ class ArchivoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     registrarClasesDePrueba();
-    // Whatever runs the tests, nothing here may wait for ENTER.
-    int nulo = open("/dev/null", O_RDONLY);
-    stdinGuardado_ = dup(STDIN_FILENO);
-    dup2(nulo, STDIN_FILENO);
-    close(nulo);
     procAdvertencia = [this](const std::string& s) { advertencias.push_back(s); };
     procCampoNoEsperado = [this](const std::string& s) { noEsperados.push_back(s); };
+    procCampoFaltante = [this](const std::string& s) { faltantes += s + "\n"; };
+    procPausa = [this](const std::string& s) { pausas.push_back(s); };
   }
   void TearDown() override {
-    procAdvertencia = nullptr;
-    procCampoNoEsperado = nullptr;
-    dup2(stdinGuardado_, STDIN_FILENO);
-    close(stdinGuardado_);
+    fijarSumideroDelProceso({});
     finalizarClasesDePrueba();
   }
 
   // Reads "sala" from texto; the exception text, if any, goes to error and
-  // the console output to consola.
+  // the reports of missing fields, one a line, to faltantes.
   std::unique_ptr<TCosa> leer(const std::string& texto, TCatalogo* cat = nullptr) {
     error.clear();
-    testing::internal::CaptureStdout();
+    faltantes.clear();
+    pausas.clear();
     std::unique_ptr<TCosa> r;
     try {
       r = leerSala(texto, cat);
     } catch (const std::exception& e) {
       error = e.what();
     }
-    consola = testing::internal::GetCapturedStdout();
     return r;
   }
+  size_t nFaltantes() const { return static_cast<size_t>(std::count(faltantes.begin(), faltantes.end(), '\n')); }
 
-  std::vector<std::string> advertencias, noEsperados;
-  std::string error, consola;
-  int stdinGuardado_ = -1;
+  std::vector<std::string> advertencias, noEsperados, pausas;
+  std::string error, faltantes;
 };
 
 TEST_F(ArchivoTest, VersionLine) {
@@ -178,7 +171,7 @@ TEST_F(ArchivoTest, Version45) {
   EXPECT_EQ(t->eventos, (TMatOfString{{"E_Sim_FinPaso", "2"}}));
   ASSERT_NE(t->archivo, nullptr);  // an empty file reference reads as an empty name
   EXPECT_EQ(t->archivo->getArchivo(), "");
-  EXPECT_TRUE(consola.empty()) << consola;
+  EXPECT_TRUE(faltantes.empty()) << faltantes;
   compararConEsperado(sala.get(), "sala_v45_esperado.txt");
 }
 
@@ -198,7 +191,7 @@ TEST_F(ArchivoTest, Version146) {
   EXPECT_EQ(t->hijo->x, -1);
   EXPECT_EQ(t->fecha->dt, TFecha::CreateDesdeAnioMesDia(2020, 1, 15).dt);
   EXPECT_TRUE(t->eventos.empty());
-  EXPECT_TRUE(consola.empty()) << consola;
+  EXPECT_TRUE(faltantes.empty()) << faltantes;
   compararConEsperado(sala.get(), "sala_v146_esperado.txt");
 }
 
@@ -342,7 +335,7 @@ TEST_F(ArchivoTest, MalformedInputs) {
     std::string texto;
     std::string error;        // start of the loader's exception ("" none)
     std::string advertencia;  // part of some warning ("" none expected)
-    std::string consola;      // part of the console output ("" any)
+    std::string faltante;     // part of a missing-field report ("" any)
   };
   const std::string nilRaiz = "kLinea:(";
   const std::string nil = "TListaDeObjetosPorLeer.FinalObjeto: xCosa=nil";
@@ -410,10 +403,11 @@ TEST_F(ArchivoTest, MalformedInputs) {
       for (const auto& a : advertencias) hay = hay || a.find(c.advertencia) != std::string::npos;
       EXPECT_TRUE(hay) << c.nombre << ": " << ::testing::PrintToString(advertencias);
     }
-    if (!c.consola.empty()) {
-      EXPECT_NE(consola.find(c.consola), std::string::npos) << c.nombre << ": " << consola;
+    if (!c.faltante.empty()) {
+      EXPECT_NE(faltantes.find(c.faltante), std::string::npos) << c.nombre << ": " << faltantes;
     }
-    EXPECT_EQ(consola.find("presione ENTER"), std::string::npos) << c.nombre;
+    // Each report asks the sink's prompt once; the reader never waits itself.
+    EXPECT_EQ(pausas, std::vector<std::string>(nFaltantes(), "\"... presione ENTER para continuar.")) << c.nombre;
   }
 }
 
@@ -446,10 +440,10 @@ TEST_F(ArchivoTest, MissingFieldIsReportedAndKeepsItsValue) {
   EXPECT_EQ(t->entero, 1);
   EXPECT_EQ(t->real, 0);  // valid in the file's version: not defaulted
   EXPECT_EQ(t->texto, "");
-  EXPECT_NE(consola.find("No se encontró una definición para el campo: real tipo: String leyendo el final del objeto "
-                         "en la linea 10\n"),
+  EXPECT_NE(faltantes.find("No se encontró una definición para el campo: real tipo: String leyendo el final del "
+                           "objeto en la linea 10\n"),
             std::string::npos)
-      << consola;
+      << faltantes;
   auto r2 = leer(todoHasta("entero") + "<-TPruebaTodo>;\n");
   ASSERT_NE(r2, nullptr) << error;
   EXPECT_EQ(static_cast<TPruebaTodo*>(r2.get())->entero, 555);  // as BeforeRead left it
@@ -473,10 +467,10 @@ TEST_F(ArchivoTest, RealTextsThatAreNotFiniteAreReportedWithFileLineAndKey) {
 
   auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=170\nr= 0/0;\ns= 2;\n", "f.txt");
   NReal x = 7, y = 0;
-  testing::internal::CaptureStdout();
+  faltantes.clear();
   EXPECT_FALSE(a->ReadFloat("r", x));
   a.reset();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = faltantes;
   EXPECT_EQ(x, 7);
   EXPECT_EQ(y, 0);
   EXPECT_NE(out.find("No se encontró una definición para el campo: r tipo: NReal leyendo el final del objeto en la "
@@ -536,10 +530,9 @@ TEST_F(ArchivoTest, WarningsGoToTheSinkTheCallerGives) {
   a->setSumidero(
       {[&](const std::string& m) { propias.push_back(m); }, [&](const std::string& m) { noPedidas.push_back(m); }});
   std::unique_ptr<TCosa> sala;
-  testing::internal::CaptureStdout();
   EXPECT_THROW(a->ReadCosa("sala", sala), std::runtime_error);  // its item failed
   a.reset();
-  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(faltantes.empty()) << faltantes;  // that sink drops them
   EXPECT_TRUE(advertencias.empty()) << ::testing::PrintToString(advertencias);
   EXPECT_TRUE(noEsperados.empty()) << ::testing::PrintToString(noEsperados);
   ASSERT_EQ(propias.size(), 2u);  // the item, then the list it failed
@@ -633,12 +626,11 @@ TEST_F(ArchivoTest, KindNamesInTheMissingFieldReport) {
   };
   for (const auto& c : casos) {
     auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=170\n", "f.txt");
-    testing::internal::CaptureStdout();
+    faltantes.clear();
     EXPECT_FALSE(c.pedir(*a));
     a.reset();
-    EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
-        std::string("No se encontró una definición para el campo: c tipo: ") + c.tipo + " en el final del archivo.\n");
+    EXPECT_EQ(faltantes, std::string("No se encontró una definición para el campo: c tipo: ") + c.tipo +
+                             " en el final del archivo.\n");
   }
 }
 
@@ -657,10 +649,9 @@ TEST_F(ArchivoTest, ReadingGoesOnAfterAFailedRoot) {
   ASSERT_NE(otra, nullptr);
   EXPECT_EQ(otra->k, 3);
   EXPECT_EQ(a->nLinea, 8);
-  testing::internal::CaptureStdout();
+  faltantes.clear();
   a.reset();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "No se encontró una definición para el campo: sala tipo: Cosa en el final del archivo.\n");
+  EXPECT_EQ(faltantes, "No se encontró una definición para el campo: sala tipo: Cosa en el final del archivo.\n");
 }
 
 // The recovery after a bad value consumes the next line that is not blank
@@ -668,12 +659,12 @@ TEST_F(ArchivoTest, ReadingGoesOnAfterAFailedRoot) {
 TEST_F(ArchivoTest, BadValueIsReportedMissingAndTheNextLineIsConsumed) {
   auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=170\nn= x;\n\nm= 4;\no= 5;\n", "f.txt");
   int32_t n = 7, m = 0, o = 0;
-  testing::internal::CaptureStdout();
+  faltantes.clear();
   EXPECT_FALSE(a->ReadInteger("n", n));
   EXPECT_TRUE(a->ReadInteger("o", o));
   EXPECT_FALSE(a->ReadInteger("m", m));
   a.reset();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = faltantes;
   EXPECT_EQ(n, 7);
   EXPECT_EQ(m, 0);
   EXPECT_EQ(o, 5);

@@ -9,8 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <utility>
 
+#include "model/mensajes.h"
 #include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
@@ -32,10 +35,29 @@ std::string registros(const TDAofString& args) {
   return r;
 }
 
+// The launcher's console lines arrive through the process-wide sink, one
+// a line; launches from several threads may write at once.
 class LanzadorTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    procConsola = [this](const std::string& l) {
+      std::lock_guard<std::mutex> g(m_);
+      consola_ += l + "\n";
+    };
+  }
+  void TearDown() override { procConsola = nullptr; }
+  // What arrived since the last call.
+  std::string consola() {
+    std::lock_guard<std::mutex> g(m_);
+    return std::exchange(consola_, {});
+  }
+
   pruebas::CarpetaTemporal temporal;
   const fs::path& dir = temporal.ruta;
+
+ private:
+  std::mutex m_;
+  std::string consola_;
 };
 
 const TDAofString raros = {"uno dos", "$HOME", "`id`", "$(id)",         "a;b|c&d>e<f",
@@ -47,9 +69,8 @@ TEST_F(LanzadorTest, LosArgumentosLleganSinCambios) {
   const std::string salida = (dir / "args.txt").string();
   TDAofString p = {"archivo", salida};
   p.insert(p.end(), raros.begin(), raros.end());
-  testing::internal::CaptureStdout();
   bool ok = EjecutarYEsperar(eco, p);
-  std::string consola = testing::internal::GetCapturedStdout();
+  std::string consola = this->consola();
   ASSERT_TRUE(ok);
   TDAofString esperado = {eco};
   esperado.insert(esperado.end(), raros.begin(), raros.end());
@@ -63,9 +84,8 @@ TEST_F(LanzadorTest, LosArgumentosLleganSinCambios) {
 }
 
 TEST_F(LanzadorTest, SinArgumentosSoloLaLineaDelPrograma) {
-  testing::internal::CaptureStdout();
   bool ok = EjecutarYEsperar(eco, {});
-  std::string consola = testing::internal::GetCapturedStdout();
+  std::string consola = this->consola();
   EXPECT_TRUE(ok);
   EXPECT_EQ(consola, "DoProcesoHijo, Apl: " + eco + "\n");
 }
@@ -83,9 +103,8 @@ TEST_F(LanzadorTest, UnProgramaQueNoArrancaEsUnFalloConSuMotivo) {
   };
   for (const Caso& c : casos) {
     std::string motivo;
-    testing::internal::CaptureStdout();
     bool ok = EjecutarYEsperar(c.programa, {"x"}, &motivo);
-    std::string consola = testing::internal::GetCapturedStdout();
+    std::string consola = this->consola();
     EXPECT_FALSE(ok) << c.programa;
     EXPECT_EQ(motivo, "uEmuladorWinIPC.DoProcesoHijo: " + c.motivo) << c.programa;
     EXPECT_NE(consola.find(motivo), std::string::npos) << consola;

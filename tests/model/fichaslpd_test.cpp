@@ -136,7 +136,7 @@ TEST(FichasLPD, HorizonteDeLaCorridaPorEstado) {
   TFichasLPD l(0, "lpd", &dueno, "TFichaPrueba");
   l.Add(std::make_unique<TFichaPrueba>(0, F(2000, 1, 1), periodica(8760, TP_ANIO, 1, 0)));
   const struct {
-    int32_t estado;
+    TEstadoSala estado;
     const char *primera, *ultima;
   } casos[] = {{CES_SIN_PREPARAR, "2021-01-01", "2025-01-01"},
                {CES_OPTIMIZANDO, "2021-01-01", "2025-01-01"},
@@ -146,8 +146,8 @@ TEST(FichasLPD, HorizonteDeLaCorridaPorEstado) {
     l.expandirFichas(nullptr, &g);
     const auto v = copias(l);
     ASSERT_FALSE(v.empty());
-    EXPECT_EQ(v.front(), c.primera) << c.estado;
-    EXPECT_EQ(v.back(), c.ultima) << c.estado;
+    EXPECT_EQ(v.front(), c.primera) << estadoSalaToString(c.estado);
+    EXPECT_EQ(v.back(), c.ultima) << estadoSalaToString(c.estado);
   }
 }
 

@@ -518,9 +518,10 @@ TEST(Globs, EstadosValidacionEInfo) {
   const char* nombres[] = {"CES_SIN_PREPARAR",          "CES_OPTIMIZANDO", "CES_OPTIMIZACION_TERMINADA",
                            "CES_OPTIMIZACION_ABORTADA", "CES_SIMULANDO",   "CES_SIMULACION_TERMINADA",
                            "CES_SIMULACION_ABORTADA"};
-  for (int32_t e = 0; e < 7; ++e) EXPECT_EQ(estadoSalaToString(e), nombres[e]);
+  // The codes stay those of the files and windows that show them.
+  for (int32_t e = 0; e < 7; ++e) EXPECT_EQ(estadoSalaToString(static_cast<TEstadoSala>(e)), nombres[e]);
   try {
-    estadoSalaToString(7);
+    estadoSalaToString(static_cast<TEstadoSala>(7));
     FAIL();
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "uglobs.estadoSalaToString, estado desconocido");

@@ -217,10 +217,13 @@ TEST(ParticipeDeMercado, DepurarVariablesPublicadas) {
   TActorPrueba a(0, "central");
   a.PublicarVariables();
   a.varDefsPublicadas->getItem(1)->usada = true;
-  testing::internal::CaptureStdout();
+  // Not prepared, it has no room: its lines go to the process-wide sink.
+  std::vector<std::string> consola;
+  procConsola = [&](const std::string& l) { consola.push_back(l); };
   a.DepurarVariablesPublicadas();
-  const std::string consola = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(consola, "central: P DELETE \ncentral: PPoste PUBLICADA \ncentral: n DELETE \n");
+  procConsola = nullptr;
+  EXPECT_EQ(consola,
+            (std::vector<std::string>{"central: P DELETE ", "central: PPoste PUBLICADA ", "central: n DELETE "}));
   ASSERT_EQ(a.varDefsPublicadas->Count(), 1);
   EXPECT_EQ(a.varDefsPublicadas->getItem(0)->nombre, "PPoste");
   EXPECT_NE(BuscarVarDef(a, "P"), nullptr);  // still defined

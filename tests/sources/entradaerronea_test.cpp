@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "sources/datoshistoricos.h"
 #include "tests/soporte/carpetatemporal.h"
@@ -61,14 +62,25 @@ struct Caso {
   std::string esperado;  // the whole message
 };
 
+// An unknown terminal is a warning and then a prompt, handed to the source's
+// room (to the process-wide sink while it has none); the source itself never
+// waits.
 TEST(EntradaErronea, BorneDesconocidoNoEspera) {
+  std::vector<std::string> delProceso, deLaSala;
+  auto anotar = [](std::vector<std::string>& v) { return [&v](const std::string& m) { v.push_back(m); }; };
+  procAdvertencia = anotar(delProceso);
+  procPausa = anotar(delProceso);
   Banco b;
-  testing::internal::CaptureStdout();
   EXPECT_EQ(b.e.idBorne("nada"), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            " OJO ... borne sin resolver .... \n"
-            "TFuenteAleatoria.idBorne, NombreBorne: nada, res: -1 , FUENTE: e\n"
-            "PRESIONE ENTER PARA CONTINUAR.\n");
+  b.g->setSumidero({.advertencia = anotar(deLaSala), .pausa = anotar(deLaSala)});
+  b.e.PrepararMemoria(nullptr, b.g.get());
+  EXPECT_EQ(b.e.idBorne("nada"), -1);
+  fijarSumideroDelProceso({});
+  const std::vector<std::string> esperado{
+      " OJO ... borne sin resolver .... \nTFuenteAleatoria.idBorne, NombreBorne: nada, res: -1 , FUENTE: e",
+      "PRESIONE ENTER PARA CONTINUAR."};
+  EXPECT_EQ(delProceso, esperado);
+  EXPECT_EQ(deLaSala, esperado);
 }
 
 TEST(EntradaErronea, FuentesYRegistros) {
