@@ -112,6 +112,7 @@ TSumideroAdvertencias sumideroDelDriver(std::ostream& err, bool terminal, int64_
   TSumideroAdvertencias r;
   r.advertencia = advertencia;
   r.campoNoEsperado = advertencia;
+  r.campoFaltante = advertencia;
   if (!terminal) r.consola = mostrar;
   return r;
 }

@@ -55,8 +55,8 @@ void registrarClasesParaCorrer();
 TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso,
                                    const TSumideroAdvertencias* mensajes = nullptr);
 
-// The driver's sink: warnings and the fields no request asked for are shown
-// on err and counted in nAdvertencias; console lines are shown off a terminal
+// The driver's sink: warnings, and the reader's reports of fields missing or
+// not asked for, are shown on err and counted in nAdvertencias; console lines are shown off a terminal
 // only. On a terminal a message first clears the progress line it breaks
 // into. It asks nothing.
 TSumideroAdvertencias sumideroDelDriver(std::ostream& err, bool terminal, int64_t& nAdvertencias);

@@ -323,10 +323,11 @@ std::unique_ptr<TSalaDeJuego> TSalaDeJuego::cargarSala(int32_t idHilo, const std
     } catch (const std::exception& e) {
       // The first block that failed is the cause: the blocks around it only
       // failed in turn.
-      const auto* l = dynamic_cast<const EErrorDeLectura*>(&e);
+      const EErrorDeLectura* causa = a->primeraFalla();
+      if (!causa) causa = dynamic_cast<const EErrorDeLectura*>(&e);
       throw EErrorDeLectura("TSalaDeJuego.cargarSala: no se pudo leer la sala del archivo " + archivo + ": " +
-                                (a->primeraFalla().empty() ? std::string(e.what()) : a->primeraFalla()),
-                            archivo, l ? l->linea() : 0, l ? l->clave() : std::string());
+                                (a->primeraFalla() ? a->primeraFalla()->what() : e.what()),
+                            archivo, causa ? causa->linea() : 0, causa ? causa->clave() : std::string());
     }
     if (!sala)
       throw EErrorDeLectura("TSalaDeJuego.cargarSala: el archivo " + archivo +

@@ -607,7 +607,11 @@ void TArchiTexto::resolverCamposPendientes() {
             pila.descartarReferencias(marca);
             const std::string falla = std::string(e.what()) + ". Leyendo el actor en la linea " + IntToStr(nLinea) +
                                       " del archivo " + archivo_;
-            if (primeraFalla_.empty()) primeraFalla_ = falla;
+            if (!primeraFalla_) {
+              const auto* l = dynamic_cast<const EErrorDeLectura*>(&e);
+              primeraFalla_.emplace(falla, archivo_, l && l->linea() > 0 ? l->linea() : nLinea,
+                                    l ? l->clave() : std::string());
+            }
             advertir(falla);
             const std::string cierre = "<-" + clase + ">;";
             while (!finDeArchivo())

@@ -28,6 +28,7 @@
 #include "model/auxiliares.h"
 #include "model/cosa.h"
 #include "model/mensajes.h"
+#include "numerics/errores.h"
 
 namespace zelbar {
 
@@ -148,10 +149,12 @@ class TArchiTexto {
   void avisarCampoNoEsperado(const std::string& msg) const;
   void avisarCampoFaltante(const std::string& msg) const;
   void pausar(const std::string& texto) const;
-  // The warning about the first nested object that failed to read ("" when
-  // none did): the cause behind the "FinalObjeto: xCosa=nil" failures of the
-  // objects that enclosed it.
-  const std::string& primeraFalla() const { return primeraFalla_; }
+  // The first nested object that failed to read (null when none did): the
+  // cause behind the "FinalObjeto: xCosa=nil" failures of the objects that
+  // enclosed it. Its message is the warning given for it; its line and key
+  // are those of the failure (the line reached, and no key, when the failure
+  // named none).
+  const EErrorDeLectura* primeraFalla() const { return primeraFalla_ ? &*primeraFalla_ : nullptr; }
 
   int32_t idHilo = 0;
   int32_t nLinea = 0;
@@ -175,7 +178,7 @@ class TArchiTexto {
   std::unique_ptr<TEvaluadorConCatalogo> evaluador_;
   std::unique_ptr<TListaDeObjetosPorLeer> pilaDeLectura_;
   std::optional<TSumideroAdvertencias> sumidero_;
-  std::string primeraFalla_;
+  std::optional<EErrorDeLectura> primeraFalla_;
   bool paraLeer_ = false;
   bool formatosTomados_ = false;
   bool enMemoria_ = false;

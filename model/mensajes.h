@@ -14,6 +14,11 @@
 //                    warnings; a program that can ask a person (only on a
 //                    terminal) waits there, any other leaves it unset
 //
+// Sources and actors follow one policy: they reach their room's sink through
+// their globals (TGlobs::advertir, escribirConsola, pausar; sumideroDe(globs)
+// while the globals may be missing); their alerts, the lines of the
+// window's alert list, go to TGlobs::alertar.
+//
 // A sink given to an archive or a room replaces the process-wide default as
 // a whole: a procedure it leaves unset drops its messages. Without one, the
 // process-wide procedures below are used; they are unset (dropping) unless

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -210,6 +211,47 @@ TEST(CorrerEscenario, ElEjemploPorElPrograma) {
   }
   for (const char* f : {"CF_Base.bin", "optres_31x4_Base.xlt", "vorpex_31_Base_d00001a00050h0.xlt", "simcosto_"})
     EXPECT_NE(archivos.find(f), std::string::npos) << f << "\n" << archivos;
+  EXPECT_TRUE(s.err.ends_with("Advertencias: 0\n")) << s.err;  // the example reads cleanly
+}
+
+// A key deleted from the settings: the archive's ordered reading reports it
+// and every key after it missing (they keep their defaults), and each of
+// those lines as one that no request asked for. Every report reaches
+// standard error and is counted on its last line; on a terminal too, where
+// only the console lines give way to the progress line.
+TEST(CorrerEscenario, LosInformesDeLecturaLleganYSeCuentan) {
+  const std::string ejemplo = leer(kEjemplo);
+  const std::string borrada = "    CAR_CVaR= 1;\n";
+  const size_t desde = ejemplo.find(borrada), hasta = ejemplo.find("  <-TGlobs>;", desde);
+  ASSERT_NE(desde, std::string::npos);
+  ASSERT_NE(hasta, std::string::npos);
+  const auto nClaves = std::count(ejemplo.begin() + static_cast<std::ptrdiff_t>(desde),
+                                  ejemplo.begin() + static_cast<std::ptrdiff_t>(hasta), '\n');
+  auto contar = [](const std::string& texto, const std::string& que) {
+    std::ptrdiff_t n = 0;
+    for (size_t p = texto.find(que); p != std::string::npos; p = texto.find(que, p + 1)) ++n;
+    return n;
+  };
+  const std::string faltante = "No se encontró una definición para el campo: ";
+  Carpetas c("ejemplo_faltante");
+  const std::string sala = c.escenario({{borrada, ""}});
+
+  const TSalida s = correrDriver({"sala=" + sala, "ncronicas=2"});
+  ASSERT_FALSE(s.vencido);
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_EQ(contar(s.err, faltante), nClaves) << s.err;
+  EXPECT_NE(s.err.find(faltante + "CAR_CVaR tipo: "), std::string::npos) << s.err;
+  EXPECT_EQ(contar(s.err, "Se leyó el campo: "), nClaves - 1) << s.err;
+  EXPECT_NE(s.err.find("\nsim: 0, "), std::string::npos) << s.err;
+  EXPECT_TRUE(s.err.ends_with("Advertencias: " + std::to_string(2 * nClaves - 1) + "\n")) << s.err;
+
+  std::ostringstream err;
+  int64_t n = 0;
+  const TSumideroAdvertencias terminal = sumideroDelDriver(err, true, n);
+  correrEscenario({sala, "__principal__", 2}, false, &terminal);
+  EXPECT_EQ(n, 2 * nClaves - 1);
+  EXPECT_EQ(contar(err.str(), "\r\033[K" + faltante), nClaves) << err.str();
+  EXPECT_EQ(err.str().find("sim: "), std::string::npos) << err.str();
 }
 
 // Read and written back, the example is the same text: nothing is lost or

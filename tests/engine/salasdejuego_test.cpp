@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "model/carpetas.h"
 #include "model/vardefs.h"
@@ -563,6 +565,55 @@ TEST_F(SalaTest, CargarCF) {
   s->archiCF_Escenario = "propia.bin";
   EXPECT_EQ(fallaAlCargar(true), "");
   EXPECT_NE(s->globs->adminEstados, anterior);
+}
+
+// The sink given to the loader hears the room's own messages afterwards; a
+// room loaded without one leaves them to the process-wide sink.
+TEST_F(SalaTest, TheLoadersSinkStaysWithTheRoom) {
+  auto s = cargar(salaDeVersion(170));
+  advertencias.clear();
+  s->globs->advertir("de la sala");
+  EXPECT_EQ(advertencias, Strings{"de la sala"});
+  escribirArchivo(tmp / "otra.ese", salaDeVersion(170));
+  EXPECT_EQ(TSalaDeJuego::cargarSala(0, tmp / "otra.ese", "")->globs->sumidero(), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Callers tell failures apart by their kind, never by their text: a file
+// that cannot be read names the file, the line and the key of the cause;
+// contents that make no room, and an operation the room's state refuses,
+// have kinds of their own.
+
+TEST_F(SalaTest, FailuresByKind) {
+  const std::string archivo = tmp / "sala.ese";
+  auto lectura = [&](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const EErrorDeLectura& e) {
+      return std::make_tuple(e.archivo(), e.linea(), e.clave());
+    }
+    ADD_FAILURE() << "no reading failure";
+    return std::make_tuple(std::string(), 0, std::string());
+  };
+  EXPECT_EQ(lectura([&] { TSalaDeJuego::cargarSala(0, tmp / "no.ese", ""); }),
+            std::make_tuple(tmp / "no.ese", 0, std::string()));
+  // A value that does not evaluate fails the room's own block, on the line
+  // of its key.
+  const std::string malo = salaDeVersion(170, {{"MultiplicadorCF_Enganche", "1e999999"}});
+  const auto lineaMala =
+      1 + std::count(malo.begin(), malo.begin() + static_cast<std::ptrdiff_t>(malo.find("MultiplicadorCF_Enganche= ")),
+                     '\n');
+  EXPECT_EQ(lectura([&] { cargar(malo); }),
+            std::make_tuple(archivo, static_cast<int32_t>(lineaMala), std::string("MultiplicadorCF_Enganche")));
+  std::string truncado = salaDeVersion(170);
+  truncado.resize(truncado.find("listaFuentes="));
+  EXPECT_GT(std::get<1>(lectura([&] { cargar(truncado); })), 0);
+
+  EXPECT_THROW(cargar(salaDeVersion(170), "Otro"), EDatosErroneos);
+  auto s = cargar(salaDeVersion(170));
+  ASSERT_NE(s->escenario, nullptr);
+  s->preparada = true;
+  EXPECT_THROW(s->ActivarEscenario(s->escenario->nombre), EEstadoIncorrecto);
 }
 
 // ---------------------------------------------------------------------------
