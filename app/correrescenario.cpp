@@ -102,7 +102,7 @@ void registrarClasesParaCorrer() {
   std::call_once(una, [] { registrarClasesDelPrograma(); });
 }
 
-TSumideroAdvertencias sumideroDelDriver(std::ostream& err, bool terminal, int64_t& nAdvertencias) {
+TSumideroAdvertencias sumideroDelPrograma(std::ostream& err, bool terminal, int64_t& nAdvertencias) {
   // "\r" and clear to the end of the line: the progress line goes.
   auto mostrar = [&err, terminal](const std::string& t) { err << (terminal ? "\r\033[K" : "") << t << std::endl; };
   auto advertencia = [mostrar, &nAdvertencias](const std::string& t) {
@@ -164,7 +164,7 @@ int mainCorrerEscenario(int argc, const char* const* argv) {
   const bool terminal = isatty(STDERR_FILENO) == 1;
   // Every message, the ones of things read or run without a room too.
   int64_t nAdvertencias = 0;
-  const TSumideroAdvertencias mensajes = sumideroDelDriver(std::cerr, terminal, nAdvertencias);
+  const TSumideroAdvertencias mensajes = sumideroDelPrograma(std::cerr, terminal, nAdvertencias);
   struct TCuenta {
     const int64_t& n;
     ~TCuenta() {

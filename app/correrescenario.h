@@ -55,11 +55,11 @@ void registrarClasesParaCorrer();
 TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso,
                                    const TSumideroAdvertencias* mensajes = nullptr);
 
-// The driver's sink: warnings, and the reader's reports of fields missing or
-// not asked for, are shown on err and counted in nAdvertencias; console lines are shown off a terminal
-// only. On a terminal a message first clears the progress line it breaks
-// into. It asks nothing.
-TSumideroAdvertencias sumideroDelDriver(std::ostream& err, bool terminal, int64_t& nAdvertencias);
+// The program's sink: warnings, and the reader's reports of fields missing
+// or not asked for, are shown on err and counted in nAdvertencias; console
+// lines are shown off a terminal only. On a terminal a message first clears
+// the progress line it breaks into. It asks nothing.
+TSumideroAdvertencias sumideroDelPrograma(std::ostream& err, bool terminal, int64_t& nAdvertencias);
 
 // The driver's main.
 int mainCorrerEscenario(int argc, const char* const* argv);

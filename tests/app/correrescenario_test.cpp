@@ -236,7 +236,7 @@ TEST(CorrerEscenario, LosInformesDeLecturaLleganYSeCuentan) {
   Carpetas c("ejemplo_faltante");
   const std::string sala = c.escenario({{borrada, ""}});
 
-  const TSalida s = correrDriver({"sala=" + sala, "ncronicas=2"});
+  const TSalida s = correrPrograma({"sala=" + sala, "ncronicas=2"});
   ASSERT_FALSE(s.vencido);
   ASSERT_EQ(s.estado, 0) << s.err;
   EXPECT_EQ(contar(s.err, faltante), nClaves) << s.err;
@@ -247,7 +247,7 @@ TEST(CorrerEscenario, LosInformesDeLecturaLleganYSeCuentan) {
 
   std::ostringstream err;
   int64_t n = 0;
-  const TSumideroAdvertencias terminal = sumideroDelDriver(err, true, n);
+  const TSumideroAdvertencias terminal = sumideroDelPrograma(err, true, n);
   correrEscenario({sala, "__principal__", 2}, false, &terminal);
   EXPECT_EQ(n, 2 * nClaves - 1);
   EXPECT_EQ(contar(err.str(), "\r\033[K" + faltante), nClaves) << err.str();
