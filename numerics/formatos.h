@@ -22,8 +22,8 @@ enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber };
 std::string FloatToStrF(double x, TFloatFormat fmt, int precision, int digits);
 
 // The ffExponent form (or the non-finite texts) written into buf, which
-// holds at least kLargoMaxExponente chars; returns its length. Allocates
-// nothing, for rows written at every step.
+// holds at least kLargoMaxExponente chars (the writer may use them all);
+// returns its length. Allocates nothing, for rows written at every step.
 inline constexpr size_t kLargoMaxExponente = 32;
 size_t FloatToStrExponenteEn(char* buf, double x, int precision, int digits);
 
