@@ -56,14 +56,18 @@ TEST(ExponenteRapido, CasosCalculadosAMano) {
   for (const Caso& c : casos) EXPECT_EQ(exponente(c.x, c.p, c.d), c.texto) << c.x << " p=" << c.p << " d=" << c.d;
 }
 
-// The fast path against the exact method, case by case. Tens of millions
-// in a plain build; a tenth of that under AddressSanitizer and
-// ThreadSanitizer, which slow both writers down several times over (the
-// full count runs in bench/formatos_bench, BM_IgualAlExacto).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The fast path against the exact method, case by case: 30 million in a
+// plain build, 3 million under AddressSanitizer and one under
+// ThreadSanitizer, which slow the exact method down about 3 and 15 times
+// (the full count also runs in bench/formatos_bench, BM_IgualAlExacto).
+#if defined(__SANITIZE_THREAD__)
+constexpr uint64_t kCasos = 1'000'000;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr uint64_t kCasos = 3'000'000;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(thread_sanitizer)
+constexpr uint64_t kCasos = 1'000'000;
+#elif __has_feature(address_sanitizer)
 constexpr uint64_t kCasos = 3'000'000;
 #else
 constexpr uint64_t kCasos = 30'000'000;
