@@ -18,7 +18,7 @@
 
 #include "numerics/formatos.h"
 #include "numerics/formatosexacto.h"
-#include "tests/numerics/valoresexponente.h"
+#include "tests/soporte/valoresexponente.h"
 
 namespace zelbar {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "numerics/formatosexacto.h"
-#include "tests/numerics/valoresexponente.h"
+#include "tests/soporte/valoresexponente.h"
 
 namespace zelbar {
 namespace {
