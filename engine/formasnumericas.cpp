@@ -38,6 +38,8 @@ void escribirReal12(std::ostream& f, double x) {
   f.write(b, static_cast<std::streamsize>(real12En(b, x)));
 }
 
+void escribirReal12(TFilaTexto& fila, double x) { fila.avanzar(real12En(fila.reservar(kLargoMaxExponente + 1), x)); }
+
 void escribirRealStd(std::ostream& f, double x) {
   char b[kLargoMaxExponente + 1];
   f.write(b, static_cast<std::streamsize>(realStdEn(b, x)));

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "model/fechas.h"
+#include "model/filatexto.h"
 
 namespace zelbar {
 
@@ -25,6 +26,8 @@ std::string realStd(double x);
 // step rows).
 void escribirReal12(std::ostream& f, double x);
 void escribirRealStd(std::ostream& f, double x);
+// real12 added to a row.
+void escribirReal12(TFilaTexto& fila, double x);
 inline std::string fechaYMD(const TFecha& f) { return f.AsStrYMD(); }
 std::string ahoraYMD();
 // The current local date and time as a day number.

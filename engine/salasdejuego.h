@@ -96,6 +96,7 @@
 #include "model/archiref.h"
 #include "model/archivotexto.h"
 #include "model/cosaconnombre.h"
+#include "model/filatexto.h"
 #include "model/globs.h"
 #include "model/participemercado.h"
 #include "numerics/evaluadorexpresiones.h"
@@ -516,6 +517,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   const TArchiTexto* archivoEnLectura_ = nullptr;
 
   std::vector<TReferenciaResuelta> referenciasResueltas_;
+
+  // The results row being written, kept from step to step.
+  TFilaTexto filaResultados_;
 
   // Preparation and step helpers.
   void prepararArreglosYListados(bool esclavizarFuentes);

@@ -158,19 +158,26 @@ void TSalaDeJuego::EscribirCabezaCronica(std::ostream& f) {
 
 void TSalaDeJuego::EscribirFilaResultados(std::ostream& f) {
   const TGlobs& g = *globs_;
-  f << g.kPaso << '\t' << fechaYMD(g.FechaInicioDelPaso);
-  for (TActor* a : actores) a->EscribirValoresVariables(f);
-  for (TFuenteAleatoria* fu : fuentes) fu->EscribirValoresVariables(f);
-  auto celda = [&f](double x) {
-    f << '\t';
-    escribirReal12(f, x);
+  TFilaTexto& fila = filaResultados_;
+  fila.limpiar();
+  fila.agregarEntero(g.kPaso);
+  fila.agregar('\t');
+  fila.agregar(fechaYMD(g.FechaInicioDelPaso));
+  for (TActor* a : actores) a->EscribirValoresVariables(fila);
+  for (TFuenteAleatoria* fu : fuentes) fu->EscribirValoresVariables(fila);
+  auto celda = [&fila](double x) {
+    fila.agregar('\t');
+    escribirReal12(fila, x);
   };
   celda(CF_AlInicioDelPaso);
   if (CFauxiliar) celda(CFaux);
   celda(CPDirecto);
   celda(UPDirectA);
   celda(CPSimplex);
-  f << '\t' << g.cntIterPaso << '\n';
+  fila.agregar('\t');
+  fila.agregarEntero(g.cntIterPaso);
+  fila.agregar('\n');
+  fila.escribirEn(f);
 }
 
 void TSalaDeJuego::EscribirFinResultados(std::ostream& f) const { f << "Fin simulación:\t" << ahoraYMD() << '\n'; }

@@ -1,5 +1,6 @@
 #include "model/globs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -388,6 +389,8 @@ void TGlobs::prepararPostizacion() {
   const int32_t nH = horasEnteras(horasDelPaso);
   chequearPostes();
   demandaNetaHoraria.resize(static_cast<size_t>(nH));
+  demandaNetaPostizada_.resize(static_cast<size_t>(nH));
+  postizacionVigente_ = false;
   ordenHoras.resize(static_cast<size_t>(nH));
   if (posteDeHora.size() < static_cast<size_t>(nH)) posteDeHora.resize(static_cast<size_t>(nH));
   primeraHoraDePoste.assign(static_cast<size_t>(NPostes) + 1, 0);
@@ -414,6 +417,13 @@ void TGlobs::restarDeDemandaNeta(const TDAofNReal& perfil) {
 
 void TGlobs::calcularPostizacion() {
   const size_t nH = ordenHoras.size();
+  if (PostesMonotonos) {
+    if (postizacionVigente_ && demandaNetaPostizada_.size() == demandaNetaHoraria.size() &&
+        std::equal(demandaNetaHoraria.begin(), demandaNetaHoraria.end(), demandaNetaPostizada_.begin()))
+      return;
+    demandaNetaPostizada_ = demandaNetaHoraria;
+    postizacionVigente_ = true;
+  }
   for (size_t i = 0; i < nH; ++i) ordenHoras[i] = static_cast<int32_t>(i);
   if (PostesMonotonos) QSort_NReal_Decreciente_ConIndice(demandaNetaHoraria, ordenHoras);
   if (!primeraHoraDePoste.empty()) primeraHoraDePoste[0] = 0;

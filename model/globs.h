@@ -161,6 +161,11 @@ class TGlobs : public TCosaConNombre {
   void limpiarDemandaNeta();
   void sumarADemandaNeta(const TDAofNReal& perfil);
   void restarDeDemandaNeta(const TDAofNReal& perfil);
+  // posteDeHora from the net demand (sorted when PostesMonotonos; the sort
+  // leaves demandaNetaHoraria in decreasing order). A net demand equal to
+  // the one last sorted keeps what that sort gave: the stars of a step
+  // share their hourly demand, so the sort runs once per step and draw.
+  // prepararPostizacion forgets it.
   void calcularPostizacion();
 
   // Random.
@@ -247,6 +252,8 @@ class TGlobs : public TCosaConNombre {
   // and first place of each poste (NPostes + 1 entries), drawn hours.
   TDAofNReal demandaNetaHoraria;
   TDAofNInt ordenHoras, posteDeHora, horasPorPoste, primeraHoraDePoste;
+  TDAofNReal demandaNetaPostizada_;  // the net demand of the last sort
+  bool postizacionVigente_ = false;
   int32_t horaSorteada = 0;
   TDAofNInt horaSorteadaPoste;
 

@@ -78,11 +78,17 @@ void TCosaParticipeDeMercado::EscribirEncabezadoVariables(std::ostream& f, int32
   }
 }
 
-void TCosaParticipeDeMercado::EscribirValoresVariables(std::ostream& f) {
+void TCosaParticipeDeMercado::EscribirValoresVariables(TFilaTexto& fila) {
   for (const auto& v : varDefsPublicadas->items) {
-    f << '\t';
-    v->escribirValor(f);
+    fila.agregar('\t');
+    v->escribirValor(fila);
   }
+}
+
+void TCosaParticipeDeMercado::EscribirValoresVariables(std::ostream& f) {
+  TFilaTexto fila;
+  EscribirValoresVariables(fila);
+  fila.escribirEn(f);
 }
 
 void TCosaParticipeDeMercado::publicar(const std::string& nombre_, const char* operacion) {

@@ -50,7 +50,10 @@ class TCosaParticipeDeMercado : public TCosaConNombre {
   // kLinea 0 owner, 1 units, 2 name, 3 poste: a TAB and the text of each
   // published variable. Neither writer ends the line.
   virtual void EscribirEncabezadoVariables(std::ostream& f, int32_t kLinea);
-  virtual void EscribirValoresVariables(std::ostream& f);
+  // A TAB and the value of each published variable, added to a row (the
+  // results rows); the ostream form writes them as a row of their own.
+  virtual void EscribirValoresVariables(TFilaTexto& fila);
+  void EscribirValoresVariables(std::ostream& f);
   virtual void EscribirEstadoFinCronica(std::ostream& f);
   virtual void PrepararseParaSimular();
   virtual void PrepararseParaOptimizar();

@@ -58,7 +58,13 @@ std::string formatoCientificoVarDef(NReal x, int32_t precision, int32_t decimale
 TVarDef::TVarDef(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_)
     : propietario(propietario_), nombre(std::move(nombre_)), unidades(std::move(unidades_)) {}
 
-void TVarDef::escribirValor(std::ostream& f) const { f << valorStr(); }
+void TVarDef::escribirValor(TFilaTexto& fila) const { fila.agregar(valorStr()); }
+
+void TVarDef::escribirValor(std::ostream& f) const {
+  TFilaTexto fila;
+  escribirValor(fila);
+  fila.escribirEn(f);
+}
 
 std::string TVarDef::nombrePropietario() const { return propietario ? propietario->nombre : std::string(); }
 
@@ -109,9 +115,8 @@ TVarDef_NR::TVarDef_NR(TCosaConNombre* propietario_, std::string nombre_, std::s
 
 std::string TVarDef_NR::valorStr() const { return formatoCientificoVarDef(valor(), precision, decimales); }
 std::string TVarDef_NR::valorStrArchi() const { return valorStr(); }
-void TVarDef_NR::escribirValor(std::ostream& f) const {
-  char b[kLargoMaxExponente];
-  f.write(b, static_cast<std::streamsize>(FloatToStrExponenteEn(b, valor(), precision, decimales)));
+void TVarDef_NR::escribirValor(TFilaTexto& fila) const {
+  fila.avanzar(FloatToStrExponenteEn(fila.reservar(kLargoMaxExponente), valor(), precision, decimales));
 }
 NReal TVarDef_NR::AsNR() const { return valor(); }
 int32_t TVarDef_NR::AsNI() const { return nint(valor()); }
@@ -146,11 +151,7 @@ TVarDef_NI::TVarDef_NI(TCosaConNombre* propietario_, std::string nombre_, std::s
 
 std::string TVarDef_NI::valorStr() const { return IntToStr(valor()); }
 std::string TVarDef_NI::valorStrArchi() const { return valorStr(); }
-void TVarDef_NI::escribirValor(std::ostream& f) const {
-  char b[16];
-  const auto r = std::to_chars(b, b + sizeof b, valor());
-  f.write(b, r.ptr - b);
-}
+void TVarDef_NI::escribirValor(TFilaTexto& fila) const { fila.agregarEntero(valor()); }
 NReal TVarDef_NI::AsNR() const { return valor(); }
 int32_t TVarDef_NI::AsNI() const { return valor(); }
 TDAofNReal TVarDef_NI::AsVNR() const { return {static_cast<NReal>(valor())}; }
@@ -277,11 +278,10 @@ std::string TVarDef_VNR::valorStr() const {
   return r;
 }
 
-void TVarDef_VNR::escribirValor(std::ostream& f) const {
-  char b[kLargoMaxExponente];
+void TVarDef_VNR::escribirValor(TFilaTexto& fila) const {
   for (size_t k = 0; k < arreglo->size(); ++k) {
-    if (k > 0) f << kTab;
-    f.write(b, static_cast<std::streamsize>(FloatToStrExponenteEn(b, (*arreglo)[k], precision, decimales)));
+    if (k > 0) fila.agregar(kTab);
+    fila.avanzar(FloatToStrExponenteEn(fila.reservar(kLargoMaxExponente), (*arreglo)[k], precision, decimales));
   }
 }
 

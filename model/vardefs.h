@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "model/fechas.h"
+#include "model/filatexto.h"
 #include "numerics/xmatdefs.h"
 
 namespace zelbar {
@@ -51,9 +52,11 @@ class TVarDef {
                            std::string& poste_) const;
 
   virtual std::string valorStr() const = 0;
-  // The text of valorStr written to f; the numeric kinds write it without
+  // The text of valorStr added to a row; the numeric kinds write it without
   // building a string, so the results rows of every step allocate nothing.
-  virtual void escribirValor(std::ostream& f) const;
+  virtual void escribirValor(TFilaTexto& fila) const;
+  // The same text written to f (one row of its own).
+  void escribirValor(std::ostream& f) const;
   virtual NReal AsNR() const = 0;
   virtual int32_t AsNI() const = 0;
   virtual TDAofNReal AsVNR() const = 0;
@@ -115,7 +118,8 @@ class TVarDef_NR : public TVarDef {
              int32_t decimales_, NReal& valor);
 
   ZELBAR_VARDEF_VALOR
-  void escribirValor(std::ostream& f) const override;
+  using TVarDef::escribirValor;
+  void escribirValor(TFilaTexto& fila) const override;
 
  protected:
   TVarDef_NR(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t precision_,
@@ -131,7 +135,8 @@ class TVarDef_NI : public TVarDef {
   TVarDef_NI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_, int32_t& valor);
 
   ZELBAR_VARDEF_VALOR
-  void escribirValor(std::ostream& f) const override;
+  using TVarDef::escribirValor;
+  void escribirValor(TFilaTexto& fila) const override;
 
  protected:
   TVarDef_NI(TCosaConNombre* propietario_, std::string nombre_, std::string unidades_);
@@ -211,7 +216,8 @@ class TVarDef_VNR : public TVarDef_V {
               int32_t decimales_, TDAofNReal& arreglo_, bool porPoste_);
 
   ZELBAR_VARDEF_VALOR
-  void escribirValor(std::ostream& f) const override;
+  using TVarDef::escribirValor;
+  void escribirValor(TFilaTexto& fila) const override;
 
   ZELBAR_VARDEF_ELEMENTOS
 

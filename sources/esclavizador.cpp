@@ -52,7 +52,7 @@ void TEsclavizador::DepurarVariablesPublicadas() { esclava->DepurarVariablesPubl
 void TEsclavizador::EscribirEncabezadoVariables(std::ostream& f, int32_t kLinea) {
   esclava->EscribirEncabezadoVariables(f, kLinea);
 }
-void TEsclavizador::EscribirValoresVariables(std::ostream& f) { esclava->EscribirValoresVariables(f); }
+void TEsclavizador::EscribirValoresVariables(TFilaTexto& fila) { esclava->EscribirValoresVariables(fila); }
 void TEsclavizador::EscribirEstadoFinCronica(std::ostream& f) { esclava->EscribirEstadoFinCronica(f); }
 
 void TEsclavizador::DimensionarEstado(int32_t& nCont, int32_t& nDisc, int32_t& nAuxR, int32_t& nAuxI) {

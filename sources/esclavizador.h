@@ -42,7 +42,8 @@ class TEsclavizador : public TFuenteAleatoria {
   void ExportarEstado(bool finDelPaso) override;
   void DepurarVariablesPublicadas() override;
   void EscribirEncabezadoVariables(std::ostream& f, int32_t kLinea) override;
-  void EscribirValoresVariables(std::ostream& f) override;
+  using TFuenteAleatoria::EscribirValoresVariables;
+  void EscribirValoresVariables(TFilaTexto& fila) override;
   void EscribirEstadoFinCronica(std::ostream& f) override;
   void DimensionarEstado(int32_t& nCont, int32_t& nDisc, int32_t& nAuxR, int32_t& nAuxI) override;
   void PrepararFichas(TCatalogo* catalogo) override;
