@@ -19,6 +19,7 @@
 namespace zelbar {
 
 class TNodo;
+class TDemandaDelNodo;
 
 class TActorNodal : public TActor {
  public:
@@ -33,6 +34,12 @@ class TActorNodal : public TActor {
   void PrepararMemoria(TCatalogo* catalogo, TGlobs* globs) override;
 
   virtual bool ConectadoA(const TNodo* nodo) const = 0;
+
+  // What the node's merit order reads of the actor in poste j, MW. Virtual,
+  // not a cast: the node asks it of every offer at every simulated step.
+  virtual NReal potenciaOfrecida(int32_t /*j*/) const { return 0.0; }
+  // The actor as a demand of the node, or nullptr.
+  virtual const TDemandaDelNodo* comoDemandaDelNodo() const { return nullptr; }
 
   // The read-back rule for poste j of the power column ivar of the solved
   // problem; ivar < 1 (no column) is an actor unavailable in the poste.
@@ -55,6 +62,7 @@ class TActorUniNodal : public TActorNodal {
   void PublicarVariables() override;
   void PrepararMemoria(TCatalogo* catalogo, TGlobs* globs) override;
   bool ConectadoA(const TNodo* otro) const override { return otro == nodo; }
+  NReal potenciaOfrecida(int32_t j) const override { return P[j]; }
 };
 
 class TActorBiNodal : public TActorNodal {
@@ -72,6 +80,7 @@ class TActorBiNodal : public TActorNodal {
   void BeforeRead(int32_t version, int32_t idHilo) override;
   void PrepararMemoria(TCatalogo* catalogo, TGlobs* globs) override;
   bool ConectadoA(const TNodo* otro) const override { return otro == nodoA || otro == nodoB; }
+  NReal potenciaOfrecida(int32_t j) const override { return PB[j]; }
 };
 
 namespace uactornodal {

@@ -74,6 +74,11 @@ void TDemanda::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   const auto nH = static_cast<size_t>(horasDelPasoEnteras());
   demandaHoraria.assign(nH, 0.0);
   demandaHorariaModulada.assign(nH, 0.0);
+  horariaSumada_.assign(nH, 0.0);
+  posteDeHoraSumado_.assign(globs->posteDeHora.size(), 0);
+  invDurPosSumado_.assign(globs->invDurPos.size(), 0.0);
+  pdSumada_.assign(PD.size(), 0.0);
+  pdSumadaVigente_ = false;
   nUnidades = 0;
   ivar1 = 0;
 }
@@ -112,11 +117,22 @@ void TDemanda::PrepararPaso() {
   const int32_t nPostes = globs->NPostes;
   if (globs->SalaMinutal) {
     PD[0] = demandaHorariaModulada[0];
+  } else if (pdSumadaVigente_ && mismosBits(demandaHorariaModulada, horariaSumada_) &&
+             mismosBits(globs->posteDeHora, posteDeHoraSumado_) && mismosBits(globs->invDurPos, invDurPosSumado_) &&
+             pdSumada_.size() == PD.size()) {
+    // The same bits in give the same sums.
+    std::copy(pdSumada_.begin(), pdSumada_.end(), PD.begin());
   } else {
     std::fill(PD.begin(), PD.end(), 0.0);
     const TDAofNInt& posteDeHora = globs->posteDeHora;
     for (size_t h = 0; h < demandaHorariaModulada.size(); ++h) PD[posteDeHora[h]] += demandaHorariaModulada[h];
     for (int32_t j = 0; j < nPostes; ++j) PD[j] *= globs->invDurPos[j];
+    // assign keeps the storage when the sizes do not change.
+    horariaSumada_.assign(demandaHorariaModulada.begin(), demandaHorariaModulada.end());
+    posteDeHoraSumado_.assign(posteDeHora.begin(), posteDeHora.end());
+    invDurPosSumado_.assign(globs->invDurPos.begin(), globs->invDurPos.end());
+    pdSumada_.assign(PD.begin(), PD.end());
+    pdSumadaVigente_ = true;
   }
   if (indiceCostoDeFalla) {
     indiceFalla = indiceCostoDeFalla->bornera[static_cast<size_t>(kBorneIndice)];

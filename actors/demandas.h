@@ -88,6 +88,7 @@ class TDemanda : public TActorUniNodal, public TDemandaDelNodo {
   int32_t nEscalones() const { return static_cast<int32_t>(falla_profundidad.size()); }
 
   // What the node's spot price reads.
+  const TDemandaDelNodo* comoDemandaDelNodo() const override { return this; }
   int32_t prioridadDemSpot() const override { return Prioridad_DemSpot; }
   NReal potenciaDelPoste(int32_t j) const override { return P[j]; }
   int32_t nEscalonesDeFalla() const override { return nEscalones(); }
@@ -106,6 +107,14 @@ class TDemanda : public TActorUniNodal, public TDemandaDelNodo {
   // default for a reference): its link is switched off while such a file is
   // read, and back on for writing.
   bool leerIndiceCostoDeFalla_ = true;
+  // PrepararPaso's inputs and result when it last summed the hours into
+  // postes: the stars of a step mostly repeat the hourly demand and the
+  // hours' postes, and then the sum is not done again. Set by
+  // PrepararMemoria, refreshed by PrepararPaso whenever an input differs.
+  TDAofNReal horariaSumada_;
+  TDAofNInt posteDeHoraSumado_;
+  TDAofNReal invDurPosSumado_, pdSumada_;
+  bool pdSumadaVigente_ = false;
 };
 
 // The room's list of demands (key "dems").

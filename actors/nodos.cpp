@@ -28,13 +28,6 @@ void ordenarPorInsercion(std::vector<T>& v, Menor menor) {
   }
 }
 
-// A generator's P, a line's PB.
-NReal potenciaOfrecida(const TActorNodal* a, int32_t j) {
-  if (const auto* b = dynamic_cast<const TActorBiNodal*>(a)) return b->PB[j];
-  if (const auto* u = dynamic_cast<const TActorUniNodal*>(a)) return u->P[j];
-  return 0.0;
-}
-
 }  // namespace
 
 TNodo::TNodo(int32_t capa_, std::string nombre_, const TFecha& nacimiento_, const TFecha& muerte_,
@@ -115,7 +108,7 @@ NReal TNodo::spotDelPoste(int32_t j) const {
   NReal falla = 0.0, D = 0.0;
   bool hayFalla = false;
   for (const TActorNodal* a : demandasSpot[j]) {
-    const auto* d = dynamic_cast<const TDemandaDelNodo*>(a);
+    const auto* d = a->comoDemandaDelNodo();
     if (d == nullptr || d->prioridadDemSpot() != 0) continue;
     // A failure step is looked at only while the ones before it ration.
     const int32_t nEscalones = d->nEscalonesDeFalla();
@@ -132,12 +125,12 @@ NReal TNodo::spotDelPoste(int32_t j) const {
   int32_t m = 0;
   if (n > 0) {
     NReal oferta = 0.0;
-    for (const TActorNodal* a : ofertas) oferta += potenciaOfrecida(a, j);
+    for (const TActorNodal* a : ofertas) oferta += a->potenciaOfrecida(j);
     factor = D < oferta ? 1.0 : kFactorHolguraSpot;
     ultimoCV = ofertas[0]->cv_Spot[j];
     while (acumulado * factor < D && m < n && ultimoCV < cvSpotIndisponible) {
       ultimoCV = ofertas[m]->cv_Spot[j];
-      acumulado += potenciaOfrecida(ofertas[m], j);
+      acumulado += ofertas[m]->potenciaOfrecida(j);
       ++m;
     }
   }

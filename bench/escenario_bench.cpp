@@ -1,19 +1,25 @@
 // bench-lib: app engine statespace
 // The bundled hydro-thermal example: its optimisation on one thread (with
 // the star solves per second of the recursion) and its simulation (chronicles
-// per second, without result files). The engine's console lines are dropped.
+// per second, without result files and with them), and the optimisation of a variant with
+// three reservoirs of ten volume points each (a thousand stars per step). The
+// engine's console lines are dropped.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <streambuf>
 #include <string>
 
 #include "app/correrescenario.h"
 #include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
+#include "model/carpetas.h"
 #include "model/globs.h"
 #include "statespace/estados.h"
+#include "tests/soporte/carpetatemporal.h"
 
 namespace {
 
@@ -53,6 +59,49 @@ void BM_OptimizacionDelEjemplo(benchmark::State& state) {
 }
 BENCHMARK(BM_OptimizacionDelEjemplo)->Unit(benchmark::kMillisecond);
 
+// The example's reservoir copied twice under other names, every reservoir
+// with ten volume points.
+std::string tresEmbalses() {
+  const std::string ejemplo = pruebas::leerArchivo(kEjemplo);
+  const std::string inicio = "    := <+THidroConEmbalse>";
+  const std::string fin = "    <-THidroConEmbalse>;\n";
+  const size_t a = ejemplo.find(inicio);
+  const size_t b = ejemplo.find(fin, a) + fin.size();
+  if (a == std::string::npos || b < fin.size()) throw std::runtime_error("el ejemplo no tiene embalse");
+  auto cambiar = [](std::string t, const std::string& de, const std::string& por) {
+    const size_t p = t.find(de);
+    if (p == std::string::npos) throw std::runtime_error("no está en el ejemplo: " + de);
+    return t.replace(p, de.size(), por);
+  };
+  const std::string lago = cambiar(ejemplo.substr(a, b - a), "NDisc= 20;", "NDisc= 10;");
+  std::string texto = ejemplo.substr(0, a) + lago + cambiar(lago, "nombre= Lago;", "nombre= Lago2;") +
+                      cambiar(lago, "nombre= Lago;", "nombre= Lago3;") + ejemplo.substr(b);
+  return cambiar(texto, "    Nombre= gens;\n    capa= 0;\n    n= 4;", "    Nombre= gens;\n    capa= 0;\n    n= 6;");
+}
+
+void BM_OptimizacionTresEmbalses(benchmark::State& state) {
+  TSinConsola sinConsola;
+  registrarClasesParaCorrer();
+  pruebas::CarpetaTemporal tmp;
+  const std::string nombre = "zelbar_bench_tres_embalses";
+  const std::string ruta = tmp / (nombre + ".ese");
+  pruebas::escribirArchivo(ruta, tresEmbalses());
+  auto sala = TSalaDeJuego::cargarSala(0, ruta, "__principal__");
+  TGlobs& g = *sala->globs_;
+  int64_t resoluciones = 0;
+  for (auto _ : state) {
+    OptimizarSala(*sala, 0, -1, false);
+    if (g.estado != CES_OPTIMIZACION_TERMINADA) state.SkipWithError("la optimización no terminó");
+    resoluciones += int64_t{g.NPasos} * g.adminEstados->nEstrellas() * g.NCronicasOpt;
+  }
+  state.counters["estrellas"] = static_cast<double>(g.adminEstados->nEstrellas());
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(getDir_RunDir()) / nombre, ec);
+  state.counters["resoluciones_por_s"] =
+      benchmark::Counter(static_cast<double>(resoluciones), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_OptimizacionTresEmbalses)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_SimulacionDelEjemplo(benchmark::State& state) {
   TSinConsola sinConsola;
   auto sala = cargarEjemplo();
@@ -67,5 +116,30 @@ void BM_SimulacionDelEjemplo(benchmark::State& state) {
   state.counters["cronicas_por_s"] = benchmark::Counter(static_cast<double>(cronicas), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SimulacionDelEjemplo)->Unit(benchmark::kMillisecond);
+
+// The same chronicles writing the results and chronicle-cost files: the
+// example is run under a name of its own, whose results folder is removed
+// at the end.
+void BM_SimulacionDelEjemploConArchivos(benchmark::State& state) {
+  TSinConsola sinConsola;
+  registrarClasesParaCorrer();
+  pruebas::CarpetaTemporal tmp;
+  const std::string nombre = "zelbar_bench_ejemplo";
+  const std::string ruta = tmp / (nombre + ".ese");
+  pruebas::escribirArchivo(ruta, pruebas::leerArchivo(kEjemplo));
+  auto sala = TSalaDeJuego::cargarSala(0, ruta, "__principal__");
+  TGlobs& g = *sala->globs_;
+  OptimizarSala(*sala, 0, -1, false);
+  int64_t cronicas = 0;
+  for (auto _ : state) {
+    g.NCronicasSim = 50;
+    benchmark::DoNotOptimize(sala->Simular(0, true, 0, 0));
+    cronicas += 50;
+  }
+  state.counters["cronicas_por_s"] = benchmark::Counter(static_cast<double>(cronicas), benchmark::Counter::kIsRate);
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(getDir_RunDir()) / nombre, ec);
+}
+BENCHMARK(BM_SimulacionDelEjemploConArchivos)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -478,9 +478,15 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // Calcular_EmisionesCO2, the CO2 calculator.
   void AbrirArchivoResultados(std::ofstream& f, int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin);
   void EscribirEncabezadoResultados(std::ostream& f) const;
+  // Step rows gather in memory and reach the stream a quarter of a
+  // megabyte at a time (a stream sends a write of a kilobyte or more to the
+  // system by itself, and a large room's row is longer than that). The
+  // chronicle's head and the end line hand the rows to the stream first;
+  // VaciarFilasResultados does it for a run that stops early.
   void EscribirCabezaCronica(std::ostream& f);
   void EscribirFilaResultados(std::ostream& f);
-  void EscribirFinResultados(std::ostream& f) const;
+  void EscribirFinResultados(std::ostream& f);
+  void VaciarFilasResultados(std::ostream& f);
   // The current chronicle's end-of-chronicle state file.
   void EscribirArchivoEstadoFinCronica();
   // Deletes this seed's and scenario's results files (any range and worker)
@@ -518,7 +524,8 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
 
   std::vector<TReferenciaResuelta> referenciasResueltas_;
 
-  // The results row being written, kept from step to step.
+  // The step rows not yet handed to the results stream; the storage stays
+  // from row to row.
   TFilaTexto filaResultados_;
 
   // Preparation and step helpers.

@@ -106,6 +106,7 @@ void TSalaDeJuego::AbrirArchivoResultados(std::ofstream& f, int32_t idHilo, int3
   static const char* const kQuien = "TSalaDeJuego.AbrirArchivoResultados";
   const std::string nombre = nombreArchivoResultados(idHilo, kCronicaIni, kCronicaFin);
   carpetaResultados(*this, kQuien);
+  filaResultados_.limpiar();
   abrir(f, nombre, kQuien);
   if (globs_->Calcular_EmisionesCO2) {
     const std::string sufijo = salaMaestra ? "_d" + std::to_string(kCronicaIni) + "a" + std::to_string(kCronicaFin) +
@@ -126,6 +127,7 @@ void TSalaDeJuego::EscribirEncabezadoResultados(std::ostream& f) const {
 
 void TSalaDeJuego::EscribirCabezaCronica(std::ostream& f) {
   const TGlobs& g = *globs_;
+  VaciarFilasResultados(f);
   f << '\n';
   f << "CRONICA:\t" << g.kCronica << "\tSemillaAleatoria:\t" << semillaBase(g);
   for (TFuenteAleatoria* fu : lstFuentes_InfoCronicaStr) {
@@ -159,7 +161,6 @@ void TSalaDeJuego::EscribirCabezaCronica(std::ostream& f) {
 void TSalaDeJuego::EscribirFilaResultados(std::ostream& f) {
   const TGlobs& g = *globs_;
   TFilaTexto& fila = filaResultados_;
-  fila.limpiar();
   fila.agregarEntero(g.kPaso);
   fila.agregar('\t');
   fila.agregar(fechaYMD(g.FechaInicioDelPaso));
@@ -177,10 +178,18 @@ void TSalaDeJuego::EscribirFilaResultados(std::ostream& f) {
   fila.agregar('\t');
   fila.agregarEntero(g.cntIterPaso);
   fila.agregar('\n');
-  fila.escribirEn(f);
+  if (fila.size() >= (size_t{1} << 18)) VaciarFilasResultados(f);
 }
 
-void TSalaDeJuego::EscribirFinResultados(std::ostream& f) const { f << "Fin simulación:\t" << ahoraYMD() << '\n'; }
+void TSalaDeJuego::VaciarFilasResultados(std::ostream& f) {
+  filaResultados_.escribirEn(f);
+  filaResultados_.limpiar();
+}
+
+void TSalaDeJuego::EscribirFinResultados(std::ostream& f) {
+  VaciarFilasResultados(f);
+  f << "Fin simulación:\t" << ahoraYMD() << '\n';
+}
 
 void TSalaDeJuego::EscribirArchivoEstadoFinCronica() {
   static const char* const kQuien = "TSalaDeJuego.EscribirArchivoEstadoFinCronica";

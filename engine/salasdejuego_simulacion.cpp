@@ -117,7 +117,10 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
   int32_t cerradasAqui = 0;
   try {
     AlSalir liberar([&] {
-      if (f.is_open()) f.close();
+      if (f.is_open()) {
+        VaciarFilasResultados(f);  // the rows of the steps that ran
+        f.close();
+      }
       calculadorCO2.reset();
       if (!salaMaestra) acumuladores.reset();
     });

@@ -418,9 +418,7 @@ void TGlobs::restarDeDemandaNeta(const TDAofNReal& perfil) {
 void TGlobs::calcularPostizacion() {
   const size_t nH = ordenHoras.size();
   if (PostesMonotonos) {
-    if (postizacionVigente_ && demandaNetaPostizada_.size() == demandaNetaHoraria.size() &&
-        std::equal(demandaNetaHoraria.begin(), demandaNetaHoraria.end(), demandaNetaPostizada_.begin()))
-      return;
+    if (postizacionVigente_ && mismosBits(demandaNetaHoraria, demandaNetaPostizada_)) return;
     demandaNetaPostizada_ = demandaNetaHoraria;
     postizacionVigente_ = true;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,5 +91,12 @@ void escalarTMatOfNReal(TMatOfNReal& m, NReal x);
 inline bool esCeroNReal(NReal x) { return (x < 0 ? -x : x) < epsilonDeMaquina; }
 inline bool ambosCeroNReal(NReal a, NReal b) { return esCeroNReal(a) && esCeroNReal(b); }
 inline bool absMenorQue(NReal a, NReal b) { return (a < 0 ? -a : a) < b; }
+
+// The same length and the same bits: what a value computed from a copy can
+// be reused on (a NaN is its own equal here, -0 and 0 differ).
+template <class T>
+bool mismosBits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
 
 }  // namespace zelbar

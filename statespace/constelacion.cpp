@@ -563,6 +563,54 @@ NReal TConstelacion::CF_Interpolado(int32_t k, const TDAofNReal& xr, const TDAof
   return sumarVertices(k, base);
 }
 
+void TConstelacion::CF_EnPuntosDe(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd, int32_t i, int32_t desde,
+                                  int32_t hasta, NReal* out) {
+  static const char* const kMetodo = "TConstelacion.CF_EnPuntosDe";
+  chequearFila(k, kMetodo);
+  if (i < 0 || i >= NContinuas || desde < 0 || hasta >= defsContinuas[i]->NPuntos)
+    throw std::runtime_error(std::string(kMetodo) + ": la variable " + std::to_string(i) + " o sus puntos " +
+                             std::to_string(desde) + " .. " + std::to_string(hasta) + " no están en la rejilla");
+  const int32_t base = baseDiscreta(xd, kMetodo);
+  UbicarPunto(xr);
+  const TDAofNReal& x = defsContinuas[i]->x;
+  const NReal* fila = (*costoFuturo)[k].data();
+  for (int32_t d = 0; d < NContinuas; ++d) {
+    offInf_[d] = ordInf[d] * pesoC_[d];
+    offSup_[d] = ordSup[d] * pesoC_[d];
+    pesoInf_[d] = 1.0 - pesos[d];
+  }
+  for (int32_t p = desde; p <= hasta; ++p) {
+    // Located alone, grid point p is the upper end of cell p - 1 with weight
+    // exactly 1 (the lower end of cell 0, weight 0, for p = 0): the
+    // vertices on its other side add exactly 0, and the factor 1 changes
+    // no product. A grid point that does not rise above the one below it
+    // takes the general way.
+    if (p > 0 && !(x[p] > x[p - 1])) {
+      out[p - desde] = interpolarCon(k, base, i, x[p]);  // leaves the other variables' offsets as they were
+      continue;
+    }
+    const int32_t lado = p > 0 ? 1 : 0, offI = p * pesoC_[i];
+    NReal res = 0.0;
+    for (int32_t c = 0; c < nVertices; ++c) {
+      if (((c >> i) & 1) != lado) continue;
+      NReal w = 1.0;
+      int32_t s = base + offI;
+      for (int32_t d = 0; d < NContinuas; ++d) {
+        if (d == i) continue;
+        if ((c >> d) & 1) {
+          w *= pesos[d];
+          s += offSup_[d];
+        } else {
+          w *= pesoInf_[d];
+          s += offInf_[d];
+        }
+      }
+      res += w * fila[s];
+    }
+    out[p - desde] = res;
+  }
+}
+
 void TConstelacion::InterpolarVectores(const TDAofNReal& xr, const TDAofNInt& xd, TDAofNReal& res, int32_t offset,
                                        const TMatOfNReal& vectores) {
   if (vectores.size() < static_cast<size_t>(nEstrellas))

@@ -167,6 +167,11 @@ class TConstelacion {
   // The moved coordinates (v + h, xd[i] + delta, ...) are evaluated on the
   // work arrays; the caller's state is never changed.
   NReal CF_Interpolado(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd);
+  // out[p - desde] := CF_Interpolado(k) with continuous variable i at its
+  // grid point p, for p = desde .. hasta: the same numbers, the other
+  // variables located once for all the points.
+  void CF_EnPuntosDe(int32_t k, const TDAofNReal& xr, const TDAofNInt& xd, int32_t i, int32_t desde, int32_t hasta,
+                     NReal* out);
   // res[offset + j] := the interpolation of vectores[star][j], j < the length
   // of vectores[0]; raises when res or vectores are too short.
   void InterpolarVectores(const TDAofNReal& xr, const TDAofNInt& xd, TDAofNReal& res, int32_t offset,

@@ -496,10 +496,8 @@ void TAdminEstados::TramosCF_Continua(int32_t i, int32_t k, NReal desde, NReal h
       std::max(cFin < nP - 1 && (cFin < 0 || puntos[static_cast<size_t>(cFin)] < fin) ? cFin + 1 : cFin, 0);
   NReal rayo = 0.0;
   try {
-    for (int32_t p = pLo; p <= pHi; ++p) {
-      xr[iu] = puntos[static_cast<size_t>(p)];
-      t.g_[static_cast<size_t>(p - pLo)] = CF_Interpolado(k);
-    }
+    // What CF_Interpolado(k) gives at each of those points.
+    rejilla(kMetodo).CF_EnPuntosDe(deterministico ? 1 : k, xr, xd, i, pLo, pHi, t.g_.data());
     if (abierto) {
       const NReal paso = std::max(NReal(1), defsContinuas[i]->dx);
       xr[iu] = fin;

@@ -117,6 +117,32 @@ TEST(Constelacion, MultilinearFunctionIsReproducedAndClampedOutside) {
   EXPECT_EQ(r.g.ordInf, (TDAofNInt{0, 2, 3}));
 }
 
+// The values along one variable's grid points are those of CF_Interpolado
+// at each point, to the bit: random values, random states inside and
+// outside the grid, every variable and discrete value, and ranges of points.
+TEST(Constelacion, ValuesAtTheGridPointsOfOneVariableAreTheInterpolatedOnes) {
+  TConstelacion g({continua("a", 3, 0, 2), continua("b", 4, -1, 2), continua("c", 5, 0, 1)}, {discreta("d", 2)}, 3);
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<NReal> u(-1e3, 1e3), fuera(-2, 3);
+  llenar(g, 2, [&](const TDAofNReal&, const TDAofNInt&) { return u(gen); });
+  NReal out[5];
+  for (int n = 0; n < 300; ++n) {
+    const TDAofNReal xr{fuera(gen), fuera(gen), fuera(gen)};
+    const TDAofNInt xd{n % 2};
+    for (int32_t i = 0; i < 3; ++i) {
+      const int32_t nP = g.defsContinuas[i]->NPuntos, desde = n % nP, hasta = nP - 1 - (n / 7) % (nP - desde);
+      g.CF_EnPuntosDe(2, xr, xd, i, desde, hasta, out);
+      for (int32_t p = desde; p <= hasta; ++p) {
+        TDAofNReal y = xr;
+        y[i] = g.defsContinuas[i]->x[p];
+        EXPECT_EQ(out[p - desde], g.CF_Interpolado(2, y, xd)) << n << " " << i << " " << p;
+      }
+    }
+  }
+  EXPECT_THROW(g.CF_EnPuntosDe(2, {0, 0, 0}, {0}, 1, 0, 4, out), std::runtime_error);
+  EXPECT_THROW(g.CF_EnPuntosDe(2, {0, 0, 0}, {0}, 3, 0, 0, out), std::runtime_error);
+}
+
 TEST(Constelacion, WithoutVariablesThereIsOneStarAndOneCorner) {
   TConstelacion g({}, {}, 3);
   EXPECT_EQ(g.nEstrellas, 1);
