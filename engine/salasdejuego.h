@@ -484,6 +484,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // chronicle's head and the end line hand the rows to the stream first;
   // VaciarFilasResultados does it for a run that stops early.
   void EscribirCabezaCronica(std::ostream& f);
+  // The four header lines of the published variables, the same at every
+  // chronicle of a run: made at the first, kept until the next file opens.
+  void EscribirCabezaVariables(std::ostream& f);
   void EscribirFilaResultados(std::ostream& f);
   void EscribirFinResultados(std::ostream& f);
   void VaciarFilasResultados(std::ostream& f);
@@ -527,6 +530,7 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // The step rows not yet handed to the results stream; the storage stays
   // from row to row.
   TFilaTexto filaResultados_;
+  std::string cabezaVariables_;
 
   // Preparation and step helpers.
   void prepararArreglosYListados(bool esclavizarFuentes);

@@ -107,6 +107,7 @@ void TSalaDeJuego::AbrirArchivoResultados(std::ofstream& f, int32_t idHilo, int3
   const std::string nombre = nombreArchivoResultados(idHilo, kCronicaIni, kCronicaFin);
   carpetaResultados(*this, kQuien);
   filaResultados_.limpiar();
+  cabezaVariables_.clear();
   abrir(f, nombre, kQuien);
   if (globs_->Calcular_EmisionesCO2) {
     const std::string sufijo = salaMaestra ? "_d" + std::to_string(kCronicaIni) + "a" + std::to_string(kCronicaFin) +
@@ -135,6 +136,16 @@ void TSalaDeJuego::EscribirCabezaCronica(std::ostream& f) {
     if (!info.empty()) f << '\t' << info;
   }
   f << '\n';
+  if (cabezaVariables_.empty()) {
+    std::ostringstream t;
+    t.imbue(std::locale::classic());
+    EscribirCabezaVariables(t);
+    cabezaVariables_ = std::move(t).str();
+  }
+  f << cabezaVariables_;
+}
+
+void TSalaDeJuego::EscribirCabezaVariables(std::ostream& f) {
   const bool conAux = CFauxiliar != nullptr;
   for (int32_t k = 0; k < 4; ++k) {
     f << (k == 3 ? "Paso\tFechaInicioDelPaso" : "-\t-");

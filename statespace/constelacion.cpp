@@ -294,6 +294,8 @@ TConstelacion::TConstelacion(TDAOfDefVarContinua defsContinuas_, TDAOfDefVarDisc
   offInf_.assign(static_cast<size_t>(NContinuas), 0);
   offSup_.assign(static_cast<size_t>(NContinuas), 0);
   pesoInf_.assign(static_cast<size_t>(NContinuas), 0.0);
+  pesoLado_.assign(static_cast<size_t>(std::max(1, nVertices / 2)), 0.0);
+  offLado_.assign(pesoLado_.size(), 0);
 }
 
 // Fresh work arrays: a clone never reads the ones its source may be
@@ -317,7 +319,9 @@ TConstelacion::TConstelacion(TCopia, const TConstelacion& o)
       invDx_(o.invDx_),
       offInf_(o.offInf_.size(), 0),
       offSup_(o.offSup_.size(), 0),
-      pesoInf_(o.pesoInf_.size(), 0.0) {}
+      pesoInf_(o.pesoInf_.size(), 0.0),
+      pesoLado_(o.pesoLado_.size(), 0.0),
+      offLado_(o.offLado_.size(), 0) {}
 
 TConstelacion::~TConstelacion() = default;
 
@@ -579,6 +583,7 @@ void TConstelacion::CF_EnPuntosDe(int32_t k, const TDAofNReal& xr, const TDAofNI
     offSup_[d] = ordSup[d] * pesoC_[d];
     pesoInf_[d] = 1.0 - pesos[d];
   }
+  int32_t nLado = -1, ladoHecho = -1;
   for (int32_t p = desde; p <= hasta; ++p) {
     // Located alone, grid point p is the upper end of cell p - 1 with weight
     // exactly 1 (the lower end of cell 0, weight 0, for p = 0): the
@@ -589,24 +594,34 @@ void TConstelacion::CF_EnPuntosDe(int32_t k, const TDAofNReal& xr, const TDAofNI
       out[p - desde] = interpolarCon(k, base, i, x[p]);  // leaves the other variables' offsets as they were
       continue;
     }
-    const int32_t lado = p > 0 ? 1 : 0, offI = p * pesoC_[i];
-    NReal res = 0.0;
-    for (int32_t c = 0; c < nVertices; ++c) {
-      if (((c >> i) & 1) != lado) continue;
-      NReal w = 1.0;
-      int32_t s = base + offI;
-      for (int32_t d = 0; d < NContinuas; ++d) {
-        if (d == i) continue;
-        if ((c >> d) & 1) {
-          w *= pesos[d];
-          s += offSup_[d];
-        } else {
-          w *= pesoInf_[d];
-          s += offInf_[d];
+    const int32_t lado = p > 0 ? 1 : 0;
+    if (nLado < 0 || lado != ladoHecho) {
+      // The corners of this side in the order sumarVertices adds them,
+      // each weight the same product: the factor 1 of variable i left out.
+      nLado = 0;
+      for (int32_t c = 0; c < nVertices; ++c) {
+        if (((c >> i) & 1) != lado) continue;
+        NReal w = 1.0;
+        int32_t s = base;
+        for (int32_t d = 0; d < NContinuas; ++d) {
+          if (d == i) continue;
+          if ((c >> d) & 1) {
+            w *= pesos[d];
+            s += offSup_[d];
+          } else {
+            w *= pesoInf_[d];
+            s += offInf_[d];
+          }
         }
+        pesoLado_[static_cast<size_t>(nLado)] = w;
+        offLado_[static_cast<size_t>(nLado)] = s;
+        ++nLado;
       }
-      res += w * fila[s];
+      ladoHecho = lado;
     }
+    const NReal* f = fila + p * pesoC_[i];
+    NReal res = 0.0;
+    for (int32_t c = 0; c < nLado; ++c) res += pesoLado_[static_cast<size_t>(c)] * f[offLado_[static_cast<size_t>(c)]];
     out[p - desde] = res;
   }
 }

@@ -244,6 +244,10 @@ class TConstelacion {
   // The located cell as star offsets and lower weights, for the corner sums.
   TDAofNInt offInf_, offSup_;
   TDAofNReal pesoInf_;
+  // CF_EnPuntosDe's weight and offset of each vertex of one side of the
+  // moved variable (half the corners), the same at every point.
+  TDAofNReal pesoLado_;
+  TDAofNInt offLado_;
 };
 
 // An odometer over n positions of the given sizes: position 0 steps, a
