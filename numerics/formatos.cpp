@@ -414,9 +414,26 @@ size_t FloatToStrExponenteEn(char* buf, double x, int precision, int digits) {
   if (!std::isfinite(x)) return detalle::FloatToStrExponenteExactoEn(buf, x, precision, digits);
   const int p = std::clamp(precision, 1, 17);
   const int d = std::clamp(digits, 0, 4);
+  if (x == 0.0) {
+    // Most of a dispatch's numbers (-0 included, written unsigned): p
+    // zeros, the point after the first, and "E+" with max(1, d) zeros.
+    // Copies of 16 and 4 zeros stay within the 32 chars.
+    static constexpr char kCeros[] = "0000000000000000";
+    buf[0] = '0';
+    size_t n = 1;
+    if (p > 1) {
+      buf[1] = '.';
+      std::memcpy(buf + 2, kCeros, 16);
+      n = static_cast<size_t>(p) + 1;
+    }
+    buf[n] = 'E';
+    buf[n + 1] = '+';
+    std::memcpy(buf + n + 2, kCeros, 4);
+    return n + 2 + static_cast<size_t>(std::max(1, d));
+  }
   uint64_t cifras = 0;
   int e = 0;
-  if (x != 0.0 && !cifrasRapidas(x, p, cifras, e)) return detalle::FloatToStrExponenteExactoEn(buf, x, p, d);
+  if (!cifrasRapidas(x, p, cifras, e)) return detalle::FloatToStrExponenteExactoEn(buf, x, p, d);
   return componer(buf, x < 0.0, cifras, p, e, d);
 }
 

@@ -76,6 +76,19 @@ constexpr uint64_t kCasos = 30'000'000;
 constexpr uint64_t kCasos = 30'000'000;
 #endif
 
+// Zero has a path of its own: every precision and exponent width, both
+// signs, clamped arguments included.
+TEST(ExponenteRapido, CeroIgualAlMetodoExacto) {
+  char b[kLargoMaxExponente];
+  for (double x : {0.0, -0.0})
+    for (int p = -1; p <= 19; ++p)
+      for (int d = -1; d <= 6; ++d)
+        EXPECT_EQ(exponente(x, p, d), std::string(b, detalle::FloatToStrExponenteExactoEn(b, x, p, d)))
+            << x << " p=" << p << " d=" << d;
+  EXPECT_EQ(exponente(0.0, 6, 1), "0.00000E+0");
+  EXPECT_EQ(exponente(-0.0, 1, 0), "0E+0");
+}
+
 TEST(ExponenteRapido, IgualAlMetodoExactoEnTodaLaRecta) {
   int fallas = 0;
   char a[kLargoMaxExponente], b[kLargoMaxExponente];
