@@ -282,6 +282,32 @@ int32_t TActor::resolverBorne(const TFuenteAleatoria& fuente, const std::string&
   return i;
 }
 
+// ---------------------------------------------------------------------------
+// TFichasDelActor
+
+TFichasDelActor::TFichasDelActor(TActor& dueno, bool (*esDeLaClase)(const TFichaLPD*)) : dueno_(dueno) {
+  const std::string operacion = dueno.ClassName() + ".PrepararFichas: " + dueno.ClaseNombre();
+  if (!dueno.lpd) throw std::runtime_error(operacion + " no tiene lista de fichas \"lpd\"");
+  const std::string clase = dueno.ClaseDeFicha();
+  for (int32_t i = 0; i < dueno.lpd->Count(); ++i) {
+    const TFichaLPD* f = dueno.lpd->getItem(i);
+    if (!esDeLaClase(f) || f->ClassName() != clase)
+      throw std::runtime_error(operacion + ", la ficha " + std::to_string(i + 1) + " de \"lpd\" es " + f->ClassName() +
+                               " y no " + clase);
+  }
+}
+
+void TFichasDelActor::preparar(TCatalogo* catalogo, TSetFicha fichaActiva, TSetFicha fichaSiguiente,
+                               bool avisarCambio) const {
+  TFichasLPD& lpd = *dueno_.lpd;
+  lpd.expandirFichas(catalogo, dueno_.globs);
+  if (avisarCambio)
+    lpd.PrepararConProcCambio(&dueno_, *dueno_.globs->actualizadorFichas, std::move(fichaActiva),
+                              std::move(fichaSiguiente), [](TCosaConNombre& d) { d.cambioFichaPD(); });
+  else
+    lpd.Preparar(&dueno_, *dueno_.globs->actualizadorFichas, std::move(fichaActiva), std::move(fichaSiguiente));
+}
+
 int32_t compararActoresPorNacimiento(const TActor& a, const TActor& b) {
   if (a.nacimiento.dt < b.nacimiento.dt) return 1;
   if (a.nacimiento.dt > b.nacimiento.dt) return -1;

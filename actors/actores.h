@@ -269,6 +269,43 @@ class TListaTipada : public TListaDeCosasConNombre {
   }
 };
 
+// ---------------------------------------------------------------------------
+// An actor's main card list "lpd" seen as a list of its card class F, as
+// TListaTipada is of a named list. The cards stay in the actor's own list
+// (the one the file gives); building the view refuses, naming the card and
+// its place, any card that is not an F of exactly the actor's card class
+// (ClaseDeFicha), so the accessors can trust every card.
+
+class TFichasDelActor {
+ protected:
+  TFichasDelActor(TActor& dueno, bool (*esDeLaClase)(const TFichaLPD*));
+  void preparar(TCatalogo* catalogo, TSetFicha fichaActiva, TSetFicha fichaSiguiente, bool avisarCambio) const;
+
+  TActor& dueno_;
+};
+
+template <class F>
+requires std::derived_from<F, TFichaLPD>
+class TFichasDe : private TFichasDelActor {
+ public:
+  explicit TFichasDe(TActor& dueno)
+      : TFichasDelActor(dueno, [](const TFichaLPD* f) { return dynamic_cast<const F*>(f) != nullptr; }) {}
+
+  int32_t Count() const { return dueno_.lpd->Count(); }
+  F* getItem(int32_t i) const { return static_cast<F*>(dueno_.lpd->getItem(i)); }
+
+  // Expands the list over the run's horizon and binds the actor's card
+  // pointers (the next card's too, when given), which it clears first: the
+  // expansion frees copies they may still hold from an earlier run. With
+  // avisarCambio the actor's cambioFichaPD runs after every change of card.
+  void preparar(TCatalogo* catalogo, F*& fichaActiva, F** fichaSiguiente = nullptr, bool avisarCambio = false) const {
+    fichaActiva = nullptr;
+    if (fichaSiguiente) *fichaSiguiente = nullptr;
+    TFichasDelActor::preparar(catalogo, TFichasLPD::vincular(fichaActiva),
+                              fichaSiguiente ? TFichasLPD::vincular(*fichaSiguiente) : TSetFicha{}, avisarCambio);
+  }
+};
+
 namespace uactores {
 // TActor is never read by itself: nothing to register.
 void registrarClases();

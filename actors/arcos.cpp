@@ -171,10 +171,7 @@ void TArco::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 
 void TArco::PrepararFichas(TCatalogo* catalogo) {
   TActorBiNodal::PrepararFichas(catalogo);
-  // Expansion frees copies the pointer may still hold from an earlier run.
-  fichaActiva = nullptr;
-  lpd->expandirFichas(catalogo, globs);
-  lpd->Preparar(this, *globs->actualizadorFichas, TFichasLPD::vincular(fichaActiva));
+  TFichasDe<TFichaArco>(*this).preparar(catalogo, fichaActiva);
 }
 
 const TFichaArco& TArco::ficha(const char* operacion) const {

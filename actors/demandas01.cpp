@@ -87,14 +87,9 @@ std::string TDemanda01::DescClase() const { return "3 Curvas Horarias"; }
 
 void TDemanda01::PrepararFichas(TCatalogo* catalogo) {
   TDemanda::PrepararFichas(catalogo);
-  // Expansion frees copies the pointers may still hold from an earlier run.
-  fichaActiva = nullptr;
-  fichaSiguiente = nullptr;
-  for (int32_t i = 0; i < lpd->Count(); ++i) {
-    const auto* f = dynamic_cast<const TFichaDemanda01*>(lpd->getItem(i));
-    if (f == nullptr)
-      throw std::runtime_error("TDemanda01.PrepararFichas: " + ClaseNombre() + ", la ficha " + std::to_string(i + 1) +
-                               " de \"lpd\" es " + lpd->getItem(i)->ClassName() + " y no TFichaDemanda01");
+  const TFichasDe<TFichaDemanda01> fichas(*this);
+  for (int32_t i = 0; i < fichas.Count(); ++i) {
+    const TFichaDemanda01* f = fichas.getItem(i);
     const std::pair<const char*, const TDAofNReal*> curvas[] = {{"PotDiaHabil", &f->PotDiaHabil},
                                                                 {"PotDiaMedioFeriado", &f->PotDiaMedioFeriado},
                                                                 {"PotDiaFeriado", &f->PotDiaFeriado}};
@@ -103,9 +98,7 @@ void TDemanda01::PrepararFichas(TCatalogo* catalogo) {
         throw std::runtime_error("TDemanda01.PrepararFichas: " + ClaseNombre() + ", ficha del " + f->fecha.AsStrYMD() +
                                  ": \"" + clave + "\" tiene " + std::to_string(c->size()) + " valores y debe tener 24");
   }
-  lpd->expandirFichas(catalogo, globs);
-  lpd->Preparar(this, *globs->actualizadorFichas, TFichasLPD::vincular(fichaActiva),
-                TFichasLPD::vincular(fichaSiguiente));
+  fichas.preparar(catalogo, fichaActiva, &fichaSiguiente);
 }
 
 void TDemanda01::InicioDelPaso() {

@@ -204,12 +204,6 @@ void TGeneradorHidraulico::ajustarListaDeFichas() {
   lpd->claseFicha = ClaseDeFicha();
 }
 
-void TGeneradorHidraulico::prepararListaDeFichas(TCatalogo* catalogo, TSetFicha fichaActiva) {
-  lpd->expandirFichas(catalogo, globs);
-  lpd->PrepararConProcCambio(this, *globs->actualizadorFichas, std::move(fichaActiva), {},
-                             [](TCosaConNombre& dueno) { dueno.cambioFichaPD(); });
-}
-
 void TGeneradorHidraulico::sinFichaEnVigor(const char* operacion) const {
   throw std::runtime_error(ClassName() + "." + operacion + ": " + ClaseNombre() + " no tiene ficha en vigor" +
                            (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));

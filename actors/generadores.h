@@ -125,10 +125,6 @@ class TGeneradorHidraulico : public TGenerador {
   // The card list "lpd" after reading: an empty one when the file had none,
   // owned by this plant and of its card class.
   void ajustarListaDeFichas();
-  // Expands "lpd" and binds the card in force, calling cambioFichaPD on
-  // each change; the caller clears its pointer first, as expansion frees
-  // the copies it may still hold from an earlier run.
-  void prepararListaDeFichas(TCatalogo* catalogo, TSetFicha fichaActiva);
   [[noreturn]] void sinFichaEnVigor(const char* operacion) const;
   // The outflows of the plants upstream into the water balance; an entry
   // without a plant is refused naming the card f.

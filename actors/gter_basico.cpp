@@ -147,15 +147,10 @@ void TGTer_Basico::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 
 void TGTer_Basico::PrepararFichas(TCatalogo* catalogo) {
   TGTer::PrepararFichas(catalogo);
-  // Expansion frees copies the pointer may still hold from an earlier run.
-  fichaActiva = nullptr;
-  lpd->expandirFichas(catalogo, globs);
-  lpd->Preparar(this, *globs->actualizadorFichas, TFichasLPD::vincular(fichaActiva));
-  for (int32_t i = 0; i < lpd->Count(); ++i) {
-    auto* f = dynamic_cast<TFichaGTer_Basico*>(lpd->getItem(i));
-    if (f == nullptr)
-      throw std::runtime_error("TGTer_Basico.PrepararFichas: " + ClaseNombre() + ", la ficha " + std::to_string(i + 1) +
-                               " de \"lpd\" es " + lpd->getItem(i)->ClassName() + " y no TFichaGTer_Basico");
+  const TFichasDe<TFichaGTer_Basico> fichas(*this);
+  fichas.preparar(catalogo, fichaActiva);
+  for (int32_t i = 0; i < fichas.Count(); ++i) {
+    TFichaGTer_Basico* f = fichas.getItem(i);
     f->iBornePreciosPorCombustible = f->indicePreciosPorCombustible
                                          ? resolverBorne(*f->indicePreciosPorCombustible, f->bornePreciosPorCombustible,
                                                          "bornePreciosPorCombustible", "PrepararFichas")

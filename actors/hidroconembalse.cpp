@@ -440,16 +440,10 @@ void THidroConEmbalse::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 
 void THidroConEmbalse::PrepararFichas(TCatalogo* catalogo) {
   TGeneradorHidraulico::PrepararFichas(catalogo);
-  // Expansion frees copies the pointer may still hold from an earlier run.
-  fichaActiva = nullptr;
-  prepararListaDeFichas(catalogo, TFichasLPD::vincular(fichaActiva));
-  const std::string clase = ClaseDeFicha();
-  for (int32_t i = 0; i < lpd->Count(); ++i) {
-    TFichaLPD* c = lpd->getItem(i);
-    auto* f = dynamic_cast<TFichaHidroConEmbalse*>(c);
-    if (f == nullptr || c->ClassName() != clase)
-      throw std::runtime_error(ClassName() + ".PrepararFichas: " + ClaseNombre() + ", la ficha " +
-                               std::to_string(i + 1) + " de \"lpd\" es " + c->ClassName() + " y no " + clase);
+  const TFichasDe<TFichaHidroConEmbalse> fichas(*this);
+  fichas.preparar(catalogo, fichaActiva, nullptr, true);
+  for (int32_t i = 0; i < fichas.Count(); ++i) {
+    TFichaHidroConEmbalse* f = fichas.getItem(i);
     if (f->fuenteCota != nullptr)
       f->iBorneCota = resolverBorne(*f->fuenteCota, f->borneCota, "borneCota", "PrepararFichas");
     else if (f->tomarCotaDeLaFuente)

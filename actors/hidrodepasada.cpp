@@ -176,13 +176,7 @@ void THidroDePasada::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 
 void THidroDePasada::PrepararFichas(TCatalogo* catalogo) {
   TGeneradorHidraulico::PrepararFichas(catalogo);
-  fichaActiva = nullptr;
-  prepararListaDeFichas(catalogo, TFichasLPD::vincular(fichaActiva));
-  for (int32_t i = 0; i < lpd->Count(); ++i)
-    if (dynamic_cast<TFichaHidroDePasada*>(lpd->getItem(i)) == nullptr)
-      throw std::runtime_error("THidroDePasada.PrepararFichas: " + ClaseNombre() + ", la ficha " +
-                               std::to_string(i + 1) + " de \"lpd\" es " + lpd->getItem(i)->ClassName() +
-                               " y no TFichaHidroDePasada");
+  TFichasDe<TFichaHidroDePasada>(*this).preparar(catalogo, fichaActiva, nullptr, true);
 }
 
 void THidroDePasada::DimensionarEstado(int32_t&, int32_t&, int32_t& nAuxR, int32_t&) { iauxr = nAuxR++; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/actors/hidroprueba.h"
 #include "tests/actors/salaprueba.h"
 
 namespace zelbar::prueba {
@@ -144,6 +145,59 @@ TEST(Actor, CrearYFichasPorDefecto) {
   EXPECT_EQ(a.lpdForzamientos->propietario, &a);
   EXPECT_EQ(a.lpdForzamientos->claseFicha, "TFichaForzamientos");
   EXPECT_TRUE(a.flg_ShowVisorMantenimientosProgramados);
+}
+
+// Each actor with a main card list takes cards of exactly its own card class
+// only: one of another class, or of a class derived from its own, is refused
+// when the cards are prepared, naming the actor, the card's place in "lpd"
+// and both classes.
+TEST(Actor, FichasDeOtraClaseRechazadasAlPrepararlas) {
+  registrarClasesDeActores();
+  auto g = crearGlobs({24.0});
+  auto a = nuevoNodo("A"), b = nuevoNodo("B");
+  TFuenteEscrita fuente("Aportes");
+  fuente.PrepararMemoria(nullptr, g.get());
+  struct Caso {
+    std::unique_ptr<TActor> actor;
+    std::unique_ptr<TFichaLPD> ajena;
+    std::string mensaje;
+  };
+  Caso casos[] = {
+      {nuevaTermica("G1", a.get(), 100.0, 20.0), std::make_unique<TFichaArco>(),
+       "TGTer_Basico.PrepararFichas: TGTer_Basico, G1, la ficha 2 de \"lpd\" es TFichaArco y no TFichaGTer_Basico"},
+      {nuevoArco("L1", a.get(), b.get(), {1.0}, {0.0}, {100.0}), std::make_unique<TFichaGTer_Basico>(),
+       "TArco.PrepararFichas: TArco, L1, la ficha 2 de \"lpd\" es TFichaGTer_Basico y no TFichaArco"},
+      {nuevaDemanda01("D1", a.get(), {{F(2020, 1, 1), curva24([](int) { return 10.0; })}}),
+       std::make_unique<TFichaArco>(),
+       "TDemanda01.PrepararFichas: TDemanda01, D1, la ficha 2 de \"lpd\" es TFichaArco y no TFichaDemanda01"},
+      {pasada("P1", a.get(), &fuente, fichaPasada(20.0, 10.0, 1.0)), std::make_unique<TFichaHidroConEmbalse>(),
+       "THidroDePasada.PrepararFichas: THidroDePasada, P1, la ficha 2 de \"lpd\" es TFichaHidroConEmbalse y no "
+       "TFichaHidroDePasada"},
+      {embalse("E1", a.get(), &fuente, fichaEmbalse(10.0, 20.0, {10.0, 15.0, 20.0}, {0.0, 50.0, 100.0}), 15.0),
+       std::make_unique<TFichaHidroConBombeo>(),
+       "THidroConEmbalse.PrepararFichas: THidroConEmbalse, E1, la ficha 2 de \"lpd\" es TFichaHidroConBombeo y no "
+       "TFichaHidroConEmbalse"},
+      {embalse<THidroConBombeo>("B1", a.get(), &fuente, fichaBombeo(10.0, 20.0, {10.0, 15.0, 20.0}, {0.0, 50.0, 100.0}),
+                                15.0),
+       std::make_unique<TFichaHidroConEmbalse>(),
+       "THidroConBombeo.PrepararFichas: THidroConBombeo, B1, la ficha 2 de \"lpd\" es TFichaHidroConEmbalse y no "
+       "TFichaHidroConBombeo"},
+  };
+  a->PrepararMemoria(nullptr, g.get());
+  b->PrepararMemoria(nullptr, g.get());
+  for (Caso& c : casos) {
+    SCOPED_TRACE(c.actor->nombre);
+    c.actor->PrepararMemoria(nullptr, g.get());
+    // Its own cards pass.
+    EXPECT_NO_THROW(c.actor->PrepararFichas(nullptr));
+    c.actor->lpd->Add(std::move(c.ajena));
+    try {
+      c.actor->PrepararFichas(nullptr);
+      ADD_FAILURE() << "no se rechazó";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.mensaje);
+    }
+  }
 }
 
 // The default unit card and the default inactive forcing card.
