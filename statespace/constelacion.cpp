@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include "numerics/formatos.h"
 #include "statespace/archivobinario.h"
@@ -42,11 +43,93 @@ std::string textoPunto(double x) { return FloatToStrF(x, TFloatFormat::ffExponen
 // ---------------------------------------------------------------------------
 // Definitions.
 
-TDefVarContinua::TDefVarContinua(std::string nombre_, std::string unidades_, int32_t NPuntos_, NReal xmin, NReal xmax)
+template <class TValor, class TDef>
+TDefVar<TValor, TDef>::TDefVar(std::string nombre_, std::string unidades_, int32_t NPuntos_)
     : nombre(std::move(nombre_)), unidades(std::move(unidades_)), NPuntos(NPuntos_) {
-  if (NPuntos < 0) throw std::runtime_error("TDefVarContinua.Create: NPuntos negativo en " + nombre);
-  dx = NPuntos >= 2 ? (xmax - xmin) / (NPuntos - 1) : 0.0;
+  if (NPuntos < 0) throw std::runtime_error(std::string(TDef::kClase) + ".Create: NPuntos negativo en " + nombre);
   x.resize(static_cast<size_t>(NPuntos));
+}
+
+template <class TValor, class TDef>
+std::unique_ptr<TDef> TDefVar<TValor, TDef>::CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
+                                                                int32_t NPuntosEsperados, int32_t profundidad) {
+  constexpr bool continua = std::is_floating_point_v<TValor>;
+  std::unique_ptr<TDef> d(new TDef());
+  d->nombre = f.leerString(campo + ".nombre");
+  d->unidades = f.leerString(campo + ".unidades");
+  const int64_t offN = f.posicion();
+  d->NPuntos = f.leerCantidad(campo + ".NPuntos", sizeof(TValor));
+  if (NPuntosEsperados >= 0 && d->NPuntos != NPuntosEsperados)
+    f.fallar(campo + ".NPuntos", offN,
+             "la variable " + d->nombre + " tiene " + std::to_string(d->NPuntos) + (continua ? " puntos" : " valores") +
+                 " y antes el archivo dijo " + std::to_string(NPuntosEsperados));
+  // A companion only carries display values; the variable itself must be a
+  // usable axis.
+  const bool esEje = profundidad == 0;
+  if (esEje && d->NPuntos < (continua ? 2 : 1))
+    f.fallar(campo + ".NPuntos", offN,
+             continua ? "la variable continua " + d->nombre + " tiene " + std::to_string(d->NPuntos) +
+                            " puntos y necesita al menos 2"
+                      : "la variable discreta " + d->nombre + " no tiene valores");
+  d->x.resize(static_cast<size_t>(d->NPuntos));
+  const int64_t offX = f.posicion();
+  if constexpr (continua)
+    f.leerFloat64s(d->x.data(), d->x.size(), campo + ".x");
+  else
+    f.leerInt32s(d->x.data(), d->x.size(), campo + ".x");
+  if (esEje) {
+    for (int32_t j = 0; j < d->NPuntos; ++j) {
+      const TValor v = d->x[j];
+      // Continuous points increase; discrete values are their own ordinals.
+      const bool bueno = continua ? std::isfinite(v) && (j == 0 || v > d->x[j - 1]) : v == j;
+      if (!bueno)
+        f.fallar(campo + ".x[" + std::to_string(j) + "]", offX + static_cast<int64_t>(sizeof(TValor)) * j,
+                 continua ? "los puntos de la variable " + d->nombre + " no son finitos y crecientes"
+                          : "el valor " + std::to_string(static_cast<int64_t>(v)) + " de la variable discreta " +
+                                d->nombre + " tendría que ser " + std::to_string(j));
+    }
+  }
+  if constexpr (continua) d->dx = d->NPuntos >= 2 ? (d->x[d->NPuntos - 1] - d->x[0]) / (d->NPuntos - 1) : 0.0;
+  const int64_t offXT = f.posicion();
+  if (f.leerByte(campo + ".tieneXT") != 0) {
+    if (profundidad >= kMaxProfundidadCompanero) f.fallar(campo + ".tieneXT", offXT, "demasiados compañeros anidados");
+    d->xT = CreateDesdeArchivo(f, campo + ".xT", -1, profundidad + 1);
+  }
+  return d;
+}
+
+template <class TValor, class TDef>
+void TDefVar<TValor, TDef>::GuardarEnArchivo(TEscritorBinario& f) const {
+  f.escribirString(nombre);
+  f.escribirString(unidades);
+  f.escribirInt32(static_cast<int32_t>(x.size()));
+  if constexpr (std::is_floating_point_v<TValor>)
+    f.escribirFloat64s(x.data(), x.size());
+  else
+    f.escribirInt32s(x.data(), x.size());
+  f.escribirByte(xT ? 1 : 0);
+  if (xT) xT->GuardarEnArchivo(f);
+}
+
+template <class TValor, class TDef>
+std::unique_ptr<TDef> TDefVar<TValor, TDef>::Clonar() const {
+  std::unique_ptr<TDef> d(new TDef());
+  d->nombre = nombre;
+  d->unidades = unidades;
+  d->NPuntos = NPuntos;
+  d->pesoOrdinal = pesoOrdinal;
+  d->x = x;
+  if constexpr (std::is_floating_point_v<TValor>) d->dx = static_cast<const TDef&>(*this).dx;
+  if (xT) d->xT = xT->Clonar();
+  return d;
+}
+
+template class TDefVar<NReal, TDefVarContinua>;
+template class TDefVar<int32_t, TDefVarDiscreta>;
+
+TDefVarContinua::TDefVarContinua(std::string nombre_, std::string unidades_, int32_t NPuntos_, NReal xmin, NReal xmax)
+    : TDefVar(std::move(nombre_), std::move(unidades_), NPuntos_) {
+  dx = NPuntos >= 2 ? (xmax - xmin) / (NPuntos - 1) : 0.0;
   NReal v = xmin;
   for (int32_t j = 0; j < NPuntos; ++j) {
     x[j] = v;
@@ -54,127 +137,9 @@ TDefVarContinua::TDefVarContinua(std::string nombre_, std::string unidades_, int
   }
 }
 
-TDefVarContinua::~TDefVarContinua() = default;
-
-std::unique_ptr<TDefVarContinua> TDefVarContinua::CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
-                                                                     int32_t NPuntosEsperados, int32_t profundidad) {
-  std::unique_ptr<TDefVarContinua> d(new TDefVarContinua());
-  d->nombre = f.leerString(campo + ".nombre");
-  d->unidades = f.leerString(campo + ".unidades");
-  const int64_t offN = f.posicion();
-  d->NPuntos = f.leerCantidad(campo + ".NPuntos", 8);
-  if (NPuntosEsperados >= 0 && d->NPuntos != NPuntosEsperados)
-    f.fallar(campo + ".NPuntos", offN,
-             "la variable " + d->nombre + " tiene " + std::to_string(d->NPuntos) + " puntos y antes el archivo dijo " +
-                 std::to_string(NPuntosEsperados));
-  // A companion only carries display values; the variable itself must be a
-  // usable axis.
-  const bool esEje = profundidad == 0;
-  if (esEje && d->NPuntos < 2)
-    f.fallar(
-        campo + ".NPuntos", offN,
-        "la variable continua " + d->nombre + " tiene " + std::to_string(d->NPuntos) + " puntos y necesita al menos 2");
-  d->x.resize(static_cast<size_t>(d->NPuntos));
-  const int64_t offX = f.posicion();
-  f.leerFloat64s(d->x.data(), d->x.size(), campo + ".x");
-  if (esEje) {
-    for (int32_t j = 0; j < d->NPuntos; ++j) {
-      if (!std::isfinite(d->x[j]) || (j > 0 && !(d->x[j] > d->x[j - 1])))
-        f.fallar(campo + ".x[" + std::to_string(j) + "]", offX + 8 * j,
-                 "los puntos de la variable " + d->nombre + " no son finitos y crecientes");
-    }
-  }
-  d->dx = d->NPuntos >= 2 ? (d->x[d->NPuntos - 1] - d->x[0]) / (d->NPuntos - 1) : 0.0;
-  const int64_t offXT = f.posicion();
-  if (f.leerByte(campo + ".tieneXT") != 0) {
-    if (profundidad >= kMaxProfundidadCompanero) f.fallar(campo + ".tieneXT", offXT, "demasiados compañeros anidados");
-    d->xT = CreateDesdeArchivo(f, campo + ".xT", -1, profundidad + 1);
-  }
-  return d;
-}
-
-void TDefVarContinua::GuardarEnArchivo(TEscritorBinario& f) const {
-  f.escribirString(nombre);
-  f.escribirString(unidades);
-  f.escribirInt32(static_cast<int32_t>(x.size()));
-  f.escribirFloat64s(x.data(), x.size());
-  f.escribirByte(xT ? 1 : 0);
-  if (xT) xT->GuardarEnArchivo(f);
-}
-
-std::unique_ptr<TDefVarContinua> TDefVarContinua::Clonar() const {
-  std::unique_ptr<TDefVarContinua> d(new TDefVarContinua());
-  d->nombre = nombre;
-  d->unidades = unidades;
-  d->NPuntos = NPuntos;
-  d->pesoOrdinal = pesoOrdinal;
-  d->x = x;
-  d->dx = dx;
-  if (xT) d->xT = xT->Clonar();
-  return d;
-}
-
 TDefVarDiscreta::TDefVarDiscreta(std::string nombre_, std::string unidades_, int32_t NPuntos_)
-    : nombre(std::move(nombre_)), unidades(std::move(unidades_)), NPuntos(NPuntos_) {
-  if (NPuntos < 0) throw std::runtime_error("TDefVarDiscreta.Create: NPuntos negativo en " + nombre);
-  x.resize(static_cast<size_t>(NPuntos));
+    : TDefVar(std::move(nombre_), std::move(unidades_), NPuntos_) {
   for (int32_t j = 0; j < NPuntos; ++j) x[j] = j;
-}
-
-TDefVarDiscreta::~TDefVarDiscreta() = default;
-
-std::unique_ptr<TDefVarDiscreta> TDefVarDiscreta::CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
-                                                                     int32_t NPuntosEsperados, int32_t profundidad) {
-  std::unique_ptr<TDefVarDiscreta> d(new TDefVarDiscreta());
-  d->nombre = f.leerString(campo + ".nombre");
-  d->unidades = f.leerString(campo + ".unidades");
-  const int64_t offN = f.posicion();
-  d->NPuntos = f.leerCantidad(campo + ".NPuntos", 4);
-  if (NPuntosEsperados >= 0 && d->NPuntos != NPuntosEsperados)
-    f.fallar(campo + ".NPuntos", offN,
-             "la variable " + d->nombre + " tiene " + std::to_string(d->NPuntos) + " valores y antes el archivo dijo " +
-                 std::to_string(NPuntosEsperados));
-  const bool esEje = profundidad == 0;
-  if (esEje && d->NPuntos < 1)
-    f.fallar(campo + ".NPuntos", offN, "la variable discreta " + d->nombre + " no tiene valores");
-  d->x.resize(static_cast<size_t>(d->NPuntos));
-  const int64_t offX = f.posicion();
-  f.leerInt32s(d->x.data(), d->x.size(), campo + ".x");
-  // Discrete values are used as their own ordinals.
-  if (esEje) {
-    for (int32_t j = 0; j < d->NPuntos; ++j) {
-      if (d->x[j] != j)
-        f.fallar(campo + ".x[" + std::to_string(j) + "]", offX + 4 * j,
-                 "el valor " + std::to_string(d->x[j]) + " de la variable discreta " + d->nombre + " tendría que ser " +
-                     std::to_string(j));
-    }
-  }
-  const int64_t offXT = f.posicion();
-  if (f.leerByte(campo + ".tieneXT") != 0) {
-    if (profundidad >= kMaxProfundidadCompanero) f.fallar(campo + ".tieneXT", offXT, "demasiados compañeros anidados");
-    d->xT = CreateDesdeArchivo(f, campo + ".xT", -1, profundidad + 1);
-  }
-  return d;
-}
-
-void TDefVarDiscreta::GuardarEnArchivo(TEscritorBinario& f) const {
-  f.escribirString(nombre);
-  f.escribirString(unidades);
-  f.escribirInt32(static_cast<int32_t>(x.size()));
-  f.escribirInt32s(x.data(), x.size());
-  f.escribirByte(xT ? 1 : 0);
-  if (xT) xT->GuardarEnArchivo(f);
-}
-
-std::unique_ptr<TDefVarDiscreta> TDefVarDiscreta::Clonar() const {
-  std::unique_ptr<TDefVarDiscreta> d(new TDefVarDiscreta());
-  d->nombre = nombre;
-  d->unidades = unidades;
-  d->NPuntos = NPuntos;
-  d->pesoOrdinal = pesoOrdinal;
-  d->x = x;
-  if (xT) d->xT = xT->Clonar();
-  return d;
 }
 
 // ---------------------------------------------------------------------------

@@ -44,60 +44,68 @@ namespace zelbar {
 class TLectorBinario;
 class TEscritorBinario;
 
-class TDefVarContinua {
+// What a continuous and a discrete state variable share: the name, the unit,
+// the points x (TValor: reals, or the values 0 .. NPuntos - 1), the ordinal
+// weight and an optional companion of the same kind. TDef is the concrete
+// definition, so the companion, the copies and the blocks read keep its kind.
+template <class TValor, class TDef>
+class TDefVar {
  public:
-  // dx := (xmax - xmin) / (NPuntos - 1) (0 below 2 points); the points are
-  // xmin, then each the previous plus dx.
-  TDefVarContinua(std::string nombre_, std::string unidades_, int32_t NPuntos_, NReal xmin, NReal xmax);
-  virtual ~TDefVarContinua();
-  TDefVarContinua(const TDefVarContinua&) = delete;
-  TDefVarContinua& operator=(const TDefVarContinua&) = delete;
+  virtual ~TDefVar() = default;
+  TDefVar(const TDefVar&) = delete;
+  TDefVar& operator=(const TDefVar&) = delete;
 
   // One definition block (recursing into the companion). campo names the
   // block in error messages; NPuntosEsperados >= 0 is the count the file gave
   // before for the same variable.
-  static std::unique_ptr<TDefVarContinua> CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
-                                                             int32_t NPuntosEsperados = -1, int32_t profundidad = 0);
+  static std::unique_ptr<TDef> CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
+                                                  int32_t NPuntosEsperados = -1, int32_t profundidad = 0);
   void GuardarEnArchivo(TEscritorBinario& f) const;
   // Deep copy, companion included.
-  std::unique_ptr<TDefVarContinua> Clonar() const;
-  NReal ValorMedio() const { return (x.front() + x.back()) / 2.0; }
+  std::unique_ptr<TDef> Clonar() const;
 
   std::string nombre;
   std::string unidades;
   int32_t NPuntos = 0;
   int32_t pesoOrdinal = 0;  // written by the grid built on the definition
-  TDAofNReal x;
+  std::vector<TValor> x;
+  std::unique_ptr<TDef> xT;  // companion with the same number of points, owned
+
+ protected:
+  TDefVar() = default;
+  // Refuses a negative count; x is left for the concrete definition to fill.
+  TDefVar(std::string nombre_, std::string unidades_, int32_t NPuntos_);
+};
+
+class TDefVarContinua : public TDefVar<NReal, TDefVarContinua> {
+ public:
+  static constexpr const char* kClase = "TDefVarContinua";
+  // dx := (xmax - xmin) / (NPuntos - 1) (0 below 2 points); the points are
+  // xmin, then each the previous plus dx.
+  TDefVarContinua(std::string nombre_, std::string unidades_, int32_t NPuntos_, NReal xmin, NReal xmax);
+
+  NReal ValorMedio() const { return (x.front() + x.back()) / 2.0; }
+
   double dx = 0.0;
-  std::unique_ptr<TDefVarContinua> xT;  // companion with the same number of points, owned
 
  private:
+  friend class TDefVar<NReal, TDefVarContinua>;
   TDefVarContinua() = default;
 };
 
-class TDefVarDiscreta {
+class TDefVarDiscreta : public TDefVar<int32_t, TDefVarDiscreta> {
  public:
-  // x[i] := i.
+  static constexpr const char* kClase = "TDefVarDiscreta";
+  // x[i] := i. Only a file supplies a companion.
   TDefVarDiscreta(std::string nombre_, std::string unidades_, int32_t NPuntos_);
-  virtual ~TDefVarDiscreta();
-  TDefVarDiscreta(const TDefVarDiscreta&) = delete;
-  TDefVarDiscreta& operator=(const TDefVarDiscreta&) = delete;
-
-  static std::unique_ptr<TDefVarDiscreta> CreateDesdeArchivo(TLectorBinario& f, const std::string& campo,
-                                                             int32_t NPuntosEsperados = -1, int32_t profundidad = 0);
-  void GuardarEnArchivo(TEscritorBinario& f) const;
-  std::unique_ptr<TDefVarDiscreta> Clonar() const;
-
-  std::string nombre;
-  std::string unidades;
-  int32_t NPuntos = 0;
-  int32_t pesoOrdinal = 0;
-  TDAofNInt x;
-  std::unique_ptr<TDefVarDiscreta> xT;  // only a file supplies one
 
  private:
+  friend class TDefVar<int32_t, TDefVarDiscreta>;
   TDefVarDiscreta() = default;
 };
+
+extern template class TDefVar<NReal, TDefVarContinua>;
+extern template class TDefVar<int32_t, TDefVarDiscreta>;
 
 using TDAOfDefVarContinua = std::vector<std::shared_ptr<TDefVarContinua>>;
 using TDAOfDefVarDiscreta = std::vector<std::shared_ptr<TDefVarDiscreta>>;
