@@ -34,10 +34,12 @@
 #include "sources/fuentesaleatorias.h"
 #include "sources/fuenteselector.h"
 #include "sources/fuenteselector_horario.h"
+#include "sources/fuentesintetizador.h"
 #include "sources/fuentesinusoide.h"
 #include "sources/fuentetiempo.h"
 #include "sources/fuenteuniforme.h"
 #include "sources/fuenteweibull.h"
+#include "sources/pronostico.h"
 #include "statespace/estados.h"
 
 namespace zelbar {
@@ -114,7 +116,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uFuenteGaussiana", ufuentegaussiana),
       ZELBAR_MODULO("uFuenteConstante", ufuenteconstante),
       ZELBAR_MODULO("uFuenteUniforme", ufuenteuniforme),
-      ZELBAR_SIN_CLASES("uFuenteSintetizador"),
+      ZELBAR_MODULO("uFuenteSintetizador", ufuentesintetizador),
       ZELBAR_MODULO("uFuenteCombinacion", ufuentecombinacion),
       ZELBAR_MODULO("uFuenteProducto", ufuenteproducto),
       ZELBAR_MODULO("uFuenteSelector", ufuenteselector),
@@ -124,7 +126,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("ufuenteselector_horario", ufuenteselector_horario),
       ZELBAR_MODULO("ufichasLPD", ufichaslpd),
       ZELBAR_MODULO("uEstados", uestados),
-      ZELBAR_SIN_CLASES("upronostico"),
+      ZELBAR_MODULO("upronostico", upronostico),
       ZELBAR_MODULO("ufichasdeterminismos_obsoleta", ufichasdeterminismos_obsoleta),
       ZELBAR_MODULO("ulistaplantillasvx3", ulistaplantillasvx3),
       ZELBAR_MODULO("uescenarios", uescenarios),

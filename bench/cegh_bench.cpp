@@ -19,14 +19,17 @@
 #include <string>
 
 #include "model/archivotexto.h"
+#include "model/clases.h"
 #include "model/cosa.h"
 #include "model/cosaconnombre.h"
 #include "model/fichaslpd.h"
 #include "model/globs.h"
 #include "numerics/formatos.h"
+#include "sources/clases.h"
 #include "sources/fichasdeterminismos_obsoleta.h"
 #include "sources/fuentesintetizador.h"
 #include "sources/pronostico.h"
+#include "statespace/clases.h"
 #include "statespace/estados.h"
 #include "tests/soporte/contadorasignaciones.h"
 
@@ -39,14 +42,9 @@ namespace {
 
 void registrar() {
   static const bool hecho = [] {
-    ucosa::registrarClases();
-    ucosaconnombre::registrarClases();
-    ufichaslpd::registrarClases();
-    uglobs::registrarClases();
-    ufuentesaleatorias::registrarClases();
-    ufuentesintetizador::registrarClases();
-    upronostico::registrarClases();
-    ufichasdeterminismos_obsoleta::registrarClases();
+    model::registrarClases();
+    statespace::registrarClases();
+    sources::registrarClases();
     return true;
   }();
   (void)hecho;

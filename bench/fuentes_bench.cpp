@@ -11,11 +11,13 @@
 #include <new>
 #include <vector>
 
+#include "model/clases.h"
 #include "model/cosa.h"
 #include "model/cosaconnombre.h"
 #include "model/fichaslpd.h"
 #include "model/funcsreales.h"
 #include "model/globs.h"
+#include "sources/clases.h"
 #include "sources/esclavizador.h"
 #include "sources/fuentecombinacion.h"
 #include "sources/fuenteconstante.h"
@@ -23,6 +25,7 @@
 #include "sources/fuentemaxmin.h"
 #include "sources/fuenteselector_horario.h"
 #include "sources/fuenteweibull.h"
+#include "statespace/clases.h"
 #include "tests/soporte/contadorasignaciones.h"
 
 namespace {
@@ -34,16 +37,9 @@ namespace {
 
 void registrar() {
   static const bool hecho = [] {
-    ucosa::registrarClases();
-    ucosaconnombre::registrarClases();
-    ufichaslpd::registrarClases();
-    uglobs::registrarClases();
-    ufuenteconstante::registrarClases();
-    ufuentegaussiana::registrarClases();
-    ufuenteweibull::registrarClases();
-    ufuentecombinacion::registrarClases();
-    ufuentemaxmin::registrarClases();
-    ufuenteselector_horario::registrarClases();
+    model::registrarClases();
+    statespace::registrarClases();
+    sources::registrarClases();
     return true;
   }();
   (void)hecho;

@@ -13,21 +13,26 @@
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
+#include "actors/clases.h"
 #include "actors/demandas.h"
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
 #include "actors/nodos.h"
 #include "actors/unidades.h"
 #include "engine/casos.h"
+#include "engine/clases.h"
 #include "engine/escenarios.h"
 #include "engine/listaplantillasvx3.h"
 #include "engine/salasdejuego.h"
 #include "model/archivotexto.h"
+#include "model/clases.h"
 #include "model/cosaconnombre.h"
 #include "model/fichaslpd.h"
 #include "model/globs.h"
+#include "sources/clases.h"
 #include "sources/fuenteconstante.h"
 #include "sources/fuentesaleatorias.h"
+#include "statespace/clases.h"
 #include "statespace/estados.h"
 
 namespace zelbar {
@@ -44,22 +49,11 @@ class TDemandaB : public TDemanda {
 
 void registrar() {
   static const bool hecho = [] {
-    ucosa::registrarClases();
-    ucosaconnombre::registrarClases();
-    uglobs::registrarClases();
-    usalasdejuego::registrarClases();
-    uunidades::registrarClases();
-    uforzamientos::registrarClases();
-    unodos::registrarClases();
-    udemandas::registrarClases();
-    ugeneradores::registrarClases();
-    ufuentesaleatorias::registrarClases();
-    ufuenteconstante::registrarClases();
-    ufichaslpd::registrarClases();
-    uestados::registrarClases();
-    ulistaplantillasvx3::registrarClases();
-    uescenarios::registrarClases();
-    ucasos::registrarClases();
+    model::registrarClases();
+    statespace::registrarClases();
+    sources::registrarClases();
+    actors::registrarClases();
+    engine::registrarClases();
     registrarClaseActor<TGeneradorB>("TGeneradorB");
     registrarClaseActor<TDemandaB>("TDemandaB");
     procAdvertencia = [](const std::string&) {};

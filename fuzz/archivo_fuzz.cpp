@@ -12,19 +12,24 @@
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
+#include "actors/clases.h"
 #include "actors/demandas.h"
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
 #include "actors/nodos.h"
 #include "actors/unidades.h"
 #include "engine/casos.h"
+#include "engine/clases.h"
 #include "engine/escenarios.h"
 #include "engine/listaplantillasvx3.h"
 #include "engine/salasdejuego.h"
+#include "model/clases.h"
 #include "model/fichaslpd.h"
 #include "model/globs.h"
+#include "sources/clases.h"
 #include "sources/fuenteconstante.h"
 #include "sources/fuentesaleatorias.h"
+#include "statespace/clases.h"
 #include "statespace/estados.h"
 #include "tests/soporte/clasesdeprueba.h"
 
@@ -44,21 +49,12 @@ class TDemandaFuzz : public TDemanda {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  registrarClasesDePrueba();
-  uglobs::registrarClases();
-  usalasdejuego::registrarClases();
-  uunidades::registrarClases();
-  uforzamientos::registrarClases();
-  unodos::registrarClases();
-  udemandas::registrarClases();
-  ugeneradores::registrarClases();
-  ufuentesaleatorias::registrarClases();
-  ufuenteconstante::registrarClases();
-  ufichaslpd::registrarClases();
-  uestados::registrarClases();
-  ulistaplantillasvx3::registrarClases();
-  uescenarios::registrarClases();
-  ucasos::registrarClases();
+  model::registrarClases();
+  statespace::registrarClases();
+  sources::registrarClases();
+  actors::registrarClases();
+  engine::registrarClases();
+  registrarClasesPropiasDePrueba();
   registrarClaseActor<TGeneradorFuzz>("TGeneradorFuzz");
   registrarClaseActor<TDemandaFuzz>("TDemandaFuzz");
   procAdvertencia = [](const std::string&) {};

@@ -31,7 +31,7 @@ std::string leerArchivo(const std::string& nombre) {
 // warning of the reader fails the test.
 template <class T>
 std::unique_ptr<T> leer(const std::string& texto, const std::string& nombre) {
-  registrarClasesHidro();
+  registrarClasesDeActores();
   TCatalogoReferencias cat;
   std::vector<std::string> avisos;
   auto a = TArchiTexto::CreateForReadDesdeTexto(0, &cat, texto, nombre);

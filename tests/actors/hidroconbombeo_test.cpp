@@ -38,7 +38,7 @@ struct SalaBombeo {
   THidroConEmbalse* abajo = nullptr;
 
   SalaBombeo(std::unique_ptr<TFichaHidroConBombeo> ficha, NReal hIni, const TDAofNReal& durpos) : sala(durpos) {
-    registrarClasesHidro();
+    registrarClasesDeActores();
     nodo = &sala.agregar(nodoPrueba());
     sala.agregar(std::make_unique<TInyeccionPrueba>("T1", nodo, 1.0, 1000.0));
     sala.agregar(std::make_unique<TDemandaPrueba>("D1", nodo, TDAofNReal(durpos.size(), 10.0), TDAofNReal{1.0},

@@ -25,7 +25,7 @@ struct SalaHidro {
   std::vector<std::unique_ptr<TFuenteEscrita>> fuentes;
 
   SalaHidro(const TDAofNReal& durpos, NReal precio, TDAofNReal PD) : sala(durpos) {
-    registrarClasesHidro();
+    registrarClasesDeActores();
     nodo = &sala.agregar(nodoPrueba());
     termica = &sala.agregar(std::make_unique<TInyeccionPrueba>("T1", nodo, precio, 10000.0));
     sala.agregar(std::make_unique<TDemandaPrueba>("D1", nodo, std::move(PD), TDAofNReal{1.0}, TDAofNReal{5000.0}));

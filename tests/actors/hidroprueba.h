@@ -17,9 +17,6 @@
 
 namespace zelbar::prueba {
 
-// registrarClasesDeActores and the three hydro modules, once per program.
-void registrarClasesHidro();
-
 // One terminal, "Q", holding whatever the test writes into bornera[0].
 class TFuenteEscrita : public TFuenteAleatoria {
  public:

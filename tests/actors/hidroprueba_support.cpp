@@ -7,17 +7,6 @@
 
 namespace zelbar::prueba {
 
-void registrarClasesHidro() {
-  static const bool hecho = [] {
-    registrarClasesDeActores();
-    uhidroconembalse::registrarClases();
-    uhidroconbombeo::registrarClases();
-    uhidrodepasada::registrarClases();
-    return true;
-  }();
-  (void)hecho;
-}
-
 TFuenteEscrita::TFuenteEscrita(const std::string& nombre_, const std::string& borne)
     : TFuenteAleatoria(0, nombre_, 0, true) {
   NombresDeBornes_Publicados->push_back(borne);
@@ -102,7 +91,7 @@ std::string mensajeDe(const std::function<void()>& f) {
 
 TEmbalsePrueba::TEmbalsePrueba(std::unique_ptr<TFichaHidroConEmbalse> ficha, NReal hIni, const TDAofNReal& durpos)
     : sala(durpos) {
-  registrarClasesHidro();
+  registrarClasesDeActores();
   nodo = &sala.agregar(nodoPrueba());
   central = &sala.agregar(embalse("E1", nodo, &fuente, std::move(ficha), hIni));
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "actors/arcos.h"
+#include "actors/clases.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
 #include "actors/demandas.h"
@@ -17,9 +18,12 @@
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
 #include "actors/unidades.h"
+#include "model/clases.h"
 #include "numerics/formatos.h"
+#include "sources/clases.h"
 #include "sources/fuenteconstante.h"
 #include "sources/fuentesaleatorias.h"
+#include "statespace/clases.h"
 #include "tests/actors/salaprueba.h"
 #include "tests/soporte/despachoprueba.h"
 
@@ -27,24 +31,10 @@ namespace zelbar::prueba {
 
 void registrarClasesDeActores() {
   static const bool hecho = [] {
-    ucosa::registrarClases();
-    ucosaconnombre::registrarClases();
-    ufichaslpd::registrarClases();
-    uglobs::registrarClases();
-    uunidades::registrarClases();
-    uforzamientos::registrarClases();
-    uactores::registrarClases();
-    uactornodal::registrarClases();
-    unodos::registrarClases();
-    uarcos::registrarClases();
-    udemandas01::registrarClases();
-    udemandas::registrarClases();
-    udemandadetallada::registrarClases();
-    udemandaaniobaseeindices::registrarClases();
-    ugeneradores::registrarClases();
-    ugter_basico::registrarClases();
-    ufuentesaleatorias::registrarClases();
-    ufuenteconstante::registrarClases();
+    model::registrarClases();
+    statespace::registrarClases();
+    sources::registrarClases();
+    actors::registrarClases();
     registrarClaseActor<TRegistrador>("TRegistrador");
     registrarClaseActor<TDemandaPrueba>("TDemandaPrueba");
     registrarClaseActor<TInyeccionPrueba>("TInyeccionPrueba");

@@ -34,18 +34,6 @@ namespace {
 
 using pruebas::CarpetaTemporal;
 
-void registrarClases() {
-  static const bool hecho = [] {
-    prueba::registrarClasesDeSala();
-    udemandas01::registrarClases();
-    udemandadetallada::registrarClases();
-    ugter_basico::registrarClases();
-    uarcos::registrarClases();
-    return true;
-  }();
-  (void)hecho;
-}
-
 // A change to a scenario text: the first `viejo` after the first `ancla`
 // becomes `nuevo`.
 struct Cambio {
@@ -116,7 +104,7 @@ std::vector<double> horas(int n) {
 class DespachoDeActores : public ::testing::Test {
  protected:
   void SetUp() override {
-    registrarClases();
+    prueba::registrarClasesDeSala();
     // What a broken file makes the reader say is not what these tests check.
     sumidero.advertencia = [this](const std::string& m) { advertencias.push_back(m); };
     sumidero.campoNoEsperado = [this](const std::string& m) { advertencias.push_back(m); };

@@ -44,8 +44,6 @@ std::string fragmento(const std::string& nombre) {
 TEST(SalaHidro, CascadaEnLaSalaDeJuego) {
   registrarClasesDeSala();
   static const bool hecho = [] {
-    uhidroconembalse::registrarClases();
-    uhidrodepasada::registrarClases();
     registrarClase<TFuenteFija>("TFuenteFija");
     return true;
   }();

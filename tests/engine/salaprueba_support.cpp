@@ -5,16 +5,21 @@
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
+#include "actors/clases.h"
 #include "actors/forzamientos.h"
 #include "actors/unidades.h"
 #include "engine/casos.h"
+#include "engine/clases.h"
 #include "engine/escenarios.h"
 #include "engine/listaplantillasvx3.h"
 #include "model/archivotexto.h"
+#include "model/clases.h"
 #include "model/cosanubeseable.h"
 #include "model/fichaslpd.h"
 #include "model/funcsreales.h"
+#include "sources/clases.h"
 #include "sources/fuentesaleatorias.h"
+#include "statespace/clases.h"
 #include "statespace/estados.h"
 #include "tests/engine/salaprueba.h"
 
@@ -26,26 +31,11 @@ void registrarClasesDeSala() {
       FILE* f = std::freopen("/dev/null", "r", stdin);
       (void)f;
     }
-    ucosa::registrarClases();
-    ucosanubeseable::registrarClases();
-    ucosaconnombre::registrarClases();
-    uglobs::registrarClases();
-    ufuncsreales::registrarClases();
-    usalasdejuego::registrarClases();
-    uunidades::registrarClases();
-    uforzamientos::registrarClases();
-    uactores::registrarClases();
-    uactornodal::registrarClases();
-    unodos::registrarClases();
-    udemandas::registrarClases();
-    ugeneradores::registrarClases();
-    ufuentesaleatorias::registrarClases();
-    ufuenteconstante::registrarClases();
-    ufichaslpd::registrarClases();
-    uestados::registrarClases();
-    ulistaplantillasvx3::registrarClases();
-    uescenarios::registrarClases();
-    ucasos::registrarClases();
+    model::registrarClases();
+    statespace::registrarClases();
+    sources::registrarClases();
+    actors::registrarClases();
+    engine::registrarClases();
     registrarClaseActor<TGeneradorPrueba>("TGeneradorPrueba");
     registrarClaseActor<TDemandaPrueba>("TDemandaPrueba");
     registrarClaseActor<TSuministroPrueba>("TSuministroPrueba");

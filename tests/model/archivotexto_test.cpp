@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "model/auxiliares.h"
+#include "tests/model/carpetastemporales.h"
 #include "tests/soporte/clasesdeprueba.h"
 
 namespace zelbar::prueba {

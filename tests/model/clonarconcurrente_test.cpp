@@ -17,6 +17,7 @@
 #include "model/fichaslpd.h"
 #include "model/globs.h"
 #include "model/nube.h"
+#include "tests/model/carpetastemporales.h"
 #include "tests/model/fichasdeprueba.h"
 #include "tests/soporte/clasesdeprueba.h"
 
@@ -40,7 +41,7 @@ void registrar() {
 
 // A file that exists, so that reading does not move the reference under HOME.
 const std::string& archivoExistente() {
-  static const std::string f = archivoTemporal("datos.txt", "x");
+  static const std::string f = archivoTemporalDelPrograma("datos.txt", "x");
   return f;
 }
 
@@ -48,7 +49,7 @@ const std::string& archivoExistente() {
 // its record fetches it again.
 void nodoEnLaNube() {
   static const bool hecho = [] {
-    setCarpetaCache(carpetaTemporal());
+    setCarpetaCache(carpetaTemporalDelPrograma());
     asegurarCarpeta(carpetaCache());
     std::ofstream(archivoCache(7, 2), std::ios::binary)
         << "VERSION=170\n_= <+TPruebaNodo>\n  capa= 0;\n  nb_nid= 0;\n  nb_nid_version= 0;\n"

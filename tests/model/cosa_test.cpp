@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "model/auxiliares.h"
+#include "tests/model/carpetastemporales.h"
 #include "tests/soporte/clasesdeprueba.h"
 
 namespace zelbar::prueba {
@@ -19,7 +20,7 @@ class CosaTest : public ::testing::Test {
 // A thing with every field kind set, built in code.
 // A missing relative file would be moved under HOME when read back.
 const std::string& archivoExistente() {
-  static const std::string f = archivoTemporal("x.txt", "x");
+  static const std::string f = archivoTemporalDelPrograma("x.txt", "x");
   return f;
 }
 

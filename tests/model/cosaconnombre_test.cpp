@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "tests/model/carpetastemporales.h"
 #include "tests/soporte/clasesdeprueba.h"
 
 namespace zelbar::prueba {

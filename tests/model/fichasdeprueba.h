@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "model/clases.h"
 #include "model/cosaconnombre.h"
 #include "model/fichaslpd.h"
 #include "model/globs.h"
@@ -25,10 +26,7 @@ class TFichaPrueba : public TFichaLPD {
 // Once per test program.
 inline void registrarClasesDeFichas() {
   static const bool hecho = [] {
-    ucosa::registrarClases();
-    ucosaconnombre::registrarClases();
-    ufichaslpd::registrarClases();
-    uglobs::registrarClases();
+    model::registrarClases();
     registrarClase<TFichaPrueba>("TFichaPrueba");
     return true;
   }();

@@ -1,8 +1,5 @@
 #include "tests/soporte/clasesdeprueba.h"
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +8,10 @@ namespace zelbar::prueba {
 void registrarClasesDePrueba() {
   ucosa::registrarClases();
   ucosaconnombre::registrarClases();
+  registrarClasesPropiasDePrueba();
+}
+
+void registrarClasesPropiasDePrueba() {
   registrarClase<TPruebaNodo>("TPruebaNodo");
   registrarClase<TPruebaNodoHijo>("TPruebaNodoHijo");
   registrarClase<TPruebaTodo>("TPruebaTodo");
@@ -21,23 +22,6 @@ void registrarClasesDePrueba() {
 void finalizarClasesDePrueba() {
   ucosaconnombre::finalizarClases();
   ucosa::finalizarClases();
-}
-
-std::string carpetaTemporal() {
-  static int n = 0;
-  auto p = std::filesystem::temp_directory_path() /
-           ("zelbar_objmodel_" + std::to_string(getpid()) + "_" + std::to_string(++n));
-  // A folder left by an earlier run whose process had the same id would
-  // hold its files: tests expecting a fresh folder would see them.
-  std::filesystem::remove_all(p);
-  std::filesystem::create_directories(p);
-  return p.string();
-}
-
-std::string archivoTemporal(const std::string& nombre, const std::string& texto) {
-  const std::string f = carpetaTemporal() + "/" + nombre;
-  std::ofstream(f, std::ios::binary) << texto;
-  return f;
 }
 
 std::string leerArchivo(const std::string& archivo) {

@@ -123,10 +123,9 @@ class TPruebaSinNombre : public TCosa {
 // the end of each test.
 void registrarClasesDePrueba();
 void finalizarClasesDePrueba();
+// Only the test classes, for a program that registers the libraries' own.
+void registrarClasesPropiasDePrueba();
 
-// Writes texto to a file in a fresh temporary folder and returns its path.
-std::string archivoTemporal(const std::string& nombre, const std::string& texto);
-std::string carpetaTemporal();
 std::string leerArchivo(const std::string& archivo);
 
 // Reads the root "sala" of an archive text; references stay in catalogo.

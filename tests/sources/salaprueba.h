@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "model/archivotexto.h"
+#include "model/clases.h"
 #include "model/cosaconnombre.h"
 #include "model/fichaslpd.h"
 #include "model/funcsreales.h"
 #include "model/globs.h"
 #include "numerics/simplex.h"
+#include "sources/clases.h"
 #include "sources/esclavizador.h"
 #include "sources/fichasdeterminismos_obsoleta.h"
 #include "sources/fuentecombinacion.h"
@@ -37,6 +39,7 @@
 #include "sources/fuenteuniforme.h"
 #include "sources/fuenteweibull.h"
 #include "sources/pronostico.h"
+#include "statespace/clases.h"
 #include "statespace/estados.h"
 #include "tests/soporte/textodefuentes.h"
 
@@ -50,26 +53,9 @@ inline void registrarClasesDeFuentes() {
       FILE* f = std::freopen("/dev/null", "r", stdin);
       (void)f;
     }
-    ucosa::registrarClases();
-    ucosaconnombre::registrarClases();
-    uglobs::registrarClases();
-    ufuncsreales::registrarClases();
-    ufuentesaleatorias::registrarClases();
-    ufuenteweibull::registrarClases();
-    ufuentegaussiana::registrarClases();
-    ufuenteconstante::registrarClases();
-    ufuenteuniforme::registrarClases();
-    ufuentecombinacion::registrarClases();
-    ufuenteproducto::registrarClases();
-    ufuenteselector::registrarClases();
-    ufuentetiempo::registrarClases();
-    ufuentesinusoide::registrarClases();
-    ufuentemaxmin::registrarClases();
-    ufuenteselector_horario::registrarClases();
-    ufuentesintetizador::registrarClases();
-    ufichaslpd::registrarClases();
-    upronostico::registrarClases();
-    ufichasdeterminismos_obsoleta::registrarClases();
+    model::registrarClases();
+    statespace::registrarClases();
+    sources::registrarClases();
     return true;
   }();
   (void)hecho;
