@@ -53,10 +53,8 @@ class TActualizadorFichasLPD {
   int32_t getKUltimo() const { return kUltimo; }
   // Null when no change is applied.
   const TFecha* getFechaUltimo() const { return hayUltimo ? &fechaUltimo : nullptr; }
-  bool getAvanzando() const { return avanzando; }
   int32_t getIdHilo() const { return idHilo; }
   const std::vector<TFichaActualizar>& cambios() const { return cambios_; }
-  const std::vector<TFichasLPD*>& getListas() const { return listas; }
 
   // Receives the trace texts of ActualizarHasta; unset, no text is built.
   std::function<void(const std::string&)> trazar;

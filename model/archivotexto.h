@@ -169,7 +169,6 @@ class TArchiTexto {
   static std::unique_ptr<TArchiTexto> nuevoLector(int32_t idHilo, TCatalogo* catalogo, const std::string& archivo);
   void abrirLectura(std::string texto);
   void resolverCamposPendientes();
-  void cerrarSalida();
 
   std::string archivo_;
   std::string carpeta_;

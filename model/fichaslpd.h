@@ -163,9 +163,6 @@ class TFichasLPD : public TListaDeCosas {
   // The second change callback (random sources set it after Preparar).
   std::function<void()> callbackCambioFicha;
 
-  bool tieneFichaActiva() const { return static_cast<bool>(setFichaActiva); }
-  bool tieneFichaSiguiente() const { return static_cast<bool>(setFichaSiguiente); }
-
  protected:
   // Only cards: anything else, and null, raises.
   void verificarItem(const TCosa* cosa, const char* operacion) const override;

@@ -8,12 +8,6 @@
 
 namespace zelbar {
 
-int32_t busquedaIndiceNInt(const TDAofNInt& a, int32_t v) {
-  for (size_t k = 0; k < a.size(); ++k)
-    if (a[k] == v) return static_cast<int32_t>(k);
-  return -1;
-}
-
 NReal parabolaPor3Puntos(NReal y0, NReal y1, NReal y2, NReal x) {
   NReal c = (y2 - 2.0 * y1 + y0) / 2.0;
   return y0 + (y1 - y0 - c) * x + c * x * x;
@@ -73,14 +67,6 @@ std::string TDAofNIntToStr(const TDAofNInt& a, char sep) {
 
 void copiarTDAofNReal(TDAofNReal& dst, const TDAofNReal& src) { std::copy(src.begin(), src.end(), dst.begin()); }
 
-void copiarTramoTDAofNReal(TDAofNReal& dst, const TDAofNReal& src, int32_t k0, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) dst[k0 + i] = src[k0 + i];
-}
-
-void copiarTramoTDAofNRealDesplazado(TDAofNReal& dst, int32_t kDst, const TDAofNReal& src, int32_t kSrc, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) dst[kDst + i] = src[kSrc + i];
-}
-
 NReal minTDAofNReal(const TDAofNReal& a) {
   NReal m = a[0];
   for (size_t k = 1; k < a.size(); ++k)
@@ -106,27 +92,13 @@ void minMaxTDAofNReal(NReal& mn, NReal& mx, const TDAofNReal& a) {
   }
 }
 
-void liberarTMatOfNReal(TMatOfNReal& m) {
-  for (auto& f : m) f.clear();
-  m.clear();
-}
-
 int32_t modNoNegativo(int32_t a, int32_t b) {
   int32_t r = a % b;
   return r < 0 ? r + b : r;
 }
 
-void intercambiarNReal(NReal& a, NReal& b) { std::swap(a, b); }
 void intercambiarTDAofNReal(TDAofNReal& a, TDAofNReal& b) { a.swap(b); }
-void intercambiarTDAofNInt(TDAofNInt& a, TDAofNInt& b) { a.swap(b); }
-void intercambiarTDAOfBoolean(TDAOfBoolean& a, TDAOfBoolean& b) { a.swap(b); }
 
-void ponerACeroTramoTDAofNInt(TDAofNInt& a, int32_t k1, int32_t k2) {
-  for (int32_t k = k1; k <= k2; ++k) a[k] = 0;
-}
-void ponerACeroTramoTDAofNReal(TDAofNReal& a, int32_t k1, int32_t k2) {
-  for (int32_t k = k1; k <= k2; ++k) a[k] = 0.0;
-}
 void ponerACeroTDAofNReal(TDAofNReal& a) { std::fill(a.begin(), a.end(), 0.0); }
 void ponerACeroTDAofNInt(TDAofNInt& a) { std::fill(a.begin(), a.end(), 0); }
 

@@ -21,12 +21,10 @@ struct NComplex {
 
 using TDAofNInt = std::vector<int32_t>;
 using TDAofNReal = std::vector<NReal>;
-using TDAOfDateTime = std::vector<double>;
 using TDAofString = std::vector<std::string>;
 using TDAOfBoolean = std::vector<uint8_t>;  // one byte each, as the files expect
 using TMatOfNInt = std::vector<TDAofNInt>;
 using TMatOfNReal = std::vector<TDAofNReal>;
-using TDAOfMatOfNReal = std::vector<TMatOfNReal>;
 using TMatOfString = std::vector<TDAofString>;
 
 // Smallest power of two e with 1 + e != 1 in double arithmetic (at most
@@ -42,7 +40,6 @@ constexpr NReal calcularEpsilonDeMaquina() {
 }
 inline constexpr NReal epsilonDeMaquina = calcularEpsilonDeMaquina();
 
-int32_t busquedaIndiceNInt(const TDAofNInt& a, int32_t v);
 NReal parabolaPor3Puntos(NReal y0, NReal y1, NReal y2, NReal x);
 void mezclarHashStr(int32_t& h, const std::string& s);
 
@@ -53,13 +50,10 @@ inline std::string ArrayOfNRealToStr(const TDAofNReal& a, int precision, int dec
 std::string TDAofNIntToStr(const TDAofNInt& a, char sep);
 
 void copiarTDAofNReal(TDAofNReal& dst, const TDAofNReal& src);
-void copiarTramoTDAofNReal(TDAofNReal& dst, const TDAofNReal& src, int32_t k0, int32_t n);
-void copiarTramoTDAofNRealDesplazado(TDAofNReal& dst, int32_t kDst, const TDAofNReal& src, int32_t kSrc, int32_t n);
 
 NReal minTDAofNReal(const TDAofNReal& a);
 NReal maxTDAofNReal(const TDAofNReal& a);
 void minMaxTDAofNReal(NReal& mn, NReal& mx, const TDAofNReal& a);
-void liberarTMatOfNReal(TMatOfNReal& m);
 int32_t modNoNegativo(int32_t a, int32_t b);
 
 // The run time's conversion error: a text that does not read as the number
@@ -73,13 +67,8 @@ class EConvertError : public std::runtime_error {
 // raises the parser's conversion error for an invalid text.
 NReal StrToNRealConEvaluador(const std::string& s);
 
-void intercambiarNReal(NReal& a, NReal& b);
 void intercambiarTDAofNReal(TDAofNReal& a, TDAofNReal& b);
-void intercambiarTDAofNInt(TDAofNInt& a, TDAofNInt& b);
-void intercambiarTDAOfBoolean(TDAOfBoolean& a, TDAOfBoolean& b);
 
-void ponerACeroTramoTDAofNInt(TDAofNInt& a, int32_t k1, int32_t k2);
-void ponerACeroTramoTDAofNReal(TDAofNReal& a, int32_t k1, int32_t k2);
 void ponerACeroTDAofNReal(TDAofNReal& a);
 void ponerACeroTDAofNInt(TDAofNInt& a);
 

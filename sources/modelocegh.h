@@ -61,13 +61,6 @@ template <class D>
 using TMatDeformadoresDe = std::vector<std::vector<std::unique_ptr<D>>>;
 using TMatDeformadores = TMatDeformadoresDe<Tf_ddp>;
 
-// Frees every element and empties both levels.
-template <class D>
-void liberarDeformadores(TMatDeformadoresDe<D>& m) {
-  for (auto& fila : m) fila.clear();
-  m.clear();
-}
-
 // The cache of a model file: the text after the last "." of the file name
 // (not of its folders) replaced by "bin"; ".bin" appended when the file name
 // has no extension.

@@ -66,8 +66,6 @@ TEST(XMatDefs, ArrayTextsKeepOnlyThePrecisionsDigits) {
 TEST(XMatDefs, SmallHelpers) {
   EXPECT_EQ(modNoNegativo(-1, 12), 11);
   EXPECT_EQ(modNoNegativo(12, 12), 0);
-  EXPECT_EQ(busquedaIndiceNInt(TDAofNInt{}, 3), -1);
-  EXPECT_EQ(busquedaIndiceNInt(TDAofNInt{1, 3, 3}, 3), 1);
   for (double x : {0.0, 1.0, 2.0})
     EXPECT_DOUBLE_EQ(parabolaPor3Puntos(4.0, -1.0, 9.0, x), x == 0 ? 4.0 : x == 1 ? -1.0 : 9.0);
   EXPECT_DOUBLE_EQ(sumaTDAofNReal(TDAofNReal{}), 0.0);
