@@ -257,7 +257,8 @@ TEST(EmbalsePasada, VertederoCotaMediaYRelajacion) {
   c.ExportarEstado(true);
   TGlobs& g = *s.sala.globs;
   g.cntIterPaso = 1;
-  for (const auto& [Vs, Q] : {std::pair{150.0, 500.0}, {250.0, 1000.0}, {90.0, 0.0}, {100.0, 0.0}}) {
+  for (const auto& [Vs, Q] :
+       {std::pair{150.0, 500.0}, {125.0, 250.0}, {190.0, 900.0}, {250.0, 1000.0}, {90.0, 0.0}, {100.0, 0.0}}) {
     c.Vs_SinErogado = Vs;
     c.PrepararPaso();
     EXPECT_NEAR(c.QMaxVert, Q, 1e-9) << Vs;
@@ -288,6 +289,33 @@ TEST(EmbalsePasada, VertederoCotaMediaYRelajacion) {
   c.QErogado_IterAnterior = 100.0;
   c.QErogado = 130.0;
   EXPECT_TRUE(c.RequiereNuevaIteracion(2, cambio));
+}
+
+// Between the spillway's two levels the capacity grows with the volume
+// from 0 at V(cotaMV0) to QMV1 at V(cotaMV1): away from the midpoint, and on
+// a reservoir whose volume is not linear in the level.
+TEST(EmbalsePasada, CapacidadDelVertederoEntreSusDosCotas) {
+  // V(h) = (0.4 x + 6) x, x = h - 10: V(17) = 61.6 and V(19) = 86.4 Hm3.
+  auto f = fichaEmbalse(10.0, 20.0, {10.0, 15.0, 20.0}, {0.0, 40.0, 100.0});
+  f->cotaMV0 = 17.0;
+  f->cotaMV1 = 19.0;
+  f->QMV1 = 500.0;
+  f->cv_USD_MWh_ValorizadoManual = 100.0;
+  SalaEmbalse s(std::move(f), 12.0, 10.0, {0.0});
+  THidroConEmbalse& c = *s.central;
+  c.flg_ValorizadoManual = true;
+  s.iniciar();
+  s.fuente.fijar(0.0);
+  c.ExportarEstado(true);
+  s.sala.globs->cntIterPaso = 1;
+  const std::pair<NReal, NReal> casos[] = {
+      {50.0, 0.0}, {61.6, 0.0}, {70.0, 8.4 * 500.0 / 24.8}, {85.0, 23.4 * 500.0 / 24.8}, {86.4, 500.0}, {99.0, 500.0},
+  };
+  for (const auto& [Vs, Q] : casos) {
+    c.Vs_SinErogado = Vs;
+    c.PrepararPaso();
+    EXPECT_NEAR(c.QMaxVert, Q, 1e-6) << Vs;
+  }
 }
 
 TEST(EmbalsePasada, VertimientoPorPosteSinFilasDeErogadoMinimo) {

@@ -194,6 +194,25 @@ TEST_F(DespachoDeActores, OrdenDeMeritoEntreDosNodos) {
   EXPECT_EQ(sala->NombreColumnaSpx(actor<TGTer_Basico>("G1").ivar1), "G1_P[MW]1");
 }
 
+// The same dispatch with payments to both plants: they reach the step's
+// direct cost and its payment totals, not the problem's objective.
+TEST_F(DespachoDeActores, PagosPorEnergiaYDisponibilidadEnElCostoDirecto) {
+  cargar("sala_dos_nodos.ese", {{"nombre= G1;", "PagoPorDisponibilidad_USD_MWh= 0", "PagoPorDisponibilidad_USD_MWh= 2"},
+                                {"nombre= G1;", "PagoPorEnergia_USD_MWh= 0", "PagoPorEnergia_USD_MWh= 5"},
+                                {"nombre= G2;", "PagoPorEnergia_USD_MWh= 0", "PagoPorEnergia_USD_MWh= 3"}});
+  const NReal costo = paso();
+  const NReal enA = 90.0 / 0.95;
+  // G1: 100 MW x 4 h + enA x 20 h at 5 USD/MWh, 150 MW x 24 h at 2; G2: 55
+  // MW x 4 h at 3.
+  const NReal energia = (100.0 * 4.0 + enA * 20.0) * 5.0 + 55.0 * 4.0 * 3.0;
+  const NReal disponibilidad = 150.0 * 24.0 * 2.0;
+  EXPECT_NEAR(costo, 8000.0 + 13200.0 + enA * 400.0, 1e-6);
+  EXPECT_NEAR(sala->CPOperativo, costo, 1e-6);
+  EXPECT_NEAR(sala->PagosAdicionalesPorEnergiaDelPaso, energia, 1e-6);
+  EXPECT_NEAR(sala->PagosPorDisponibilidadDelPaso, disponibilidad, 1e-9);
+  EXPECT_NEAR(sala->CPDirecto, costo + energia + disponibilidad, 1e-6);
+}
+
 // The same room with a 300 MW peak: G2 and the line at their limits leave 5
 // MW to ration.
 TEST_F(DespachoDeActores, RacionamientoEnLaPunta) {

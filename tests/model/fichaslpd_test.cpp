@@ -450,6 +450,40 @@ TEST(FichasLPD, PeriodicidadDeArchivosAntiguos) {
   EXPECT_EQ(g->periodicidad, nullptr);
 }
 
+// The last version with the card's own periodicity keys and the first that
+// nests the periodicity read the same card.
+TEST(FichasLPD, PeriodicidadEnLaUltimaVersionConClavesYLaPrimeraAnidada) {
+  registrar();
+  const std::string cabeza = "f= <+TFichaPrueba>\n  capa= 0;\n  fecha= 2020-01-01;\n  expandida= F;\n";
+  const std::string claves =
+      "  esPeriodica= T;\n  iniHorizonte= 2021-01-01;\n  finHorizonte= 0;\n  offset= 0.5;\n  ciclosOn= 3;\n"
+      "  ciclosOff= 1;\n  durPeriodoEnHoras= 24;\n  tipo= 3;\n";
+  const std::string anidada =
+      "  periodicidad= <+TPeriodicidad>\n    capa= 0;\n    iniHorizonte= 2021-01-01;\n    finHorizonte= 0;\n"
+      "    ciclosOffset= 0.5;\n    ciclosOn= 3;\n    ciclosOff= 1;\n    durPeriodoEnHoras= 24;\n    tipo= 3;\n"
+      "  <-TPeriodicidad>;\n";
+  const std::string cola = "  valor= 4;\n<-TFichaPrueba>;\n";
+  const std::pair<int, std::string> casos[] = {{146, claves}, {147, anidada}, {148, anidada}};
+  for (const auto& [version, periodicidad] : casos) {
+    SCOPED_TRACE(version);
+    TCatalogoReferencias cat;
+    auto r = TArchiTexto::CreateForReadDesdeTexto(
+        0, &cat, "VERSION=" + std::to_string(version) + "\n" + cabeza + periodicidad + cola, "f.txt");
+    std::unique_ptr<TFichaPrueba> f;
+    r->ReadCosa("f", f);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->periodicidad, nullptr);
+    EXPECT_EQ(f->periodicidad->iniHorizonte.AsStrYMD(), "2021-01-01");
+    EXPECT_EQ(f->periodicidad->finHorizonte.dt, 0.0);
+    EXPECT_DOUBLE_EQ(f->periodicidad->ciclosOffset, 0.5);
+    EXPECT_EQ(f->periodicidad->ciclosOn, 3);
+    EXPECT_EQ(f->periodicidad->ciclosOff, 1);
+    EXPECT_DOUBLE_EQ(f->periodicidad->durPeriodoEnHoras, 24.0);
+    EXPECT_EQ(f->periodicidad->tipo, TP_DIA);
+    EXPECT_DOUBLE_EQ(f->valor, 4.0);
+  }
+}
+
 // Every field of a periodicity, each away from its default.
 void esperarMismaPeriodicidad(const TPeriodicidad& p, const TPeriodicidad& q) {
   EXPECT_DOUBLE_EQ(q.iniHorizonte.dt, p.iniHorizonte.dt);

@@ -100,6 +100,38 @@ TEST(SintetizadorCEGH, AR1ConocidoYDosSeriesCorrelacionadas) {
   }
 }
 
+// A periodic model steps with the filter of the period the step starts in
+// and deforms the new state with the deformer of the period it ends in.
+TEST(SintetizadorCEGH, ModeloPeriodicoFiltraConElPeriodoDelInicioYDeformaConElDelFin) {
+  // Four weekly periods: filter k is x' = a_k x + b_k w in each series, and
+  // deformer k adds 10 k to the Gaussian value.
+  const double a[] = {0.9, -0.5, 0.2, 0.6}, b[] = {0.1, 0.4, 0.8, 1.0};
+  TModeloPrueba m;
+  m.nPeriodos = 4;
+  for (int k = 0; k < 4; ++k) m.filtros.push_back({prueba::identidad(2, a[k]), prueba::identidad(2, b[k]), false});
+  m.muestras = [](int, int k) {
+    std::vector<double> v = prueba::cuantilesNormales(101);
+    for (double& x : v) x += 10.0 * k;
+    return v;
+  };
+  Entorno e;
+  e.preparar(m);
+  e.sala->inicioCronica();
+  // 2000-01-03 lies in week 1: step n starts in week n + 1 and ends in week
+  // n + 2 while n stays below 51.
+  for (int n = 0; n < 10; ++n) {
+    SCOPED_TRACE(n);
+    const int kf = n % 4, k1 = (n + 1) % 4;
+    const NReal x[] = {e.X(0), e.X(1)};
+    e.sala->paso([&] {
+      for (int j = 0; j < 2; ++j) {
+        EXPECT_NEAR(e.Xs(j), a[kf] * x[j] + b[kf] * e.W(j), 1e-15) << j;
+        EXPECT_NEAR(e.b(e.f->Ysini + j), e.Xs(j) + 10.0 * k1, 0.02) << j;
+      }
+    });
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Forecasts in the step.
 

@@ -280,6 +280,61 @@ TEST(Constelacion, ConvexRowDerivativesByHand) {
   EXPECT_EQ(dDec, -3);
 }
 
+// Along the second and third variables of a grid with a discrete one: the
+// parabola of ConvexRowDerivativesByHand along each, scaled by the
+// variable's spacing and factor, beside a term in the first variable that no
+// derivative along the others may see.
+TEST(Constelacion, DerivativesAlongLaterVariablesByHand) {
+  // CF = 7 a + (1 + d) (b - 2)^2 + 3 (c / 2 - 2)^2: a over 0..2, b over 0..4
+  // in steps of 1, c over 0..8 in steps of 2, d in 0..1.
+  TConstelacion g({continua("a", 3, 0, 2), continua("b", 5, 0, 4), continua("c", 5, 0, 8)}, {discreta("d", 2)}, 2);
+  llenar(g, 1, [](const TDAofNReal& x, const TDAofNInt& d) {
+    return 7 * x[0] + (1 + d[0]) * (x[1] - 2) * (x[1] - 2) + 3 * (x[2] / 2 - 2) * (x[2] / 2 - 2);
+  });
+  // (t - 2)^2 over t = 0..4, per unit of t, in a first, an inner and a last cell.
+  struct Celda {
+    NReal t, dInc, dDec;
+    int32_t borde;
+    NReal peso;
+  };
+  const Celda celdas[] = {{0.5, -2.0, -3.75, -1, 0.5}, {2.25, 1.5, -0.5, 0, 0.25}, {3.5, 3.75, 2.0, 1, 0.5}};
+  // At the stars: ordinal t, then dInc, dDec and borde.
+  struct Estrella {
+    int32_t t;
+    NReal dInc, dDec;
+    int32_t borde;
+  };
+  const Estrella estrellas[] = {{0, -3, -3, -1}, {1, -1, -3, 0}, {2, 1, -1, 0}, {4, 3, 3, 1}};
+  for (int32_t d : {0, 1}) {
+    for (int32_t i : {1, 2}) {
+      const NReal h = i == 1 ? 1.0 : 2.0, factor = i == 1 ? 1.0 + d : 1.5;
+      for (const Celda& c : celdas) {
+        SCOPED_TRACE("d " + std::to_string(d) + ", variable " + std::to_string(i) + ", t " + std::to_string(c.t));
+        TDAofNReal x{0.7, 1.3, 5.1};  // the others off the grid
+        x[static_cast<size_t>(i)] = c.t * h;
+        NReal dInc, dDec, peso;
+        int32_t borde;
+        g.dCF_Interpolado(1, x, {d}, i, dInc, dDec, borde, peso);
+        EXPECT_NEAR(dInc, factor * c.dInc, 1e-12);
+        EXPECT_NEAR(dDec, factor * c.dDec, 1e-12);
+        EXPECT_EQ(borde, c.borde);
+        EXPECT_NEAR(peso, c.peso, 1e-15);
+      }
+      for (const Estrella& e : estrellas) {
+        SCOPED_TRACE("d " + std::to_string(d) + ", variable " + std::to_string(i) + ", ordinal " + std::to_string(e.t));
+        TDAofNInt oc{2, 3, 1};
+        oc[static_cast<size_t>(i)] = e.t;
+        NReal dInc, dDec;
+        int32_t borde;
+        g.dCF_Ordinales(1, oc, {d}, i, dInc, dDec, borde);
+        EXPECT_NEAR(dInc, factor * e.dInc, 1e-12);
+        EXPECT_NEAR(dDec, factor * e.dDec, 1e-12);
+        EXPECT_EQ(borde, e.borde);
+      }
+    }
+  }
+}
+
 TEST(Constelacion, TwoPointVariableTakesTheChord) {
   TConstelacion g({continua("v", 2, 10, 14)}, {}, 2);
   g.setCF(1, 0, 8);
