@@ -104,28 +104,34 @@ TEST(HidroConBombeo, LimitesDeBombeo) {
   EXPECT_EQ(b.limiteBombeo, 0.0);
 }
 
-// Cheap energy and a valuable upper reservoir: the plant pumps its limit,
-// the water moves from the lower reservoir to the upper one, and both
-// balances close.
+// Cheap energy and a valuable upper reservoir: the plant pumps its limit in
+// every poste, the water moves from the lower reservoir to the upper one, and
+// both balances close; in one poste of 5 h or in two of 2 h and 3 h.
 TEST(HidroConBombeo, PasoBombeaYElAguaSaleDeAbajo) {
-  SalaBombeo s(fichaDeBombeo(2000.0), 15.0, {5.0});
-  s.sala.globs->NMAX_ITERACIONESDELPASO_SIM = 1;  // the head of the first pass
-  s.iniciar();
-  s.fuenteB.fijar(0.0);
-  s.fuenteE.fijar(0.0);
-  const NReal XB = s.bombeo->X, XE = s.abajo->X;
-  s.sala.simularPaso(1);
-  const THidroConBombeo& b = *s.bombeo;
-  const THidroConEmbalse& e = *s.abajo;
-  EXPECT_NEAR(b.PBombeado[0], -50.0, 1e-9);
-  EXPECT_NEAR(b.P[0], 0.0, 1e-9);
-  EXPECT_NEAR(b.VBombeado, 0.7347, 5e-5);
-  EXPECT_NEAR(b.QBombeado, b.VBombeado * 1e6 / 18000.0, 1e-9);
-  EXPECT_EQ(s.sala.nombreColumna(b.ivarBombeo), "B1_PBombeado[MW]1");
-  // The pumped water leaves the downstream balance and enters the upper one.
-  EXPECT_NEAR(b.Xs, XB + b.VBombeado - b.VTurbinado - b.Vertimiento, 1e-9);
-  EXPECT_NEAR(e.Xs, XE + b.VErogado - b.VBombeado - e.VTurbinado - e.Vertimiento, 1e-9);
-  EXPECT_LT(e.Xs, XE);
+  for (const TDAofNReal& durpos : {TDAofNReal{5.0}, TDAofNReal{2.0, 3.0}}) {
+    SCOPED_TRACE(durpos.size());
+    SalaBombeo s(fichaDeBombeo(2000.0), 15.0, durpos);
+    s.sala.globs->NMAX_ITERACIONESDELPASO_SIM = 1;  // the head of the first pass
+    s.iniciar();
+    s.fuenteB.fijar(0.0);
+    s.fuenteE.fijar(0.0);
+    const NReal XB = s.bombeo->X, XE = s.abajo->X;
+    s.sala.simularPaso(1);
+    const THidroConBombeo& b = *s.bombeo;
+    const THidroConEmbalse& e = *s.abajo;
+    for (size_t j = 0; j < durpos.size(); ++j) {
+      EXPECT_NEAR(b.PBombeado[j], -50.0, 1e-9) << j;
+      EXPECT_NEAR(b.P[j], 0.0, 1e-9) << j;
+    }
+    // 250 MWh at 100 m of head.
+    EXPECT_NEAR(b.VBombeado, 0.7347, 5e-5);
+    EXPECT_NEAR(b.QBombeado, b.VBombeado * 1e6 / 18000.0, 1e-9);
+    EXPECT_EQ(s.sala.nombreColumna(b.ivarBombeo), "B1_PBombeado[MW]1");
+    // The pumped water leaves the downstream balance and enters the upper one.
+    EXPECT_NEAR(b.Xs, XB + b.VBombeado - b.VTurbinado - b.Vertimiento, 1e-9);
+    EXPECT_NEAR(e.Xs, XE + b.VErogado - b.VBombeado - e.VTurbinado - e.Vertimiento, 1e-9);
+    EXPECT_LT(e.Xs, XE);
+  }
 }
 
 // Valued with the future cost, the plant pumps into the segments above its

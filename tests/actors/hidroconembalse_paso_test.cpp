@@ -243,20 +243,32 @@ TEST(EmbalsePaso, BalanceDeAguaEnCadaPasoDeUnaCronica) {
   }
 }
 
+// The plant at 12 m valued by hand at 100 USD/MWh, started, no inflow, its
+// state exported and the first pass of the step under way: ready for
+// PrepararPaso.
+struct PasadaManual : SalaEmbalse {
+  static std::unique_ptr<TFichaHidroConEmbalse> valorizada(std::unique_ptr<TFichaHidroConEmbalse> f) {
+    f->cv_USD_MWh_ValorizadoManual = 100.0;
+    return f;
+  }
+  explicit PasadaManual(std::unique_ptr<TFichaHidroConEmbalse> ficha)
+      : SalaEmbalse(valorizada(std::move(ficha)), 12.0, 10.0, {0.0}) {
+    central->flg_ValorizadoManual = true;
+    iniciar();
+    fuente.fijar(0.0);
+    central->ExportarEstado(true);
+    sala.globs->cntIterPaso = 1;
+  }
+};
+
 TEST(EmbalsePasada, VertederoCotaMediaYRelajacion) {
   auto f = fichaLineal();
   f->cotaMV0 = 20.0;  // V 100
   f->cotaMV1 = 30.0;  // V 200
   f->QMV1 = 1000.0;
-  f->cv_USD_MWh_ValorizadoManual = 100.0;
-  SalaEmbalse s(std::move(f), 12.0, 10.0, {0.0});
+  PasadaManual s(std::move(f));
   THidroConEmbalse& c = *s.central;
-  c.flg_ValorizadoManual = true;
-  s.iniciar();
-  s.fuente.fijar(0.0);
-  c.ExportarEstado(true);
   TGlobs& g = *s.sala.globs;
-  g.cntIterPaso = 1;
   for (const auto& [Vs, Q] :
        {std::pair{150.0, 500.0}, {125.0, 250.0}, {190.0, 900.0}, {250.0, 1000.0}, {90.0, 0.0}, {100.0, 0.0}}) {
     c.Vs_SinErogado = Vs;
@@ -300,14 +312,8 @@ TEST(EmbalsePasada, CapacidadDelVertederoEntreSusDosCotas) {
   f->cotaMV0 = 17.0;
   f->cotaMV1 = 19.0;
   f->QMV1 = 500.0;
-  f->cv_USD_MWh_ValorizadoManual = 100.0;
-  SalaEmbalse s(std::move(f), 12.0, 10.0, {0.0});
+  PasadaManual s(std::move(f));
   THidroConEmbalse& c = *s.central;
-  c.flg_ValorizadoManual = true;
-  s.iniciar();
-  s.fuente.fijar(0.0);
-  c.ExportarEstado(true);
-  s.sala.globs->cntIterPaso = 1;
   const std::pair<NReal, NReal> casos[] = {
       {50.0, 0.0}, {61.6, 0.0}, {70.0, 8.4 * 500.0 / 24.8}, {85.0, 23.4 * 500.0 / 24.8}, {86.4, 500.0}, {99.0, 500.0},
   };
@@ -316,6 +322,49 @@ TEST(EmbalsePasada, CapacidadDelVertederoEntreSusDosCotas) {
     c.PrepararPaso();
     EXPECT_NEAR(c.QMaxVert, Q, 1e-6) << Vs;
   }
+}
+
+// Three units at 15 m of head, each taking 200 m3/s, behind a penstock that
+// loses 0.01 m per m3/s: at full flow the head is 15 - 6 m, so the flow the
+// turbines can take is 3 x 200 x 9 / 15 m3/s at the step's head, and the
+// available power three units' worth at that reduced head. A later pass caps
+// each poste half way towards the power of the pass before, and the flow
+// follows the energy of those caps over the postes' hours.
+TEST(EmbalsePasada, PotenciaYCaudalDisponiblesConVariasUnidadesYPasadas) {
+  auto f = fichaLineal();
+  f->caQE = 0.01;
+  f->cv_USD_MWh_ValorizadoManual = 100.0;
+  TSalaPrueba sala{TDAofNReal{20.0, 148.0}};
+  TFuenteEscrita fuente("Aportes");
+  TNodo* nodo = &sala.agregar(nodoPrueba());
+  THidroConEmbalse& c = sala.agregar(embalse("E1", nodo, &fuente, std::move(f), 15.0, 5, 3));
+  c.flg_ValorizadoManual = true;
+  fuente.PrepararMemoria(nullptr, sala.globs.get());
+  sala.preparar(CES_SIMULANDO);
+  sala.inicioCronica();
+  fuente.fijar(0.0);
+  c.SorteosDelPaso(false);
+  c.ExportarEstado(true);
+  sala.globs->cntIterPaso = 1;
+  c.QErogado = c.QErogado_IterAnterior = 0.0;
+  c.PrepararPaso();
+  ASSERT_EQ(c.NMaqsDisponibles, 3);
+  const NReal ce = 15.0 * 0.9 * 9.8 / 3.6e6;  // MWh/m3 at the step's head, no loss at no flow
+  EXPECT_NEAR(c.ce, ce, 1e-15);
+  const NReal pd = 3.0 * 200.0 * 3600.0 * ce * 9.0 / 15.0;
+  EXPECT_NEAR(c.potenciaDisponible, pd, 1e-9);
+  EXPECT_NEAR(c.QTurbMax, 3.0 * 200.0 * 9.0 / 15.0, 1e-9);
+
+  // The second pass, at the same head, after pd / 2 and 0 MW: caps of 0.75
+  // pd and 0.5 pd, 0.75 x 20 + 0.5 x 148 = 89 hours of pd over the 168.
+  sala.globs->cntIterPaso = 2;
+  c.Xs = c.X;
+  c.P = {pd / 2.0, 0.0};
+  c.QErogado = c.QErogado_IterAnterior = 0.0;
+  c.PrepararPaso();
+  EXPECT_NEAR(c.cotaPotenciaPoste[0], 0.75 * pd, 1e-9);
+  EXPECT_NEAR(c.cotaPotenciaPoste[1], 0.5 * pd, 1e-9);
+  EXPECT_NEAR(c.QTurbMax, 89.0 / 168.0 * 3.0 * 200.0 * 9.0 / 15.0, 1e-9);
 }
 
 TEST(EmbalsePasada, VertimientoPorPosteSinFilasDeErogadoMinimo) {

@@ -204,6 +204,22 @@ TEST(HidroDePasada, ModoIgualPotencia) {
   const NReal rc = s.sala.spx->costoReducido(p.ivar1);
   for (int32_t j = 0; j < 3; ++j) EXPECT_NEAR(p.Lambda_P[j], rc / 168.0, 1e-9);
   EXPECT_NEAR(p.VTurbinado + p.VVertido, p.VAportePropio, 1e-9);
+
+  // At its flow limit in every poste (88.2 MW), with the rest of the inflow
+  // spilled and the thermal plant at 50 USD/MWh on the margin, a MW more in
+  // every poste saves 50 USD/MWh in every hour of the step: per hour, the
+  // same in each poste.
+  SalaHidro t({20.0, 60.0, 88.0}, 50.0, {200.0, 100.0, 90.0});
+  TFuenteEscrita& qt = t.fuente("Q1");
+  THidroDePasada& pt = t.pasada("P1", qt, fichaPasada(100.0, 50.0, 10.0));
+  pt.flg_IgualPotenciaEnTodosLosPostes = true;
+  t.iniciar();
+  qt.fijar(300.0);
+  t.sala.simularPaso(1);
+  for (int32_t j = 0; j < 3; ++j) {
+    EXPECT_NEAR(pt.P[j], 88.2, 1e-9) << j;
+    EXPECT_NEAR(pt.Lambda_P[j], 50.0, 1e-6) << j;
+  }
 }
 
 TEST(HidroDePasada, ForzamientoSinPotenciaSeRechaza) {

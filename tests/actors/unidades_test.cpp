@@ -110,6 +110,7 @@ TEST(EstadoUnidades, Probabilidades) {
       {0.9, 360.0, 720.0, true, 0.9, 0.1},
       {0.5, 400.0, 168.0, false, 0.42, 0.42},
       {0.2, 400.0, 168.0, true, 0.2, 0.8},  // the chain's pFalla would be 1.68
+      {0.2, 400.0, 100.0, true, 0.2, 0.8},  // ...or exactly 1: every working unit failing every step
       {0.0, 400.0, 168.0, true, 0.0, 1.0},
       {0.9, 168.0, 168.0, true, 0.9, 0.1},  // a step as long as the repair
       {1.0, 48.0, 24.0, false, 0.5, 0.0},

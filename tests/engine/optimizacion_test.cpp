@@ -253,6 +253,38 @@ TEST(Optimizacion, RiesgoConDosSorteosYDosPuntos) {
   }
 }
 
+// One star's risk by hand, N = 2 draws and D = 3 histogram points: the six
+// samples 60 .. 10 give the tail {60, 50, 40} (CVaR 50, VaR 40) and the mean
+// 35; the histogram takes the samples at the quantile places 0, 2.5 and 5,
+// each rounded below its half (0, 2, 5: 60, 40, 10), shifted by their mean's
+// excess 110 / 3 - 35.
+TEST(Optimizacion, RiesgoDeUnaEstrellaAMano) {
+  for (const bool cvar : {true, false}) {
+    SCOPED_TRACE(cvar);
+    CarpetaTemporal dir;
+    TJuguete j = juguete(dir / "res", 2, 0.0);
+    TGlobs& g = j.g();
+    g.SortearOpt = true;
+    g.NCronicasOpt = 2;
+    g.usar_CAR = true;
+    g.NDiscHistoCF = 3;
+    g.CAR = 0.5;
+    g.CAR_CVaR = cvar;
+    g.probLimiteRiesgo = 0.5;
+    ASSERT_EQ(IniciarOptimizacionCompleta(*j.sala, nullptr, nullptr), 1);
+    (*g.riesgoMuestras)[0] = {10.0, 60.0, 30.0, 50.0, 20.0, 40.0};
+    AgregarRiesgoEstrellas(*j.sala, 0, 0);
+    const NReal exceso = 110.0 / 3.0 - 35.0;
+    const TDAofNReal& hist = (*g.riesgoActual)[0];
+    ASSERT_EQ(hist.size(), 3u);
+    EXPECT_NEAR(hist[0], 60.0 - exceso, 1e-12);
+    EXPECT_NEAR(hist[1], 40.0 - exceso, 1e-12);
+    EXPECT_NEAR(hist[2], 10.0 - exceso, 1e-12);
+    EXPECT_NEAR(fila(j, g.kPasoCF, 0), 0.5 * (cvar ? 50.0 : 40.0) + 0.5 * 35.0, 1e-12);
+    LiberarBuffersRiesgo(*j.sala, false);
+  }
+}
+
 // A function saved from a six-day run couples the start frame of a
 // three-day run (row 4 of the earlier one); filling with the last frame
 // copies it into every row and the optres file holds only that row.

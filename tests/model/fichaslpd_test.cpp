@@ -450,6 +450,17 @@ TEST(FichasLPD, PeriodicidadDeArchivosAntiguos) {
   EXPECT_EQ(g->periodicidad, nullptr);
 }
 
+// Every field of a periodicity, each away from its default.
+void esperarMismaPeriodicidad(const TPeriodicidad& p, const TPeriodicidad& q) {
+  EXPECT_DOUBLE_EQ(q.iniHorizonte.dt, p.iniHorizonte.dt);
+  EXPECT_DOUBLE_EQ(q.finHorizonte.dt, p.finHorizonte.dt);
+  EXPECT_DOUBLE_EQ(q.ciclosOffset, p.ciclosOffset);
+  EXPECT_EQ(q.ciclosOn, p.ciclosOn);
+  EXPECT_EQ(q.ciclosOff, p.ciclosOff);
+  EXPECT_DOUBLE_EQ(q.durPeriodoEnHoras, p.durPeriodoEnHoras);
+  EXPECT_EQ(q.tipo, p.tipo);
+}
+
 // The last version with the card's own periodicity keys and the first that
 // nests the periodicity read the same card.
 TEST(FichasLPD, PeriodicidadEnLaUltimaVersionConClavesYLaPrimeraAnidada) {
@@ -463,6 +474,7 @@ TEST(FichasLPD, PeriodicidadEnLaUltimaVersionConClavesYLaPrimeraAnidada) {
       "    ciclosOffset= 0.5;\n    ciclosOn= 3;\n    ciclosOff= 1;\n    durPeriodoEnHoras= 24;\n    tipo= 3;\n"
       "  <-TPeriodicidad>;\n";
   const std::string cola = "  valor= 4;\n<-TFichaPrueba>;\n";
+  const TPeriodicidad esperada(F(2021, 1, 1), TFecha(0.0), 3, 1, 24.0, 0.5, TP_DIA);
   const std::pair<int, std::string> casos[] = {{146, claves}, {147, anidada}, {148, anidada}};
   for (const auto& [version, periodicidad] : casos) {
     SCOPED_TRACE(version);
@@ -473,26 +485,9 @@ TEST(FichasLPD, PeriodicidadEnLaUltimaVersionConClavesYLaPrimeraAnidada) {
     r->ReadCosa("f", f);
     ASSERT_NE(f, nullptr);
     ASSERT_NE(f->periodicidad, nullptr);
-    EXPECT_EQ(f->periodicidad->iniHorizonte.AsStrYMD(), "2021-01-01");
-    EXPECT_EQ(f->periodicidad->finHorizonte.dt, 0.0);
-    EXPECT_DOUBLE_EQ(f->periodicidad->ciclosOffset, 0.5);
-    EXPECT_EQ(f->periodicidad->ciclosOn, 3);
-    EXPECT_EQ(f->periodicidad->ciclosOff, 1);
-    EXPECT_DOUBLE_EQ(f->periodicidad->durPeriodoEnHoras, 24.0);
-    EXPECT_EQ(f->periodicidad->tipo, TP_DIA);
+    esperarMismaPeriodicidad(esperada, *f->periodicidad);
     EXPECT_DOUBLE_EQ(f->valor, 4.0);
   }
-}
-
-// Every field of a periodicity, each away from its default.
-void esperarMismaPeriodicidad(const TPeriodicidad& p, const TPeriodicidad& q) {
-  EXPECT_DOUBLE_EQ(q.iniHorizonte.dt, p.iniHorizonte.dt);
-  EXPECT_DOUBLE_EQ(q.finHorizonte.dt, p.finHorizonte.dt);
-  EXPECT_DOUBLE_EQ(q.ciclosOffset, p.ciclosOffset);
-  EXPECT_EQ(q.ciclosOn, p.ciclosOn);
-  EXPECT_EQ(q.ciclosOff, p.ciclosOff);
-  EXPECT_DOUBLE_EQ(q.durPeriodoEnHoras, p.durPeriodoEnHoras);
-  EXPECT_EQ(q.tipo, p.tipo);
 }
 
 TEST(FichasLPD, LaPeriodicidadSobreviveEscrituraYClonado) {
