@@ -20,25 +20,27 @@
 namespace zelbar::actors {
 
 namespace {
-constexpr TRegistradorDeModulo kModulos[] = {
-    {&uunidades::registrarClases, &uunidades::finalizarClases},
-    {&uforzamientos::registrarClases, &uforzamientos::finalizarClases},
-    {&uactores::registrarClases, &uactores::finalizarClases},
-    {&uactornodal::registrarClases, &uactornodal::finalizarClases},
-    {&unodos::registrarClases, &unodos::finalizarClases},
-    {&uarcos::registrarClases, &uarcos::finalizarClases},
-    {&udemandas01::registrarClases, &udemandas01::finalizarClases},
-    {&udemandas::registrarClases, &udemandas::finalizarClases},
-    {&udemandadetallada::registrarClases, &udemandadetallada::finalizarClases},
-    {&udemandaaniobaseeindices::registrarClases, &udemandaaniobaseeindices::finalizarClases},
-    {&ugeneradores::registrarClases, &ugeneradores::finalizarClases},
-    {&ugter_basico::registrarClases, &ugter_basico::finalizarClases},
-    {&uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
-    {&uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
-    {&uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
+constexpr TModuloDeClases kModulos[] = {
+    {"uunidades", &uunidades::registrarClases, &uunidades::finalizarClases},
+    {"uforzamientos", &uforzamientos::registrarClases, &uforzamientos::finalizarClases},
+    {"uActores", &uactores::registrarClases, &uactores::finalizarClases},
+    {"uActorNodal", &uactornodal::registrarClases, &uactornodal::finalizarClases},
+    {"unodos", &unodos::registrarClases, &unodos::finalizarClases},
+    {"uArcos", &uarcos::registrarClases, &uarcos::finalizarClases},
+    {"udemandas01", &udemandas01::registrarClases, &udemandas01::finalizarClases},
+    {"uDemandas", &udemandas::registrarClases, &udemandas::finalizarClases},
+    {"udemandadetallada", &udemandadetallada::registrarClases, &udemandadetallada::finalizarClases},
+    {"uDemandaAnioBaseEIndices", &udemandaaniobaseeindices::registrarClases,
+     &udemandaaniobaseeindices::finalizarClases},
+    {"uGeneradores", &ugeneradores::registrarClases, &ugeneradores::finalizarClases},
+    {"ugter_basico", &ugter_basico::registrarClases, &ugter_basico::finalizarClases},
+    {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
+    {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
+    {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
 };
 }  // namespace
 
+std::span<const TModuloDeClases> modulos() { return kModulos; }
 void registrarClases() { ejecutarRegistradores(kModulos, true); }
 void finalizarClases() { ejecutarRegistradores(kModulos, false); }
 

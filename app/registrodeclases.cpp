@@ -151,12 +151,7 @@ void TRegistroDeClases::finalizarClasesDelPrograma() {
   if (contador_ == 0) ejecutarRegistrosDeClases(false);
 }
 
-void TRegistroDeClases::ejecutarRegistrosDeClases(bool iniciar) const {
-  for (const TModuloDeClases& m : modulos_) {
-    void (*proc)() = iniciar ? m.registrarClases : m.finalizarClases;
-    if (proc) proc();
-  }
-}
+void TRegistroDeClases::ejecutarRegistrosDeClases(bool iniciar) const { ejecutarRegistradores(modulos_, iniciar); }
 
 int32_t TRegistroDeClases::contador() const {
   std::lock_guard<std::mutex> l(mtx_);

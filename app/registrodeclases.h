@@ -10,14 +10,9 @@
 #include <mutex>
 #include <span>
 
-namespace zelbar {
+#include "model/clases.h"
 
-struct TModuloDeClases {
-  const char* modulo;
-  // Both null for a module whose classes are not built yet.
-  void (*registrarClases)();
-  void (*finalizarClases)();
-};
+namespace zelbar {
 
 inline constexpr size_t kNModulosDelPrograma = 80;
 

@@ -9,14 +9,15 @@
 namespace zelbar::engine {
 
 namespace {
-constexpr TRegistradorDeModulo kModulos[] = {
-    {&usalasdejuego::registrarClases, &usalasdejuego::finalizarClases},
-    {&ulistaplantillasvx3::registrarClases, &ulistaplantillasvx3::finalizarClases},
-    {&uescenarios::registrarClases, &uescenarios::finalizarClases},
-    {&ucasos::registrarClases, &ucasos::finalizarClases},
+constexpr TModuloDeClases kModulos[] = {
+    {"usalasdejuego", &usalasdejuego::registrarClases, &usalasdejuego::finalizarClases},
+    {"ulistaplantillasvx3", &ulistaplantillasvx3::registrarClases, &ulistaplantillasvx3::finalizarClases},
+    {"uescenarios", &uescenarios::registrarClases, &uescenarios::finalizarClases},
+    {"ucasos", &ucasos::registrarClases, &ucasos::finalizarClases},
 };
 }  // namespace
 
+std::span<const TModuloDeClases> modulos() { return kModulos; }
 void registrarClases() { ejecutarRegistradores(kModulos, true); }
 void finalizarClases() { ejecutarRegistradores(kModulos, false); }
 

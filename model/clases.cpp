@@ -9,23 +9,27 @@
 
 namespace zelbar {
 
-void ejecutarRegistradores(std::span<const TRegistradorDeModulo> modulos, bool registrar) {
-  for (const TRegistradorDeModulo& m : modulos) (registrar ? m.registrarClases : m.finalizarClases)();
+void ejecutarRegistradores(std::span<const TModuloDeClases> modulos, bool registrar) {
+  for (const TModuloDeClases& m : modulos) {
+    void (*proc)() = registrar ? m.registrarClases : m.finalizarClases;
+    if (proc) proc();
+  }
 }
 
 namespace model {
 
 namespace {
-constexpr TRegistradorDeModulo kModulos[] = {
-    {&ucosa::registrarClases, &ucosa::finalizarClases},
-    {&ucosanubeseable::registrarClases, &ucosanubeseable::finalizarClases},
-    {&ucosaconnombre::registrarClases, &ucosaconnombre::finalizarClases},
-    {&uglobs::registrarClases, &uglobs::finalizarClases},
-    {&ufuncsreales::registrarClases, &ufuncsreales::finalizarClases},
-    {&ufichaslpd::registrarClases, &ufichaslpd::finalizarClases},
+constexpr TModuloDeClases kModulos[] = {
+    {"ucosa", &ucosa::registrarClases, &ucosa::finalizarClases},
+    {"ucosanubeseable", &ucosanubeseable::registrarClases, &ucosanubeseable::finalizarClases},
+    {"uCosaConNombre", &ucosaconnombre::registrarClases, &ucosaconnombre::finalizarClases},
+    {"uglobs", &uglobs::registrarClases, &uglobs::finalizarClases},
+    {"uFuncionesReales", &ufuncsreales::registrarClases, &ufuncsreales::finalizarClases},
+    {"ufichasLPD", &ufichaslpd::registrarClases, &ufichaslpd::finalizarClases},
 };
 }  // namespace
 
+std::span<const TModuloDeClases> modulos() { return kModulos; }
 void registrarClases() { ejecutarRegistradores(kModulos, true); }
 void finalizarClases() { ejecutarRegistradores(kModulos, false); }
 

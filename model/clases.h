@@ -8,18 +8,21 @@
 
 namespace zelbar {
 
-// A module's registrar and finaliser, as a library lists them.
-struct TRegistradorDeModulo {
+// A module of the program: its name, registrar and finaliser.
+struct TModuloDeClases {
+  const char* modulo;
+  // Both null for a module whose classes are not built yet.
   void (*registrarClases)();
   void (*finalizarClases)();
 };
 
 // First to last: every registrar when registrar, else every finaliser.
-void ejecutarRegistradores(std::span<const TRegistradorDeModulo> modulos, bool registrar);
+void ejecutarRegistradores(std::span<const TModuloDeClases> modulos, bool registrar);
 
 namespace model {
 // ucosa comes first: it creates the catalogue, so this pair is called before
 // any other library's; finalising it empties the whole catalogue.
+std::span<const TModuloDeClases> modulos();
 void registrarClases();
 void finalizarClases();
 }  // namespace model

@@ -20,25 +20,27 @@
 namespace zelbar::sources {
 
 namespace {
-constexpr TRegistradorDeModulo kModulos[] = {
-    {&ufuentesaleatorias::registrarClases, &ufuentesaleatorias::finalizarClases},
-    {&ufuenteweibull::registrarClases, &ufuenteweibull::finalizarClases},
-    {&ufuentegaussiana::registrarClases, &ufuentegaussiana::finalizarClases},
-    {&ufuenteconstante::registrarClases, &ufuenteconstante::finalizarClases},
-    {&ufuenteuniforme::registrarClases, &ufuenteuniforme::finalizarClases},
-    {&ufuentesintetizador::registrarClases, &ufuentesintetizador::finalizarClases},
-    {&ufuentecombinacion::registrarClases, &ufuentecombinacion::finalizarClases},
-    {&ufuenteproducto::registrarClases, &ufuenteproducto::finalizarClases},
-    {&ufuenteselector::registrarClases, &ufuenteselector::finalizarClases},
-    {&ufuentetiempo::registrarClases, &ufuentetiempo::finalizarClases},
-    {&ufuentesinusoide::registrarClases, &ufuentesinusoide::finalizarClases},
-    {&ufuentemaxmin::registrarClases, &ufuentemaxmin::finalizarClases},
-    {&ufuenteselector_horario::registrarClases, &ufuenteselector_horario::finalizarClases},
-    {&upronostico::registrarClases, &upronostico::finalizarClases},
-    {&ufichasdeterminismos_obsoleta::registrarClases, &ufichasdeterminismos_obsoleta::finalizarClases},
+constexpr TModuloDeClases kModulos[] = {
+    {"uFuentesAleatorias", &ufuentesaleatorias::registrarClases, &ufuentesaleatorias::finalizarClases},
+    {"uFuenteWeibull", &ufuenteweibull::registrarClases, &ufuenteweibull::finalizarClases},
+    {"uFuenteGaussiana", &ufuentegaussiana::registrarClases, &ufuentegaussiana::finalizarClases},
+    {"uFuenteConstante", &ufuenteconstante::registrarClases, &ufuenteconstante::finalizarClases},
+    {"uFuenteUniforme", &ufuenteuniforme::registrarClases, &ufuenteuniforme::finalizarClases},
+    {"uFuenteSintetizador", &ufuentesintetizador::registrarClases, &ufuentesintetizador::finalizarClases},
+    {"uFuenteCombinacion", &ufuentecombinacion::registrarClases, &ufuentecombinacion::finalizarClases},
+    {"uFuenteProducto", &ufuenteproducto::registrarClases, &ufuenteproducto::finalizarClases},
+    {"uFuenteSelector", &ufuenteselector::registrarClases, &ufuenteselector::finalizarClases},
+    {"ufuentetiempo", &ufuentetiempo::registrarClases, &ufuentetiempo::finalizarClases},
+    {"ufuentesinusoide", &ufuentesinusoide::registrarClases, &ufuentesinusoide::finalizarClases},
+    {"ufuentemaxmin", &ufuentemaxmin::registrarClases, &ufuentemaxmin::finalizarClases},
+    {"ufuenteselector_horario", &ufuenteselector_horario::registrarClases, &ufuenteselector_horario::finalizarClases},
+    {"upronostico", &upronostico::registrarClases, &upronostico::finalizarClases},
+    {"ufichasdeterminismos_obsoleta", &ufichasdeterminismos_obsoleta::registrarClases,
+     &ufichasdeterminismos_obsoleta::finalizarClases},
 };
 }  // namespace
 
+std::span<const TModuloDeClases> modulos() { return kModulos; }
 void registrarClases() { ejecutarRegistradores(kModulos, true); }
 void finalizarClases() { ejecutarRegistradores(kModulos, false); }
 

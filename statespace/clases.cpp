@@ -6,11 +6,12 @@
 namespace zelbar::statespace {
 
 namespace {
-constexpr TRegistradorDeModulo kModulos[] = {
-    {&uestados::registrarClases, &uestados::finalizarClases},
+constexpr TModuloDeClases kModulos[] = {
+    {"uEstados", &uestados::registrarClases, &uestados::finalizarClases},
 };
 }  // namespace
 
+std::span<const TModuloDeClases> modulos() { return kModulos; }
 void registrarClases() { ejecutarRegistradores(kModulos, true); }
 void finalizarClases() { ejecutarRegistradores(kModulos, false); }
 

@@ -4,7 +4,13 @@
 // read things of, lowest library first, once per process.
 #pragma once
 
+#include <span>
+
+#include "model/clases.h"
+
 namespace zelbar::statespace {
+// The library's modules, in start-up order.
+std::span<const TModuloDeClases> modulos();
 void registrarClases();
 void finalizarClases();
 }  // namespace zelbar::statespace

@@ -11,8 +11,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "actors/clases.h"
 #include "app/programa.h"
+#include "engine/clases.h"
+#include "model/clases.h"
 #include "model/cosa.h"
+#include "sources/clases.h"
+#include "statespace/clases.h"
 
 using namespace zelbar;
 namespace fs = std::filesystem;
@@ -192,6 +197,26 @@ TEST(ModulosDelPrograma, TheTableIsTheStartUpOrder) {
   }
   EXPECT_EQ(nombres, esperados);
   EXPECT_NE(modulosDelPrograma().front().registrarClases, nullptr);
+}
+
+// Every module a library registers is in the program's table, with the same
+// registrar and finaliser and in the same order: what the libraries can
+// read, the program reads too.
+TEST(ModulosDelPrograma, EveryModuleOfTheLibrariesIsInTheTableInItsOrder) {
+  const auto& programa = modulosDelPrograma();
+  for (const auto& biblioteca :
+       {model::modulos(), statespace::modulos(), sources::modulos(), actors::modulos(), engine::modulos()}) {
+    size_t desde = 0;
+    for (const TModuloDeClases& m : biblioteca) {
+      SCOPED_TRACE(m.modulo);
+      size_t k = desde;
+      while (k < programa.size() && std::string(programa[k].modulo) != m.modulo) ++k;
+      ASSERT_LT(k, programa.size()) << "missing from the program's table, or out of order";
+      EXPECT_EQ(programa[k].registrarClases, m.registrarClases);
+      EXPECT_EQ(programa[k].finalizarClases, m.finalizarClases);
+      desde = k + 1;
+    }
+  }
 }
 
 // Every class the test files name (the tests' own classes aside) can be read
