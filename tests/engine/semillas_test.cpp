@@ -37,12 +37,6 @@ struct TSalaConSintetizador {
 
   TSalaConSintetizador(int32_t nPasos, int32_t nCronicas) {
     prueba::registrarClasesDeSala();
-    static const bool registradas = [] {
-      ufuentesintetizador::registrarClases();
-      upronostico::registrarClases();
-      return true;
-    }();
-    (void)registradas;
     prueba::TModeloPrueba def =
         prueba::modeloPrimerOrden({"a", "b"}, {{0.6, 0.2}, {0.0, 0.5}}, {{0.8, 0.0}, {0.3, 0.7}});
     def.durPasoHoras = 24;
