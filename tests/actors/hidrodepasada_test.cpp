@@ -185,14 +185,24 @@ TEST(HidroDePasada, PasoTurbinaYVierteElAporte) {
   }
 }
 
+// The plant P1 in equal-power mode beside the thermal plant at 50 USD/MWh,
+// postes of 20, 60 and 88 h with the demands given, 300 m3/s of inflow: one
+// step simulated.
+struct SalaIgualPotencia : SalaHidro {
+  THidroDePasada* p = nullptr;
+  explicit SalaIgualPotencia(TDAofNReal PD) : SalaHidro({20.0, 60.0, 88.0}, 50.0, std::move(PD)) {
+    TFuenteEscrita& q = fuente("Q1");
+    p = &pasada("P1", q, fichaPasada(100.0, 50.0, 10.0));
+    p->flg_IgualPotenciaEnTodosLosPostes = true;
+    iniciar();
+    q.fijar(300.0);
+    sala.simularPaso(1);
+  }
+};
+
 TEST(HidroDePasada, ModoIgualPotencia) {
-  SalaHidro s({20.0, 60.0, 88.0}, 50.0, {200.0, 100.0, 20.0});
-  TFuenteEscrita& q = s.fuente("Q1");
-  THidroDePasada& p = s.pasada("P1", q, fichaPasada(100.0, 50.0, 10.0));
-  p.flg_IgualPotenciaEnTodosLosPostes = true;
-  s.iniciar();
-  q.fijar(300.0);
-  s.sala.simularPaso(1);
+  SalaIgualPotencia s({200.0, 100.0, 20.0});
+  const THidroDePasada& p = *s.p;
   // Two columns whatever N, the same power in every node row.
   EXPECT_EQ(p.NRestriccionesErogado(), 1);
   EXPECT_EQ(s.sala.nombreColumna(p.ivar1), "P1_P[MW]1");
@@ -206,19 +216,13 @@ TEST(HidroDePasada, ModoIgualPotencia) {
   EXPECT_NEAR(p.VTurbinado + p.VVertido, p.VAportePropio, 1e-9);
 
   // At its flow limit in every poste (88.2 MW), with the rest of the inflow
-  // spilled and the thermal plant at 50 USD/MWh on the margin, a MW more in
-  // every poste saves 50 USD/MWh in every hour of the step: per hour, the
-  // same in each poste.
-  SalaHidro t({20.0, 60.0, 88.0}, 50.0, {200.0, 100.0, 90.0});
-  TFuenteEscrita& qt = t.fuente("Q1");
-  THidroDePasada& pt = t.pasada("P1", qt, fichaPasada(100.0, 50.0, 10.0));
-  pt.flg_IgualPotenciaEnTodosLosPostes = true;
-  t.iniciar();
-  qt.fijar(300.0);
-  t.sala.simularPaso(1);
+  // spilled and the thermal plant on the margin, a MW more in every poste
+  // saves 50 USD/MWh in every hour of the step: per hour, the same in each
+  // poste.
+  SalaIgualPotencia t({200.0, 100.0, 90.0});
   for (int32_t j = 0; j < 3; ++j) {
-    EXPECT_NEAR(pt.P[j], 88.2, 1e-9) << j;
-    EXPECT_NEAR(pt.Lambda_P[j], 50.0, 1e-6) << j;
+    EXPECT_NEAR(t.p->P[j], 88.2, 1e-9) << j;
+    EXPECT_NEAR(t.p->Lambda_P[j], 50.0, 1e-6) << j;
   }
 }
 

@@ -215,6 +215,20 @@ TEST(Optimizacion, DosRangosDeEstrellasDanLaMismaFila) {
   EXPECT_EQ((*c.costoFuturo)[2], entera);
 }
 
+namespace {
+// The risk mix CAR 0.5 over N draws and D histogram points, of the tail
+// (cvar) or of its last value, the tail being the share p of the samples.
+void conRiesgo(TGlobs& g, int32_t N, int32_t D, bool cvar, NReal p) {
+  g.SortearOpt = true;
+  g.NCronicasOpt = N;
+  g.usar_CAR = true;
+  g.NDiscHistoCF = D;
+  g.CAR = 0.5;
+  g.CAR_CVaR = cvar;
+  g.probLimiteRiesgo = p;
+}
+}  // namespace
+
 // The risk mix with N = 2 draws (inflow 0 and E / 2) and D = 2 histogram
 // points over two steps, by hand: CAR 0.5 of the tail and of the mean.
 TEST(Optimizacion, RiesgoConDosSorteosYDosPuntos) {
@@ -234,13 +248,7 @@ TEST(Optimizacion, RiesgoConDosSorteosYDosPuntos) {
     CarpetaTemporal dir;
     TJuguete j = juguete(dir / "res", 2, 0.0, true);
     TGlobs& g = j.g();
-    g.SortearOpt = true;
-    g.NCronicasOpt = 2;
-    g.usar_CAR = true;
-    g.NDiscHistoCF = 2;
-    g.CAR = 0.5;
-    g.CAR_CVaR = caso.cvar;
-    g.probLimiteRiesgo = caso.p;
+    conRiesgo(g, 2, 2, caso.cvar, caso.p);
     j.aportes->tabla = {0.0, kE / 2};
     Optimizar(*j.sala, false);
     EXPECT_EQ(g.estado, CES_OPTIMIZACION_TERMINADA);
@@ -264,13 +272,7 @@ TEST(Optimizacion, RiesgoDeUnaEstrellaAMano) {
     CarpetaTemporal dir;
     TJuguete j = juguete(dir / "res", 2, 0.0);
     TGlobs& g = j.g();
-    g.SortearOpt = true;
-    g.NCronicasOpt = 2;
-    g.usar_CAR = true;
-    g.NDiscHistoCF = 3;
-    g.CAR = 0.5;
-    g.CAR_CVaR = cvar;
-    g.probLimiteRiesgo = 0.5;
+    conRiesgo(g, 2, 3, cvar, 0.5);
     ASSERT_EQ(IniciarOptimizacionCompleta(*j.sala, nullptr, nullptr), 1);
     (*g.riesgoMuestras)[0] = {10.0, 60.0, 30.0, 50.0, 20.0, 40.0};
     AgregarRiesgoEstrellas(*j.sala, 0, 0);
