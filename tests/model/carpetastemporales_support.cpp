@@ -1,8 +1,6 @@
 // One folder a test makes is removed with its contents when that test ends,
 // passed or failed; one the whole program shares, when the program's tests
 // end.
-#include "tests/model/carpetastemporales.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "tests/model/carpetastemporales.h"
 
 namespace zelbar::prueba {
 
