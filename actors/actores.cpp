@@ -5,6 +5,7 @@
 
 #include "model/auxiliares.h"
 #include "model/globs.h"
+#include "numerics/errores.h"
 #include "numerics/simplex.h"
 #include "sources/fuentesaleatorias.h"
 
@@ -285,15 +286,16 @@ int32_t TActor::resolverBorne(const TFuenteAleatoria& fuente, const std::string&
 // ---------------------------------------------------------------------------
 // TFichasDelActor
 
-TFichasDelActor::TFichasDelActor(TActor& dueno, bool (*esDeLaClase)(const TFichaLPD*)) : dueno_(dueno) {
-  const std::string operacion = dueno.ClassName() + ".PrepararFichas: " + dueno.ClaseNombre();
+TFichasDelActor::TFichasDelActor(TActor& dueno, bool (*esDeLaClase)(const TFichaLPD*), const char* operacion_)
+    : dueno_(dueno) {
+  const std::string operacion = dueno.ClassName() + "." + operacion_ + ": " + dueno.ClaseNombre();
   if (!dueno.lpd) throw std::runtime_error(operacion + " no tiene lista de fichas \"lpd\"");
   const std::string clase = dueno.ClaseDeFicha();
   for (int32_t i = 0; i < dueno.lpd->Count(); ++i) {
     const TFichaLPD* f = dueno.lpd->getItem(i);
     if (!esDeLaClase(f) || f->ClassName() != clase)
-      throw std::runtime_error(operacion + ", la ficha " + std::to_string(i + 1) + " de \"lpd\" es " + f->ClassName() +
-                               " y no " + clase);
+      throw EDatosErroneos(operacion + ", la ficha " + std::to_string(i + 1) + " de \"lpd\" es " + f->ClassName() +
+                           " y no " + clase);
   }
 }
 

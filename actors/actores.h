@@ -274,11 +274,12 @@ class TListaTipada : public TListaDeCosasConNombre {
 // TListaTipada is of a named list. The cards stay in the actor's own list
 // (the one the file gives); building the view refuses, naming the card and
 // its place, any card that is not an F of exactly the actor's card class
-// (ClaseDeFicha), so the accessors can trust every card.
+// (ClaseDeFicha), so the accessors can trust every card; operacion names
+// the caller in that refusal.
 
 class TFichasDelActor {
  protected:
-  TFichasDelActor(TActor& dueno, bool (*esDeLaClase)(const TFichaLPD*));
+  TFichasDelActor(TActor& dueno, bool (*esDeLaClase)(const TFichaLPD*), const char* operacion);
   void preparar(TCatalogo* catalogo, TSetFicha fichaActiva, TSetFicha fichaSiguiente, bool avisarCambio) const;
 
   TActor& dueno_;
@@ -288,8 +289,9 @@ template <class F>
 requires std::derived_from<F, TFichaLPD>
 class TFichasDe : private TFichasDelActor {
  public:
-  explicit TFichasDe(TActor& dueno)
-      : TFichasDelActor(dueno, [](const TFichaLPD* f) { return dynamic_cast<const F*>(f) != nullptr; }) {}
+  explicit TFichasDe(TActor& dueno, const char* operacion = "PrepararFichas")
+      : TFichasDelActor(
+            dueno, [](const TFichaLPD* f) { return dynamic_cast<const F*>(f) != nullptr; }, operacion) {}
 
   int32_t Count() const { return dueno_.lpd->Count(); }
   F* getItem(int32_t i) const { return static_cast<F*>(dueno_.lpd->getItem(i)); }

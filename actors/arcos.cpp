@@ -149,11 +149,9 @@ void TArco::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   iBorneCondicion = Condicion_fuente ? resolverBorne(*Condicion_fuente, Condicion_nombreBorne, "Condicion_nombreBorne",
                                                      "PrepararMemoria")
                                      : -1;
-  for (int32_t i = 0; i < lpd->Count(); ++i) {
-    auto* f = dynamic_cast<TFichaArco*>(lpd->getItem(i));
-    if (f == nullptr)
-      throw std::runtime_error("TArco.PrepararMemoria: " + ClaseNombre() + ", la ficha " + std::to_string(i + 1) +
-                               " de \"lpd\" es " + lpd->getItem(i)->ClassName() + " y no TFichaArco");
+  const TFichasDe<TFichaArco> fichas(*this, "PrepararMemoria");
+  for (int32_t i = 0; i < fichas.Count(); ++i) {
+    TFichaArco* f = fichas.getItem(i);
     const std::string donde = "TArco.PrepararMemoria: " + ClaseNombre() + ", ficha del " + f->fecha.AsStrYMD();
     // Each array from its own last entry: one value stands for every poste.
     for (auto [clave, a] : {std::pair<const char*, TDAofNReal*>{"rendimiento", &f->rendimiento},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "numerics/errores.h"
 #include "tests/actors/hidroprueba.h"
 #include "tests/actors/salaprueba.h"
 
@@ -194,7 +195,7 @@ TEST(Actor, FichasDeOtraClaseRechazadasAlPrepararlas) {
     try {
       c.actor->PrepararFichas(nullptr);
       ADD_FAILURE() << "no se rechazó";
-    } catch (const std::runtime_error& e) {
+    } catch (const EDatosErroneos& e) {
       EXPECT_EQ(std::string(e.what()), c.mensaje);
     }
   }
