@@ -34,13 +34,14 @@ struct SalaBombeo {
   TFuenteEscrita fuenteB{"AportesB"};
   TFuenteEscrita fuenteE{"AportesE"};
   TNodo* nodo = nullptr;
+  TInyeccionPrueba* termica = nullptr;
   THidroConBombeo* bombeo = nullptr;
   THidroConEmbalse* abajo = nullptr;
 
   SalaBombeo(std::unique_ptr<TFichaHidroConBombeo> ficha, NReal hIni, const TDAofNReal& durpos) : sala(durpos) {
     registrarClasesDeActores();
     nodo = &sala.agregar(nodoPrueba());
-    sala.agregar(std::make_unique<TInyeccionPrueba>("T1", nodo, 1.0, 1000.0));
+    termica = &sala.agregar(std::make_unique<TInyeccionPrueba>("T1", nodo, 1.0, 1000.0));
     sala.agregar(std::make_unique<TDemandaPrueba>("D1", nodo, TDAofNReal(durpos.size(), 10.0), TDAofNReal{1.0},
                                                   TDAofNReal{5000.0}));
     bombeo = &sala.agregar(embalse<THidroConBombeo>("B1", nodo, &fuenteB, std::move(ficha), hIni));
@@ -122,6 +123,8 @@ TEST(HidroConBombeo, PasoBombeaYElAguaSaleDeAbajo) {
     for (size_t j = 0; j < durpos.size(); ++j) {
       EXPECT_NEAR(b.PBombeado[j], -50.0, 1e-9) << j;
       EXPECT_NEAR(b.P[j], 0.0, 1e-9) << j;
+      // Each poste's node balance: the pumping is part of that poste's load.
+      EXPECT_NEAR(s.termica->P[j] + e.P[j] + b.P[j] + b.PBombeado[j], 10.0, 1e-9) << j;
     }
     // 250 MWh at 100 m of head.
     EXPECT_NEAR(b.VBombeado, 0.7347, 5e-5);
