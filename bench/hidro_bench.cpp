@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "actors/clases.h"
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
 #include "actors/nodos.h"
 #include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
+#include "model/clases.h"
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuentesaleatorias.h"
@@ -199,8 +201,8 @@ struct Cascada {
 
 void registrar() {
   static const bool hecho = [] {
-    uhidroconembalse::registrarClases();
-    uhidrodepasada::registrarClases();
+    model::registrarClases();
+    actors::registrarClases();
     return true;
   }();
   (void)hecho;

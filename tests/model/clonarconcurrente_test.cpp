@@ -29,11 +29,8 @@ constexpr int kVueltas = 10;
 
 void registrar() {
   static const bool hecho = [] {
-    registrarClasesDePrueba();
-    ucosanubeseable::registrarClases();
-    ufichaslpd::registrarClases();
-    uglobs::registrarClases();
-    registrarClase<TFichaPrueba>("TFichaPrueba");
+    registrarClasesDeFichas();
+    registrarClasesPropiasDePrueba();
     return true;
   }();
   (void)hecho;

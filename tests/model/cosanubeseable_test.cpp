@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "model/archivotexto.h"
+#include "model/clases.h"
 #include "model/cosaconnombre.h"
 #include "model/nube.h"
 #include "tests/model/servidorhttp_support.h"
@@ -49,9 +50,7 @@ class CosaNubeseableTest : public ::testing::Test {
     static bool registrado = false;
     if (registrado) return;
     registrado = true;
-    ucosa::registrarClases();
-    ucosanubeseable::registrarClases();
-    ucosaconnombre::registrarClases();
+    model::registrarClases();
     registrarClase<TCosaPruebaNube>("TCosaPruebaNube");
   }
   void SetUp() override {
