@@ -6,7 +6,7 @@
 #include "model/auxiliares.h"
 #include "model/globs.h"
 #include "numerics/errores.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 #include "sources/fuentesaleatorias.h"
 
 namespace zelbar {
@@ -213,9 +213,9 @@ void TActor::SorteosDelPaso(bool) {}
 void TActor::CalcularValoresHorarios() {}
 void TActor::PrepararPaso() {}
 void TActor::ContarVariablesYRestricciones(int32_t&, int32_t&, int32_t&) {}
-void TActor::CargarProblema(TSimplex&, int32_t) {}
-void TActor::FijarCotas(TSimplex&, int32_t) {}
-void TActor::LeerResultados(const TSimplex&, int32_t) {}
+void TActor::CargarProblema(TEscritorProblema&, int32_t) {}
+void TActor::FijarCotas(TEscritorProblema&, int32_t) {}
+void TActor::LeerResultados(const TLectorSolucion&, int32_t) {}
 void TActor::CalcularPMediaDespachada() {}
 void TActor::FinCronica() {}
 bool TActor::RequiereNuevaIteracion(int32_t, NReal&) { abstracta("TActor.RequiereNuevaIteracion"); }

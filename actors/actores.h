@@ -2,18 +2,9 @@
 //
 // The room drives each actor through the hooks below, in a fixed order per
 // chronicle, step, pass and state point (see the room). Every hook writes
-// only the actor's own share of the step problem, under these conventions:
-// - Columns, integer-column slots and rows are consecutive indices taken in
-//   ContarVariablesYRestricciones from three counters that start at 1.
-// - A row reads sum(a·x) + b >= 0, or = 0 once marked with
-//   set_restriccionIgualdad; b goes in the last column (spx.nc).
-// - The last row (spx.nf) is the objective, maximised: a cost enters as
-//   minus the unit cost (USD/MWh) times the poste's hours on the poste's
-//   power column, so the objective is minus the step's cost in USD.
-// - Power columns are MW, one per poste as a rule; an injection writes +1
-//   into its node's balance row of the poste, a withdrawal -1.
-// - Bounds are set in FijarCotas; integer columns are declared in
-//   CargarProblema or FijarCotas, one ivae slot each.
+// only the actor's own share of the step problem, through TEscritorProblema,
+// and reads its results through TLectorSolucion: numerics/problemalineal.h
+// gives the rows' form and signs, the indices and the units the actors use.
 //
 // Hook lists. The room calls six hooks only on the actors whose class
 // overrides them (THookActor). A class says which it overrides, explicitly:
@@ -51,7 +42,8 @@
 
 namespace zelbar {
 
-class TSimplex;
+class TEscritorProblema;
+class TLectorSolucion;
 class TFuenteAleatoria;
 
 // The hooks the room calls only on the actors that override them.
@@ -141,9 +133,9 @@ class TActor : public TCosaParticipeDeMercado {
   virtual void PrepararPaso();
   virtual void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires);
   // index: the actor's position in the room's actor array.
-  virtual void CargarProblema(TSimplex& spx, int32_t index);
-  virtual void FijarCotas(TSimplex& spx, int32_t index);
-  virtual void LeerResultados(const TSimplex& spx, int32_t index);
+  virtual void CargarProblema(TEscritorProblema& spx, int32_t index);
+  virtual void FijarCotas(TEscritorProblema& spx, int32_t index);
+  virtual void LeerResultados(const TLectorSolucion& spx, int32_t index);
   virtual void CalcularPMediaDespachada();  // filtered
   virtual void FinCronica();
   // True asks for another pass of the step; nIter is the pass just solved.

@@ -4,7 +4,7 @@
 #include "model/auxiliares.h"
 #include "model/carpetas.h"
 #include "model/globs.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 
 namespace zelbar {
 
@@ -25,7 +25,7 @@ void TActorNodal::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   Lambda_P.assign(n, 0.0);
 }
 
-void TActorNodal::leerPrecioSpot(const TSimplex& spx, int32_t ivar, int32_t j, const TNodo& nodo) {
+void TActorNodal::leerPrecioSpot(const TLectorSolucion& spx, int32_t ivar, int32_t j, const TNodo& nodo) {
   if (ivar < 1) {
     Lambda_P[j] = 0.0;
     cv_Spot[j] = cvSpotIndisponible;

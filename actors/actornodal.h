@@ -43,7 +43,7 @@ class TActorNodal : public TActor {
 
   // The read-back rule for poste j of the power column ivar of the solved
   // problem; ivar < 1 (no column) is an actor unavailable in the poste.
-  void leerPrecioSpot(const TSimplex& spx, int32_t ivar, int32_t j, const TNodo& nodo);
+  void leerPrecioSpot(const TLectorSolucion& spx, int32_t ivar, int32_t j, const TNodo& nodo);
 };
 
 class TActorUniNodal : public TActorNodal {

@@ -9,7 +9,7 @@
 #include "model/carpetas.h"
 #include "model/globs.h"
 #include "numerics/formatos.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 #include "sources/fuentesaleatorias.h"
 
 namespace zelbar {
@@ -214,7 +214,7 @@ void TArco::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t&) {
   if (NLineasDisponibles >= 1) ivar += globs->NPostes;
 }
 
-void TArco::CargarProblema(TSimplex& spx, int32_t) {
+void TArco::CargarProblema(TEscritorProblema& spx, int32_t) {
   if (NLineasDisponibles < 1) return;
   const TFichaArco& f = *fichaActiva;
   const int32_t a = nodoA->ires, b = nodoB->ires;
@@ -226,12 +226,12 @@ void TArco::CargarProblema(TSimplex& spx, int32_t) {
   }
 }
 
-void TArco::FijarCotas(TSimplex& spx, int32_t) {
+void TArco::FijarCotas(TEscritorProblema& spx, int32_t) {
   if (NLineasDisponibles <= 0) return;
   for (int32_t k = 0; k < globs->NPostes; ++k) spx.set_cotaSup(ivar1 + k, PMaxDisponible[k]);
 }
 
-void TArco::LeerResultados(const TSimplex& spx, int32_t) {
+void TArco::LeerResultados(const TLectorSolucion& spx, int32_t) {
   cdp = Ingreso_PorDisponibilidad = Ingreso_PorEnergia = 0.0;
   for (TDAofNReal* a : {&P, &Costo, &PA, &PB, &CostoCongestion}) std::fill(a->begin(), a->end(), 0.0);
   const int32_t nPostes = globs->NPostes;

@@ -104,9 +104,9 @@ class TArco : public TActorBiNodal {
   void SorteosDelPaso(bool sortear) override;
   void PrepararPaso() override;
   void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
-  void CargarProblema(TSimplex& spx, int32_t index) override;
-  void FijarCotas(TSimplex& spx, int32_t index) override;
-  void LeerResultados(const TSimplex& spx, int32_t index) override;
+  void CargarProblema(TEscritorProblema& spx, int32_t index) override;
+  void FijarCotas(TEscritorProblema& spx, int32_t index) override;
+  void LeerResultados(const TLectorSolucion& spx, int32_t index) override;
   bool NombreVariable(int32_t ivar, std::string& nombre) const override;
   void Dump(std::ostream& f, char prefijo) const override;
   NReal FactorDisponibilidad(int32_t k) const override;

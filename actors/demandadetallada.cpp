@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "model/globs.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 
 namespace zelbar {
 
@@ -178,7 +178,7 @@ void TDemandaDetallada::InicioDelPaso() {
     datos->ReadBuff(demandaHoraria, t0);
 }
 
-void TDemandaDetallada::CargarProblema(TSimplex& spx, int32_t index) {
+void TDemandaDetallada::CargarProblema(TEscritorProblema& spx, int32_t index) {
   if (nUnidades <= 0) return;
   TDemanda::CargarProblema(spx, index);
   if (!globs->flg_ReservaRotante) return;

@@ -73,7 +73,7 @@ class TDemandaDetallada : public TDemanda {
   NReal PotenciaFirme() const override;
   void InicioDelPaso() override;
   // With spinning reserve, fReserva × PD[j] into the node's reserve row.
-  void CargarProblema(TSimplex& spx, int32_t index) override;
+  void CargarProblema(TEscritorProblema& spx, int32_t index) override;
 };
 
 namespace udemandadetallada {

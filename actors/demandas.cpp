@@ -7,7 +7,7 @@
 
 #include "model/globs.h"
 #include "numerics/formatos.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 #include "sources/fuentesaleatorias.h"
 
 namespace zelbar {
@@ -152,7 +152,7 @@ void TDemanda::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t&) 
   ivar += globs->NPostes * nEscalones();
 }
 
-void TDemanda::CargarProblema(TSimplex& spx, int32_t) {
+void TDemanda::CargarProblema(TEscritorProblema& spx, int32_t) {
   if (nUnidades <= 0) return;
   const int32_t nPostes = globs->NPostes;
   const int32_t r = nodo->ires;
@@ -165,14 +165,14 @@ void TDemanda::CargarProblema(TSimplex& spx, int32_t) {
     }
 }
 
-void TDemanda::FijarCotas(TSimplex& spx, int32_t) {
+void TDemanda::FijarCotas(TEscritorProblema& spx, int32_t) {
   if (nUnidades <= 0) return;
   const int32_t nPostes = globs->NPostes;
   for (int32_t k = 0; k < nEscalones(); ++k)
     for (int32_t j = 0; j < nPostes; ++j) spx.set_cotaSup(ivar1 + k * nPostes + j, PD[j] * falla_profundidad[k]);
 }
 
-void TDemanda::LeerResultados(const TSimplex& spx, int32_t) {
+void TDemanda::LeerResultados(const TLectorSolucion& spx, int32_t) {
   const int32_t nPostes = globs->NPostes;
   cdp = 0.0;
   std::fill(P.begin(), P.end(), 0.0);

@@ -9,7 +9,7 @@
 #include "model/archivotexto.h"
 #include "model/globs.h"
 #include "numerics/formatos.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 
 namespace zelbar {
 
@@ -140,7 +140,7 @@ NReal TGeneradorHidraulico::CotaActual() const { abstracta("TGeneradorHidraulico
 NReal TGeneradorHidraulico::CotaDeDescarga() const { abstracta("TGeneradorHidraulico.CotaDeDescarga"); }
 int32_t TGeneradorHidraulico::NRestriccionesErogado() const { return globs->NPostes; }
 
-void TGeneradorHidraulico::CargarErogadoEnCentralAguasAbajo(int32_t fila, TSimplex& spx, NReal coef,
+void TGeneradorHidraulico::CargarErogadoEnCentralAguasAbajo(int32_t fila, TEscritorProblema& spx, NReal coef,
                                                             NReal valorAgua) const {
   const int32_t nErogado = NRestriccionesErogado();
   const int32_t nColumnas = nErogado + (QTminPorPoste() ? globs->NPostes : 1);
@@ -151,7 +151,7 @@ void TGeneradorHidraulico::CargarErogadoEnCentralAguasAbajo(int32_t fila, TSimpl
   }
 }
 
-void TGeneradorHidraulico::CargarAportesDeCentralesAguasArriba(TSimplex&, int32_t) {
+void TGeneradorHidraulico::CargarAportesDeCentralesAguasArriba(TEscritorProblema&, int32_t) {
   abstracta("TGeneradorHidraulico.CargarAportesDeCentralesAguasArriba");
 }
 
@@ -209,7 +209,7 @@ void TGeneradorHidraulico::sinFichaEnVigor(const char* operacion) const {
                            (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
 }
 
-void TGeneradorHidraulico::cargarErogadosAguasArriba(TSimplex& spx, const TFichaLPD& f,
+void TGeneradorHidraulico::cargarErogadosAguasArriba(TEscritorProblema& spx, const TFichaLPD& f,
                                                      const TListaCentralesAguasArriba& lista, NReal valorAgua) const {
   for (int32_t i = 0; i < lista.Count(); ++i) {
     const TFichaCentralAguasArriba* e = lista.getItem(i);

@@ -25,7 +25,8 @@
 
 namespace zelbar {
 
-class TSimplex;
+class TEscritorProblema;
+class TLectorSolucion;
 
 class TGenerador : public TActorUniNodal {
  public:
@@ -99,10 +100,11 @@ class TGeneradorHidraulico : public TGenerador {
   // minus coef times each outflow column's coefficient in the plant's own
   // balance, and the same times valorAgua into the objective when it is
   // above 0.
-  virtual void CargarErogadoEnCentralAguasAbajo(int32_t fila, TSimplex& spx, NReal coef, NReal valorAgua) const;
+  virtual void CargarErogadoEnCentralAguasAbajo(int32_t fila, TEscritorProblema& spx, NReal coef,
+                                                NReal valorAgua) const;
   // Called on every hydro plant after all actors loaded the step problem and
   // before the bounds: the outflows of the plants upstream.
-  virtual void CargarAportesDeCentralesAguasArriba(TSimplex& spx, int32_t index);  // abstract
+  virtual void CargarAportesDeCentralesAguasArriba(TEscritorProblema& spx, int32_t index);  // abstract
   virtual NReal CalcularDhRedQE(NReal QE) const;
   virtual TGeneradorHidraulico* CentralLagoDescarga() const;  // abstract
   // True when the spill is one column per poste.
@@ -128,7 +130,7 @@ class TGeneradorHidraulico : public TGenerador {
   [[noreturn]] void sinFichaEnVigor(const char* operacion) const;
   // The outflows of the plants upstream into the water balance; an entry
   // without a plant is refused naming the card f.
-  void cargarErogadosAguasArriba(TSimplex& spx, const TFichaLPD& f, const TListaCentralesAguasArriba& lista,
+  void cargarErogadosAguasArriba(TEscritorProblema& spx, const TFichaLPD& f, const TListaCentralesAguasArriba& lista,
                                  NReal valorAgua) const;
   // The auxiliary real i of star k, refused naming the class and metodo
   // when m lacks it (the name is built only then: stars call this).

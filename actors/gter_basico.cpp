@@ -9,7 +9,7 @@
 #include "model/carpetas.h"
 #include "model/globs.h"
 #include "numerics/formatos.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 #include "sources/fuentesaleatorias.h"
 
 namespace zelbar {
@@ -229,7 +229,7 @@ void TGTer_Basico::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_
   }
 }
 
-void TGTer_Basico::CargarProblema(TSimplex& spx, int32_t) {
+void TGTer_Basico::CargarProblema(TEscritorProblema& spx, int32_t) {
   if (ivar1 == 0) return;
   const int32_t n = globs->NPostes;
   const int32_t m0 = nodo->ires;
@@ -254,7 +254,7 @@ void TGTer_Basico::CargarProblema(TSimplex& spx, int32_t) {
   }
 }
 
-void TGTer_Basico::FijarCotas(TSimplex& spx, int32_t) {
+void TGTer_Basico::FijarCotas(TEscritorProblema& spx, int32_t) {
   if (ivar1 == 0) return;
   const int32_t n = globs->NPostes;
   // Forced power stands as the card gives it.
@@ -269,7 +269,7 @@ void TGTer_Basico::FijarCotas(TSimplex& spx, int32_t) {
     for (int32_t i = 0; i < n; ++i) spx.set_cotaSup(ivar1 + n + i, PMáxDisponible * fichaActiva->fReserva);
 }
 
-void TGTer_Basico::LeerResultados(const TSimplex& spx, int32_t) {
+void TGTer_Basico::LeerResultados(const TLectorSolucion& spx, int32_t) {
   const int32_t n = globs->NPostes;
   MaxNMaqsDespachadasEnElPaso = 0;
   if (ivar1 == 0) {

@@ -6,7 +6,7 @@
 #include "actors/nodos.h"
 #include "model/globs.h"
 #include "numerics/formatos.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 
 namespace zelbar {
 
@@ -81,7 +81,7 @@ void THidroConBombeo::ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae
   ivar += globs->NPostes;
 }
 
-void THidroConBombeo::CargarProblema(TSimplex& spx, int32_t index) {
+void THidroConBombeo::CargarProblema(TEscritorProblema& spx, int32_t index) {
   THidroConEmbalse::CargarProblema(spx, index);
   const int32_t N = globs->NPostes;
   const bool porPoste = nColumnasVertimiento() > 1;
@@ -96,7 +96,7 @@ void THidroConBombeo::CargarProblema(TSimplex& spx, int32_t index) {
   }
 }
 
-void THidroConBombeo::FijarCotas(TSimplex& spx, int32_t index) {
+void THidroConBombeo::FijarCotas(TEscritorProblema& spx, int32_t index) {
   THidroConEmbalse::FijarCotas(spx, index);
   for (int32_t j = 0; j < globs->NPostes; ++j) {
     const int32_t c = ivarBombeo + j;
@@ -109,7 +109,7 @@ void THidroConBombeo::FijarCotas(TSimplex& spx, int32_t index) {
   }
 }
 
-void THidroConBombeo::LeerResultados(const TSimplex& spx, int32_t index) {
+void THidroConBombeo::LeerResultados(const TLectorSolucion& spx, int32_t index) {
   const int32_t cnt = cnt_dbg.fetch_add(1, std::memory_order_relaxed) + 1;
   THidroConEmbalse::LeerResultados(spx, index);
   EB = 0.0;
@@ -138,7 +138,8 @@ bool THidroConBombeo::NombreVariable(int32_t ivar, std::string& s) const {
   return THidroConEmbalse::NombreVariable(ivar, s);
 }
 
-void THidroConBombeo::CargarErogadoEnCentralAguasAbajo(int32_t fila, TSimplex& spx, NReal coef, NReal valorAgua) const {
+void THidroConBombeo::CargarErogadoEnCentralAguasAbajo(int32_t fila, TEscritorProblema& spx, NReal coef,
+                                                       NReal valorAgua) const {
   THidroConEmbalse::CargarErogadoEnCentralAguasAbajo(fila, spx, coef, valorAgua);
   // The pumped water leaves the lower reservoir.
   for (int32_t j = 0; j < globs->NPostes; ++j) {

@@ -70,11 +70,12 @@ class THidroConBombeo : public THidroConEmbalse {
   void InicioCronica() override;
   void PrepararPaso() override;
   void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
-  void CargarProblema(TSimplex& spx, int32_t index) override;
-  void FijarCotas(TSimplex& spx, int32_t index) override;
-  void LeerResultados(const TSimplex& spx, int32_t index) override;
+  void CargarProblema(TEscritorProblema& spx, int32_t index) override;
+  void FijarCotas(TEscritorProblema& spx, int32_t index) override;
+  void LeerResultados(const TLectorSolucion& spx, int32_t index) override;
   bool NombreVariable(int32_t ivar, std::string& nombre) const override;
-  void CargarErogadoEnCentralAguasAbajo(int32_t fila, TSimplex& spx, NReal coef, NReal valorAgua) const override;
+  void CargarErogadoEnCentralAguasAbajo(int32_t fila, TEscritorProblema& spx, NReal coef,
+                                        NReal valorAgua) const override;
   // Pumping may fill the reservoir up to Vmax.
   NReal volumenMaximoAlcanzable() const override;
 

@@ -12,7 +12,7 @@
 #include "model/globs.h"
 #include "numerics/evaluadorexpresiones.h"
 #include "numerics/formatos.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 #include "sources/fuentesaleatorias.h"
 #include "statespace/estados.h"
 
@@ -870,7 +870,7 @@ void THidroConEmbalse::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, in
   if (nT > 0) ires += 1;
 }
 
-void THidroConEmbalse::CargarProblema(TSimplex& spx, int32_t) {
+void THidroConEmbalse::CargarProblema(TEscritorProblema& spx, int32_t) {
   const TFichaHidroConEmbalse& f = ficha("CargarProblema");
   const int32_t N = globs->NPostes;
   const int32_t nV = nColumnasVertimiento();
@@ -937,12 +937,12 @@ void THidroConEmbalse::CargarProblema(TSimplex& spx, int32_t) {
   }
 }
 
-void THidroConEmbalse::CargarAportesDeCentralesAguasArriba(TSimplex& spx, int32_t) {
+void THidroConEmbalse::CargarAportesDeCentralesAguasArriba(TEscritorProblema& spx, int32_t) {
   const TFichaHidroConEmbalse& f = ficha("CargarAportesDeCentralesAguasArriba");
   cargarErogadosAguasArriba(spx, f, *f.centralesAguasArriba, 0.0);
 }
 
-void THidroConEmbalse::FijarCotas(TSimplex& spx, int32_t) {
+void THidroConEmbalse::FijarCotas(TEscritorProblema& spx, int32_t) {
   const TFichaHidroConEmbalse& f = ficha("FijarCotas");
   const int32_t N = globs->NPostes;
   const int32_t nV = nColumnasVertimiento();
@@ -984,7 +984,7 @@ void THidroConEmbalse::FijarCotas(TSimplex& spx, int32_t) {
   for (int32_t t = nT; t < nTColumnas; ++t) spx.set_variableFija(kT + t, 0.0);
 }
 
-void THidroConEmbalse::LeerResultados(const TSimplex& spx, int32_t) {
+void THidroConEmbalse::LeerResultados(const TLectorSolucion& spx, int32_t) {
   const TFichaHidroConEmbalse& f = ficha("LeerResultados");
   const int32_t N = globs->NPostes;
   const int32_t nV = nColumnasVertimiento();

@@ -10,7 +10,7 @@
 #include "model/globs.h"
 #include "numerics/evaluadorexpresiones.h"
 #include "numerics/formatos.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 #include "sources/fuentesaleatorias.h"
 
 namespace zelbar {
@@ -278,7 +278,7 @@ void THidroDePasada::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int3
   if (hayFilaEmax_) ires += 1;
 }
 
-void THidroDePasada::CargarProblema(TSimplex& spx, int32_t) {
+void THidroDePasada::CargarProblema(TEscritorProblema& spx, int32_t) {
   const TFichaHidroDePasada& f = ficha("CargarProblema");
   const int32_t N = globs->NPostes;
   const bool igual = flg_IgualPotenciaEnTodosLosPostes;
@@ -301,12 +301,12 @@ void THidroDePasada::CargarProblema(TSimplex& spx, int32_t) {
   spx.setElem(spx.nf, kVv, -f.cv_agua_USD_Hm3);
 }
 
-void THidroDePasada::CargarAportesDeCentralesAguasArriba(TSimplex& spx, int32_t) {
+void THidroDePasada::CargarAportesDeCentralesAguasArriba(TEscritorProblema& spx, int32_t) {
   const TFichaHidroDePasada& f = ficha("CargarAportesDeCentralesAguasArriba");
   cargarErogadosAguasArriba(spx, f, *f.centralesAguasArriba, f.cv_agua_USD_Hm3);
 }
 
-void THidroDePasada::FijarCotas(TSimplex& spx, int32_t) {
+void THidroDePasada::FijarCotas(TEscritorProblema& spx, int32_t) {
   const int32_t n = nColumnasPotencia();
   if (puedeGenerar) {
     const bool forzado = forzamientoActivo();
@@ -322,7 +322,7 @@ void THidroDePasada::FijarCotas(TSimplex& spx, int32_t) {
   spx.set_cotaSup(columnaVertimiento(), kVertimientoMaximo);
 }
 
-void THidroDePasada::LeerResultados(const TSimplex& spx, int32_t) {
+void THidroDePasada::LeerResultados(const TLectorSolucion& spx, int32_t) {
   const TFichaHidroDePasada& f = ficha("LeerResultados");
   const int32_t N = globs->NPostes;
   const bool igual = flg_IgualPotenciaEnTodosLosPostes;

@@ -129,10 +129,10 @@ class THidroDePasada : public TGeneradorHidraulico {
   void SorteosDelPaso(bool sortear) override;
   void PrepararPaso() override;
   void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
-  void CargarProblema(TSimplex& spx, int32_t index) override;
-  void CargarAportesDeCentralesAguasArriba(TSimplex& spx, int32_t index) override;
-  void FijarCotas(TSimplex& spx, int32_t index) override;
-  void LeerResultados(const TSimplex& spx, int32_t index) override;
+  void CargarProblema(TEscritorProblema& spx, int32_t index) override;
+  void CargarAportesDeCentralesAguasArriba(TEscritorProblema& spx, int32_t index) override;
+  void FijarCotas(TEscritorProblema& spx, int32_t index) override;
+  void LeerResultados(const TLectorSolucion& spx, int32_t index) override;
   bool RequiereNuevaIteracion(int32_t nIter, NReal& cambio) override;
   void GuardarValorMarginalDelEstado() override;
   void AcumularValorMarginalDelEstado(NReal peso) override;

@@ -5,7 +5,7 @@
 #include "actors/actornodal.h"
 #include "model/carpetas.h"
 #include "model/globs.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 
 namespace zelbar {
 
@@ -77,12 +77,12 @@ void TNodo::ContarVariablesYRestricciones(int32_t&, int32_t&, int32_t& ires_) {
   ires_ += nFilas();
 }
 
-void TNodo::CargarProblema(TSimplex& spx, int32_t) {
+void TNodo::CargarProblema(TEscritorProblema& spx, int32_t) {
   const int32_t n = nFilas();
   for (int32_t i = 0; i < n; ++i) spx.set_restriccionIgualdad(ires + i);
 }
 
-void TNodo::LeerResultados(const TSimplex& spx, int32_t) {
+void TNodo::LeerResultados(const TLectorSolucion& spx, int32_t) {
   for (int32_t j = 0; j < globs->NPostes; ++j) cmg[j] = -spx.multiplicadorRestriccion(ires + j) * globs->invDurPos[j];
 }
 

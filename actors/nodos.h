@@ -69,8 +69,8 @@ class TNodo : public TActor {
   void PrepararMemoria(TCatalogo* catalogo, TGlobs* globs) override;
 
   void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
-  void CargarProblema(TSimplex& spx, int32_t index) override;
-  void LeerResultados(const TSimplex& spx, int32_t index) override;
+  void CargarProblema(TEscritorProblema& spx, int32_t index) override;
+  void LeerResultados(const TLectorSolucion& spx, int32_t index) override;
   bool NombreRestriccion(int32_t i, std::string& nombre) const override;
 
   // The spot price of every poste from the last pass's dispatch.

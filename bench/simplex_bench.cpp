@@ -48,7 +48,8 @@ struct Problema {
   std::vector<Entera> enteras;  // solved by TMIPSimplex when there are any
   std::string nombre, forma;    // for the table: forma is rows x columns
 
-  void cargar(TSimplex& s) const {
+  // Through the writer, as the engine's actors load a step.
+  void cargar(zelbar::TEscritorProblema& s) const {
     for (const Elem& e : coefs) s.acumElem(e.i, e.j, e.a);
     for (const Cota& c : cotas) {
       if (c.lo != 0.0) s.set_cotaInf(c.k, c.lo);
@@ -365,8 +366,7 @@ void resolverUnaYOtraVez(benchmark::State& state, const Problema& pr, [[maybe_un
   for (auto _ : state) {
     s.reiniciar();
     pr.cargar(s);
-    const int rc = s.resolver();
-    if (rc != TSimplex::kCodigoOptimo) {
+    if (s.resolver() != zelbar::TCodigoSimplex::Optimo) {
       state.SkipWithError(s.mensajeDeError.c_str());
       return;
     }

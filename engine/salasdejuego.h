@@ -133,6 +133,7 @@ class TFuenteAleatoria;
 class TGenerador;
 class TGTer;
 class TGeneradorHidraulico;
+class TEscritorProblema;
 class TMIPSimplex;
 class TNodo;
 class TCatalogoReferencias;
@@ -390,7 +391,7 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   NReal ResolverPaso();
   // Loads the step problem into s, reset and of the size ResolverPaso last
   // counted; ResolverPaso solves it, a solver outside the room can too.
-  void CargarProblemaDelPaso(TMIPSimplex& s);
+  void CargarProblemaDelPaso(TEscritorProblema& s);
   bool RequiereNuevaIteracion();
   // The passes of a step: PrepararPaso, antesDeResolver (when given, with
   // the pass's number from 1) and ResolverPaso, while some actor or the

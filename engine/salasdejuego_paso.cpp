@@ -157,7 +157,7 @@ void TSalaDeJuego::FinOptimizacion() { globs_->ejecutarProc(globs_->procOptFin);
 // ---------------------------------------------------------------------------
 // The step problem.
 
-void TSalaDeJuego::CargarProblemaDelPaso(TMIPSimplex& s) {
+void TSalaDeJuego::CargarProblemaDelPaso(TEscritorProblema& s) {
   for (size_t i = 0; i < actores.size(); ++i) actores[i]->CargarProblema(s, indice(i));
   for (size_t i = 0; i < hidraulicas.size(); ++i) hidraulicas[i]->CargarAportesDeCentralesAguasArriba(s, indice(i));
   for (size_t i = 0; i < fuentes.size(); ++i) fuentes[i]->cargarCostoEnSimplex(s, indice(i));
@@ -181,12 +181,13 @@ NReal TSalaDeJuego::ResolverPaso() {
   CargarProblemaDelPaso(s);
 
   try {
-    const int32_t res = s.resolver();
-    if (res < 0)
-      throw EPasoInfactible("ERROR DE DATOS, NO ENCONTRE DESPACHO FACTIBLE!!! ispxres:" + std::to_string(res) +
-                                " kpaso:" + std::to_string(g.kPaso) + ", kCronica: " + std::to_string(g.kCronica) +
-                                ", nIterDelPaso:" + std::to_string(g.cntIterPaso),
-                            res, g.kPaso, g.kCronica);
+    const TCodigoSimplex res = s.resolver();
+    if (res != TCodigoSimplex::Optimo)
+      throw EPasoInfactible(
+          "ERROR DE DATOS, NO ENCONTRE DESPACHO FACTIBLE!!! ispxres:" + std::to_string(valorCodigo(res)) +
+              " kpaso:" + std::to_string(g.kPaso) + ", kCronica: " + std::to_string(g.kCronica) +
+              ", nIterDelPaso:" + std::to_string(g.cntIterPaso),
+          valorCodigo(res), g.kPaso, g.kCronica);
   } catch (const std::exception& e) {
     volcarPasoInfactible(e.what());
     throw;

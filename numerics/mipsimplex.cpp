@@ -212,7 +212,7 @@ void TMIPSimplex::dumpTabla(std::ostream& f) const {
   }
 }
 
-int32_t TMIPSimplex::resolver() {
+TCodigoSimplex TMIPSimplex::resolver() {
   liberarArbol(raiz);
   ElMejorNodoFactible = nullptr;
   resueltoEnSitio_ = false;
@@ -229,7 +229,7 @@ int32_t TMIPSimplex::resolver() {
                                  " no es del problema");
   if (NEnteras == 0) return resolverEnSitio();
   // Before the couplings' bounds, which are built from the coefficients.
-  if (!entradasFinitas()) return kCodigoNoFinito;
+  if (!entradasFinitas()) return TCodigoSimplex::NoFinito;
   for (int32_t k = 0; k < NEnteras; ++k) {
     const int32_t ivar = enteras[k];
     const NReal U = x_inf[ivar] + x_sup[ivar];
@@ -238,24 +238,24 @@ int32_t TMIPSimplex::resolver() {
       // A coupling without a constraint has no coefficient to size the
       // bound from: the variable is only fixed at 0 with the integer one.
       if (a.VarAcoplada == -1 || a.ResAcoplada < 1 || flg_x[a.VarAcoplada] != 0) continue;
-      const NReal coef = col > 0 ? rows[a.ResAcoplada]->pv[col] : 0.0;
+      const NReal coef = col > 0 ? getElem(a.ResAcoplada, col) : 0.0;
       set_cotaSup(a.VarAcoplada, 1.1 * U * coef);
     }
   }
   raiz = std::make_unique<TFichaNodoProblema>(*this, enteras, acoples, tablaLibre());
-  codigoNodoNoConfiable_ = kCodigoOptimo;
+  codigoNodoNoConfiable_ = TCodigoSimplex::Optimo;
   const bool hallado = resolverNodo(*raiz);
   // A node cut short by the iteration cap, or refused for a non-finite
   // entry, may have hidden a better (or the only) integral solution: the
   // answer is not trustworthy either way.
-  if (codigoNodoNoConfiable_ != kCodigoOptimo) return codigoNodoNoConfiable_;
-  return hallado ? kCodigoOptimo : kCodigoSinSolucionEntera;
+  if (codigoNodoNoConfiable_ != TCodigoSimplex::Optimo) return codigoNodoNoConfiable_;
+  return hallado ? TCodigoSimplex::Optimo : TCodigoSimplex::SinSolucionEntera;
 }
 
 // The root's LP without the copy: the same codes and texts as a root
 // node's, and the same dump of the failing tableau.
-int32_t TMIPSimplex::resolverEnSitio() {
-  int32_t rc;
+TCodigoSimplex TMIPSimplex::resolverEnSitio() {
+  TCodigoSimplex rc;
   try {
     rc = TSimplex::resolver();
   } catch (const std::exception& e) {
@@ -268,17 +268,17 @@ int32_t TMIPSimplex::resolverEnSitio() {
     }
     throw;
   }
-  if (rc == kCodigoOptimo) {
+  if (rc == TCodigoSimplex::Optimo) {
     resueltoEnSitio_ = true;
-    return kCodigoOptimo;
+    return TCodigoSimplex::Optimo;
   }
   // A refused entry was refused before any node, as TMIPSimplex reports it.
-  if (rc == kCodigoNoFinito) return rc;
-  if (rc == kCodigoLimiteIteraciones) {
+  if (rc == TCodigoSimplex::NoFinito) return rc;
+  if (rc == TCodigoSimplex::LimiteIteraciones) {
     mensajeDeError += " (en un nodo del branch and bound)";
     return rc;
   }
-  return kCodigoSinSolucionEntera;
+  return TCodigoSimplex::SinSolucionEntera;
 }
 
 bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
@@ -288,10 +288,11 @@ bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
     volcarFalla(*nodo.spx, carpetaDiagnostico, e);
     throw;
   }
-  if (nodo.resultado != kCodigoOptimo) {
+  if (nodo.resultado != TCodigoSimplex::Optimo) {
     nodo.estado = 2;
-    const bool noConfiable = nodo.resultado == kCodigoLimiteIteraciones || nodo.resultado == kCodigoNoFinito;
-    if (noConfiable && codigoNodoNoConfiable_ == kCodigoOptimo) {
+    const bool noConfiable =
+        nodo.resultado == TCodigoSimplex::LimiteIteraciones || nodo.resultado == TCodigoSimplex::NoFinito;
+    if (noConfiable && codigoNodoNoConfiable_ == TCodigoSimplex::Optimo) {
       codigoNodoNoConfiable_ = nodo.resultado;
       mensajeDeError = nodo.spx->mensajeDeError + " (en un nodo del branch and bound)";
     }

@@ -2,16 +2,14 @@
 // integer variables, with variable–constraint pairs coupled to an integer
 // variable that are switched off when a branch fixes it at 0.
 //
-// resolver returns kCodigoOptimo when an integral solution was found (results
-// then come from the incumbent's tableau), kCodigoSinSolucionEntera
-// otherwise; kCodigoNoFinito when the problem holds a NaN or infinite entry;
-// and kCodigoLimiteIteraciones or kCodigoNoFinito when some node's LP
-// stopped for that reason (its answer would not be trustworthy: that node
-// might have held the optimum). The problem's own tableau is loaded exactly
-// as a TSimplex. With integer variables it is never solved: it is copied
-// into the root node, whose storage is kept from one solve to the next, and
-// node tableaus freed during the search are refilled for later nodes. With
-// none it is solved in place (no tree, no incumbent node): the results and
+// resolver returns TCodigoSimplex::Optimo when an integral solution was
+// found (results then come from the incumbent's tableau), SinSolucionEntera
+// otherwise; NoFinito when the problem holds a NaN or infinite entry; and
+// LimiteIteraciones or NoFinito when some node's LP stopped for that reason
+// (its answer would not be trustworthy: that node might have held the
+// optimum). The problem's own tableau is loaded exactly as a TSimplex. With integer variables it is never solved: it is
+// copied into the root node, whose storage is kept from one solve to the next, and node tableaus freed during the
+// search are refilled for later nodes. With none it is solved in place (no tree, no incumbent node): the results and
 // the dump's incumbent section then come from it, and a failed LP gives the
 // same codes as a failed root would (its text stays in mensajeDeError).
 #pragma once
@@ -38,7 +36,7 @@ class TFichaNodoProblema {
   std::unique_ptr<TFichaNodoProblema> hijoInf;  // branching variable bounded from above
   std::unique_ptr<TFichaNodoProblema> hijoSup;  // branching variable bounded from below
   std::unique_ptr<TSimplex> spx;
-  int32_t resultado = TSimplex::kCodigoSinResolver;
+  TCodigoSimplex resultado = TCodigoSimplex::SinResolver;
   bool terminado = false;
   const TDAofNInt* enteras = nullptr;          // shared with the TMIPSimplex
   const TDAOfAcoplesVEnts* acoples = nullptr;  // shared with the TMIPSimplex
@@ -81,7 +79,7 @@ class TMIPSimplex : public TSimplex {
   NReal multiplicadorRestriccion(int32_t i) const override;
   NReal valorObjetivo() const override;
   void dumpTabla(std::ostream& f) const override;
-  int32_t resolver() override;
+  TCodigoSimplex resolver() override;
   void reiniciar() override;
   void set_entera(int32_t k, int32_t ivar, int32_t cotaSup) override;
   void set_EnteraConAcople(int32_t k, int32_t ivar, int32_t cotaSup, int32_t ivarAcoplada,
@@ -90,12 +88,12 @@ class TMIPSimplex : public TSimplex {
 
  private:
   // The code of the first node whose failure makes the answer untrustworthy.
-  int32_t codigoNodoNoConfiable_ = kCodigoOptimo;
+  TCodigoSimplex codigoNodoNoConfiable_ = TCodigoSimplex::Optimo;
   // The last solve had no integer variable and found the optimum in place.
   bool resueltoEnSitio_ = false;
   // Node tableaus no node holds any more, to be refilled.
   std::vector<std::unique_ptr<TSimplex>> libres_;
-  int32_t resolverEnSitio();
+  TCodigoSimplex resolverEnSitio();
   bool resolverNodo(TFichaNodoProblema& nodo);
   std::unique_ptr<TSimplex> tablaLibre();
   void liberarTabla(std::unique_ptr<TSimplex>& t);

@@ -15,10 +15,35 @@ namespace zelbar {
 
 namespace {
 
+// What counts as zero in a pivot column, a price or a constant. A pivot this
+// small would scale its row up by 1e7 and bring the rounding of every entry
+// with it; a price this small moves the objective by less than 1e-7 USD per
+// unit; a constant within it of 0 or of its bound is put there. It stays well
+// above the rounding that a few hundred pivots leave on the step problems'
+// entries (MW and hours up to about 1e4, costs times hours up to about 1e6 in
+// the objective; each operation is off by about 1e-16 of its operands).
 constexpr NReal kCeroTol = 1e-7;
+// How far a row left without a pivot by the equality phase may be from
+// holding: its constant is then the residue of the elimination that reduced
+// it, which carries the rounding of every row combined into it (sums of
+// demands, flows and volumes of 1e3 to 1e4), so it is judged looser than one
+// entry. Also the least coefficient on which a row being repaired is pivoted
+// onto a slack. A residue above it is a real contradiction.
 constexpr NReal kRedundanteTol = 1e-4;
+// Entries that size the relaxation of an allowed violation. The smallest
+// positive ratio wins, and a small entry only makes its ratio larger, so the
+// guard need only keep division by rounding noise out: it sits below
+// kCeroTol, so that no entry the pivots still use is passed over.
 constexpr NReal kViolacionTol = 1e-8;
+// An allowed violation relaxes the bound by this much more than closes the
+// gap exactly, so the repaired row ends strictly inside rather than at 0,
+// where rounding could leave it a hair short and bring the same repair back.
 constexpr NReal kPasoViolacion = 1.015;
+// The equality phase takes, among the pivots at least this fraction of the
+// largest, the one in the sparsest row and column: a pivot of a thousandth
+// multiplies the block's other equalities by at most 1e3 (threshold pivoting,
+// as sparse elimination does), and sparsity keeps the fill-in of the step
+// problems' balances low.
 constexpr NReal kRazonPivoteIgualdad = 1000.0;
 // Long enough that the ordinary pivot choice keeps its course on degenerate
 // dispatch problems; a cycle repeats far sooner (Beale's after six pivots).
@@ -71,6 +96,8 @@ std::string fijo3(NReal x) { return FloatToStrF(x, TFloatFormat::ffFixed, 15, 3)
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& os, TCodigoSimplex c) { return os << valorCodigo(c); }
+
 ViolacionPermitida* TListaViolacionesPermitidasSimplex::find(int32_t ires) const {
   for (const auto& v : items)
     if (v->ires == ires) return v.get();
@@ -78,12 +105,13 @@ ViolacionPermitida* TListaViolacionesPermitidasSimplex::find(int32_t ires) const
 }
 
 TSimplex::TSimplex(int32_t nf_, int32_t nc_, TProcNombre nv, TProcNombre nr)
-    : TMatR(validarFilas(nf_, nc_), nc_),
-      x_inf(nc_ - 1),
-      x_sup(nc_ - 1),
+    : TEscritorProblema(validarFilas(nf_, nc_), nc_),
       violacionesPermitidas(std::make_shared<TListaViolacionesPermitidasSimplex>()),
       nombreVar(nv ? std::move(nv) : TProcNombre(nombreVarPorDefecto)),
       nombreRes(nr ? std::move(nr) : TProcNombre(nombreResPorDefecto)),
+      tabla_(nf_, nc_),
+      x_inf(nc_ - 1),
+      x_sup(nc_ - 1),
       top(nc_ + 1),
       left(nf_ + 1),
       iix(nc_ + 1),
@@ -98,14 +126,17 @@ TSimplex::TSimplex(int32_t nf_, int32_t nc_, TProcNombre nv, TProcNombre nr)
 }
 
 TSimplex::TSimplex(const TSimplex& f)
-    : TMatR(f),
-      x_inf(f.x_inf),
-      x_sup(f.x_sup),
+    : TEscritorProblema(f),
+      TLectorSolucion(f),
       mensajeDeError(),
       cnt_violacionesUsadas(f.cnt_violacionesUsadas),
       violacionesPermitidas(f.violacionesPermitidas),
       nombreVar(f.nombreVar),
       nombreRes(f.nombreRes),
+      maxIteraciones(f.maxIteraciones),
+      tabla_(f.tabla_),
+      x_inf(f.x_inf),
+      x_sup(f.x_sup),
       top(f.top),
       left(f.left),
       iix(f.iix),
@@ -117,7 +148,6 @@ TSimplex::TSimplex(const TSimplex& f)
       cnt_RestriccionesRedundantes(f.cnt_RestriccionesRedundantes),
       flg_x(f.flg_x),
       flg_y(f.flg_y),
-      maxIteraciones(f.maxIteraciones),
       ceroFila_(f.ceroFila_.size()),
       ceroColumna_(f.ceroColumna_.size()),
       noCeros_(f.noCeros_.size()),
@@ -133,7 +163,7 @@ void TSimplex::copiarDesde(const TSimplex& f) {
     throw std::runtime_error("TSimplex.copiarDesde: la tabla de " + std::to_string(f.nf) + " x " +
                              std::to_string(f.nc) + " no cabe en una de " + std::to_string(nf) + " x " +
                              std::to_string(nc));
-  copiar(f);
+  tabla_.copiar(f.tabla_);
   x_inf.copiar(f.x_inf);
   x_sup.copiar(f.x_sup);
   mensajeDeError.clear();
@@ -183,7 +213,7 @@ void TSimplex::reiniciar() {
   cnt_RestriccionesRedundantes = 0;
   violacionesPermitidas->Clear();
   mensajeDeError = "???";
-  for (int32_t i = 1; i <= nf; ++i) std::fill(rows[i]->pv.begin(), rows[i]->pv.end(), 0.0);
+  for (int32_t i = 1; i <= nf; ++i) std::fill(fila(i), fila(i) + nc + 1, 0.0);
 }
 
 // ---------------------------------------------------------------- names
@@ -211,11 +241,11 @@ void TSimplex::set_cotaInf(int32_t k, NReal x) {
   const int32_t pos = iix[k];
   if (pos > 0) {
     for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
-      NReal* p = rows[i]->pv.data();
+      NReal* p = fila(i);
       p[nc] += p[pos] * delta;
     }
   } else {
-    rows[-pos]->pv[nc] -= delta;
+    fila(-pos)[nc] -= delta;
   }
 }
 
@@ -232,12 +262,16 @@ void TSimplex::set_cotaSup(int32_t k, NReal x) {
   const int32_t pos = iix[k];
   if (pos > 0) {
     for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
-      NReal* p = rows[i]->pv.data();
+      NReal* p = fila(i);
       p[nc] -= p[pos] * d;
     }
   } else {
-    rows[-pos]->pv[nc] += d;
+    fila(-pos)[nc] += d;
   }
+}
+
+NReal TSimplex::cotaSup(int32_t k) const {
+  return flg_x[k] != 0 ? x_inf[k] + x_sup[k] : std::numeric_limits<NReal>::infinity();
 }
 
 void TSimplex::set_variableFija(int32_t k, NReal x) {
@@ -277,7 +311,7 @@ NReal TSimplex::valorVariable(int32_t k) const {
   if (pos > 0) {
     v = flg_x[k] < 0 ? x_sup[k] : 0.0;
   } else {
-    const NReal t = rows[-pos]->pv[nc];
+    const NReal t = fila(-pos)[nc];
     v = flg_x[k] < 0 ? x_sup[k] - t : t;
   }
   return v + x_inf[k];
@@ -285,24 +319,24 @@ NReal TSimplex::valorVariable(int32_t k) const {
 
 NReal TSimplex::valorRestriccion(int32_t i) const {
   const int32_t pos = iiy[i];
-  if (pos > cnt_RestriccionesRedundantes) return rows[pos]->pv[nc];
+  if (pos > cnt_RestriccionesRedundantes) return fila(pos)[nc];
   return 0.0;
 }
 
 NReal TSimplex::costoReducido(int32_t k) const {
   const int32_t pos = iix[k];
   if (pos <= 0) return 0.0;
-  const NReal d = rows[nf]->pv[pos];
+  const NReal d = fila(nf)[pos];
   return flg_x[k] < 0 ? -d : d;
 }
 
 NReal TSimplex::multiplicadorRestriccion(int32_t i) const {
   const int32_t pos = iiy[i];
   if (pos >= 0) return 0.0;
-  return rows[nf]->pv[-pos];
+  return fila(nf)[-pos];
 }
 
-NReal TSimplex::valorObjetivo() const { return rows[nf]->pv[nc]; }
+NReal TSimplex::valorObjetivo() const { return fila(nf)[nc]; }
 
 // ---------------------------------------------------------------- dumps
 
@@ -346,7 +380,7 @@ void TSimplex::dumpTabla(std::ostream& f) const {
   f << "\tti\n";
   for (int32_t i = 1; i < nf; ++i) {
     f << nombreFila(i);
-    const NReal* p = rows[i]->pv.data();
+    const NReal* p = fila(i);
     for (int32_t j = 1; j <= nc; ++j) f << '\t' << FloatToStrExacto(p[j]);
     const int16_t h = left[i];
     if (h < 0) {
@@ -358,7 +392,7 @@ void TSimplex::dumpTabla(std::ostream& f) const {
     f << '\t' << i << '\n';
   }
   f << "max:";
-  const NReal* z = rows[nf]->pv.data();
+  const NReal* z = fila(nf);
   for (int32_t j = 1; j <= nc; ++j) f << '\t' << FloatToStrExacto(z[j]);
   f << "\n\n";
   for (int32_t j = 1; j <= nc; ++j) f << '\t' << j;
@@ -394,7 +428,7 @@ bool TSimplex::entradasFinitas() {
   // Rows and columns are named as the dump names them. Row by row, a
   // coefficient is met before the constant it spread into.
   for (int32_t i = 1; i <= nf; ++i) {
-    const NReal* p = rows[i]->pv.data();
+    const NReal* p = fila(i);
     if (todosFinitos(p + 1, nc)) continue;
     for (int32_t j = 1; j <= nc; ++j)
       if (!std::isfinite(p[j]))
@@ -423,7 +457,7 @@ void TSimplex::setHeaderColumna(int32_t j, int16_t h) {
 }
 
 void TSimplex::intercambiarDenso(int32_t r, int32_t c) {
-  NReal* __restrict pr = rows[r]->pv.data();
+  NReal* __restrict pr = fila(r);
   const NReal p = pr[c];
   const int32_t n = nc;
   // When the pivot row is sparse only its non-zero entries are walked
@@ -435,7 +469,7 @@ void TSimplex::intercambiarDenso(int32_t r, int32_t c) {
   const bool disperso = 3 * nnz < n;
   for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
     if (i == r) continue;
-    NReal* __restrict pi = rows[i]->pv.data();
+    NReal* __restrict pi = fila(i);
     const NReal d = -pi[c] / p;
     if (std::abs(d) <= epsilonDeMaquina) {
       pi[c] = 0.0;
@@ -465,7 +499,7 @@ void TSimplex::intercambiar(int32_t r, int32_t c) {
 }
 
 void TSimplex::intercambiarIndexado(int32_t r, int32_t c) {
-  NReal* __restrict pr = rows[r]->pv.data();
+  NReal* __restrict pr = fila(r);
   const NReal p = pr[c];
   const int32_t n = nc;
   // Only the pivot row's non-zero entries are walked; the constants apart,
@@ -653,7 +687,7 @@ void TSimplex::indexarFilas() {
   for (int32_t i = 1; i <= nf; ++i) {
     ranura_[i] = static_cast<int16_t>(i);
     filaDe_[i] = static_cast<int16_t>(i);
-    datos_[i] = rows[i]->pv.data();
+    datos_[i] = fila(i);
     int16_t* __restrict L = lista(i);
     int16_t* __restrict P = lugar(i);
     const NReal* p = datos_[i];
@@ -688,7 +722,7 @@ void TSimplex::indexarFilas() {
   }
   for (int32_t q = 0; q < nPositivos_; ++q) enPositivos_[positivos_[q]] = -1;
   nPositivos_ = 0;
-  const NReal* z = rows[nf]->pv.data();
+  const NReal* z = fila(nf);
   for (int32_t j = 1; j < nc; ++j) anotarPositivo(j, z[j]);
   indexado_ = true;
 }
@@ -703,7 +737,7 @@ int32_t TSimplex::juntarColumna(int32_t j, int32_t desde, int32_t hasta, bool co
   int32_t n = 0;
   if (!porColumnas_) {
     for (int32_t i = desde; i <= hasta; ++i)
-      if (conDensas || largo_[ranura_[i]] != kFilaDensa) v[n++] = {i, rows[i]->pv.data()};
+      if (conDensas || largo_[ranura_[i]] != kFilaDensa) v[n++] = {i, fila(i)};
     return n;
   }
   if (conDensas)
@@ -752,7 +786,7 @@ void TSimplex::quitarPositivo(int32_t q) {
 
 template <class F>
 void TSimplex::recorrerFila(int32_t i, int32_t A, F&& f) const {
-  const NReal* p = rows[i]->pv.data();
+  const NReal* p = fila(i);
   const int32_t s = ranura(i);
   if (s >= 0 && largo_[s] != kFilaDensa) {
     const int16_t* L = lista(s);
@@ -781,14 +815,14 @@ void TSimplex::cambiarCota(int32_t j) {
     const int32_t nv = juntarColumna(j, cnt_RestriccionesRedundantes + 1, nf, true);
     for (int32_t q = 0; q < nv; ++q) complementar(visita_[q].datos);
   } else {
-    for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) complementar(rows[i]->pv.data());
+    for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) complementar(fila(i));
   }
-  if (indexado_) anotarPositivo(j, rows[nf]->pv[j]);
+  if (indexado_) anotarPositivo(j, fila(nf)[j]);
 }
 
 void TSimplex::complementarFila(int32_t r) {
   const int32_t k = -left[r];
-  NReal* p = rows[r]->pv.data();
+  NReal* p = fila(r);
   const int32_t s = ranura(r);
   if (s >= 0 && largo_[s] != kFilaDensa) {
     const int16_t* L = lista(s);
@@ -802,7 +836,7 @@ void TSimplex::complementarFila(int32_t r) {
 
 void TSimplex::intercambiarFilasTabla(int32_t a, int32_t b) {
   if (a == b) return;
-  rows[a].swap(rows[b]);
+  tabla_.intercambiarFilas(a, b);
   if (indexado_) {
     std::swap(ranura_[a], ranura_[b]);
     filaDe_[ranura_[a]] = static_cast<int16_t>(a);
@@ -819,7 +853,7 @@ void TSimplex::intercambiarColumnas(int32_t a, int32_t b) {
   const int32_t R = cnt_RestriccionesRedundantes;
   if (!indexado_) {
     for (int32_t i = R + 1; i <= nf; ++i) {
-      NReal* p = rows[i]->pv.data();
+      NReal* p = fila(i);
       std::swap(p[a], p[b]);
     }
   } else {
@@ -873,7 +907,7 @@ void TSimplex::desactivarRestriccion(int32_t c) {
     int32_t mejor = -1;
     NReal mx = 0.0;
     for (int32_t i = R + 1; i < nf; ++i) {
-      const NReal a = std::abs(rows[i]->pv[j]);
+      const NReal a = std::abs(fila(i)[j]);
       if (a > mx) {
         mx = a;
         mejor = i;
@@ -949,7 +983,7 @@ void TSimplex::retirarVariablesFijas(int32_t& eqRetiradas) {
 }
 
 bool TSimplex::filaRedundanteAceptable(int32_t i) const {
-  const NReal b = rows[i]->pv[nc];
+  const NReal b = fila(i)[nc];
   if (b < -kCeroTol) return false;
   const int16_t h = left[i];
   if (esVariableAcotada(h) && b > x_sup[-h] + kRedundanteTol) return false;
@@ -966,7 +1000,7 @@ bool TSimplex::pivotearIgualdad(int32_t m) {
   NReal mx = 0.0;
   int32_t bi = -1, bj = -1;
   for (int32_t i = R + 1; i <= ultima; ++i) {
-    const NReal* p = rows[i]->pv.data();
+    const NReal* p = fila(i);
     for (int32_t j = 1; j <= A; ++j) {
       const NReal a = std::abs(p[j]);
       if (a >= epsilonDeMaquina) {
@@ -982,7 +1016,7 @@ bool TSimplex::pivotearIgualdad(int32_t m) {
     }
   }
   for (int32_t i = ultima + 1; i < nf; ++i) {
-    const NReal* p = rows[i]->pv.data();
+    const NReal* p = fila(i);
     for (int32_t j = 1; j <= A; ++j)
       if (std::abs(p[j]) < epsilonDeMaquina) ++ceroColumna_[j];
   }
@@ -992,7 +1026,7 @@ bool TSimplex::pivotearIgualdad(int32_t m) {
   int32_t ci = bi, cj = bj;
   int32_t mejorSuma = ceroFila_[bi] + ceroColumna_[bj];
   for (int32_t i = R + 1; i <= ultima; ++i) {
-    const NReal* p = rows[i]->pv.data();
+    const NReal* p = fila(i);
     for (int32_t j = 1; j <= A; ++j) {
       if (std::abs(p[j]) * kRazonPivoteIgualdad >= mx) {
         const int32_t s = ceroFila_[i] + ceroColumna_[j];
@@ -1135,7 +1169,7 @@ bool TSimplex::pivotearIgualdadContada(int32_t m) {
 }
 
 bool TSimplex::ajustarConstante(int32_t i) {
-  NReal* p = rows[i]->pv.data();
+  NReal* p = fila(i);
   const NReal b = p[nc];
   if (b > -kCeroTol && b <= 0.0) {
     p[nc] = 0.0;
@@ -1148,7 +1182,7 @@ bool TSimplex::ajustarConstante(int32_t i) {
         complementarFila(i);
     }
   }
-  return rows[i]->pv[nc] >= 0.0;
+  return fila(i)[nc] >= 0.0;
 }
 
 void TSimplex::ordenarInfactibles() {
@@ -1158,8 +1192,8 @@ void TSimplex::ordenarInfactibles() {
     if (!ajustarConstante(i)) ++c;
   int32_t q = nf - 1;
   for (int32_t i = R + 1; i < nf - c; ++i) {
-    if (rows[i]->pv[nc] < 0.0) {
-      while (rows[q]->pv[nc] < 0.0) --q;
+    if (fila(i)[nc] < 0.0) {
+      while (fila(q)[nc] < 0.0) --q;
       intercambiarFilasTabla(i, q);
       --q;
     }
@@ -1226,7 +1260,7 @@ int32_t TSimplex::columnaEntrante(int32_t i) {
   NReal mx = kCeroTol;
   const int32_t s = ranura(i);
   if (s < 0 || largo_[s] == kFilaDensa) {
-    const NReal* p = rows[i]->pv.data();
+    const NReal* p = fila(i);
     for (int32_t j = 1; j <= A; ++j)
       if (p[j] > mx) {
         mx = p[j];
@@ -1283,10 +1317,10 @@ int32_t TSimplex::filaPivote(int32_t c, int32_t limite, bool fase1, bool& pasarA
     const int32_t nv = juntarColumna(c, cnt_RestriccionesRedundantes + 1, limite - 1, true);
     for (int32_t q = 0; q < nv; ++q) examinar(visita_[q].fila, visita_[q].datos);
   } else {
-    for (int32_t i = cnt_RestriccionesRedundantes + 1; i < limite; ++i) examinar(i, rows[i]->pv.data());
+    for (int32_t i = cnt_RestriccionesRedundantes + 1; i < limite; ++i) examinar(i, fila(i));
   }
   if (fase1 && esVariableAcotada(left[limite])) {
-    const NReal* p = rows[limite]->pv.data();
+    const NReal* p = fila(limite);
     candidato((x_sup[-left[limite]] - p[nc]) / p[c], limite, left[limite], true);
   }
   return mejor;
@@ -1315,7 +1349,7 @@ int32_t TSimplex::pasoFase1() {
   const int32_t j = columnaEntrante(r);
   if (j < 0) return 0;
   bool pasarACota, cambiaCota;
-  const NReal antes = rows[r]->pv[nc];
+  const NReal antes = fila(r)[nc];
   const int32_t p = filaPivote(j, r, true, pasarACota, cambiaCota);
   if (cambiaCota) {
     cambiarCota(j);
@@ -1325,7 +1359,7 @@ int32_t TSimplex::pasoFase1() {
   } else {
     const int32_t R = cnt_RestriccionesRedundantes;
     const int32_t A = activas();
-    const NReal* pr = rows[r]->pv.data();
+    const NReal* pr = fila(r);
     int32_t rescate = -1;
     NReal mx = 0.0;
     for (int32_t jj = 1; jj <= A; ++jj) {
@@ -1335,7 +1369,7 @@ int32_t TSimplex::pasoFase1() {
       if (esVariableAcotada(top[jj]) && t > x_sup[-top[jj]]) continue;
       bool ok = true;
       for (int32_t i = R + 1; i < r && ok; ++i) {
-        const NReal* pi = rows[i]->pv.data();
+        const NReal* pi = fila(i);
         const NReal v = pi[nc] + pi[jj] * t;
         if (v < 0.0 || (esVariableAcotada(left[i]) && v > x_sup[-left[i]])) ok = false;
       }
@@ -1349,12 +1383,12 @@ int32_t TSimplex::pasoFase1() {
     --cnt_infactibles;
     return 1;
   }
-  if (rows[r]->pv[nc] >= 0.0) {
+  if (fila(r)[nc] >= 0.0) {
     --cnt_infactibles;
     pasosDegenerados_ = 0;
     bland_ = false;
   } else {
-    registrarPaso(antes, rows[r]->pv[nc]);
+    registrarPaso(antes, fila(r)[nc]);
   }
   return 1;
 }
@@ -1366,14 +1400,14 @@ int32_t TSimplex::pasoFase2() {
   bool pasarACota, cambiaCota;
   const int32_t p = filaPivote(j, nf, false, pasarACota, cambiaCota);
   if (p < 0) return -1;
-  const NReal antes = rows[nf]->pv[nc];
+  const NReal antes = fila(nf)[nc];
   if (cambiaCota) {
     cambiarCota(j);
   } else {
     intercambiar(p, j);
     if (pasarACota) cambiarCota(j);
   }
-  registrarPaso(antes, rows[nf]->pv[nc]);
+  registrarPaso(antes, fila(nf)[nc]);
   return 1;
 }
 
@@ -1381,7 +1415,7 @@ bool TSimplex::intentarModificarCotaSupParaResolverRes() {
   const int32_t r = nf - cnt_infactibles;
   const int16_t h = left[r];
   const int32_t A = activas();
-  NReal* pr = rows[r]->pv.data();
+  NReal* pr = fila(r);
   if (h < 0) {
     for (int32_t j = 1; j <= A; ++j)
       if (top[j] > 0 && std::abs(pr[j]) > kRedundanteTol) {
@@ -1400,7 +1434,7 @@ bool TSimplex::intentarModificarCotaSupParaResolverRes() {
   if (pos < 0) {
     const int32_t q = -pos;
     if (flg_x[k] > 0) complementarFila(q);
-    NReal* pq = rows[q]->pv.data();
+    NReal* pq = fila(q);
     int32_t jm = -1;
     NReal tm = std::numeric_limits<NReal>::infinity();
     for (int32_t j = 1; j <= A; ++j) {
@@ -1429,7 +1463,7 @@ bool TSimplex::intentarModificarCotaSupParaResolverRes() {
           nombreColumna(j));
     const NReal delta = kPasoViolacion * pr[nc] / pr[j];
     for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i) {
-      NReal* p = rows[i]->pv.data();
+      NReal* p = fila(i);
       p[nc] -= p[j] * delta;
     }
     x_sup[k] += delta;
@@ -1441,7 +1475,7 @@ bool TSimplex::intentarModificarCotaSupParaResolverRes() {
   return true;
 }
 
-int32_t TSimplex::resolver() {
+TCodigoSimplex TSimplex::resolver() {
   iteraciones_ = 0;
   pasosDegenerados_ = 0;
   bland_ = false;
@@ -1449,12 +1483,12 @@ int32_t TSimplex::resolver() {
   auto limiteAlcanzado = [this]() {
     mensajeDeError = "PROBLEMA NO RESUELTO - Se alcanzó el límite de " + std::to_string(limiteIteraciones_) +
                      " iteraciones del simplex";
-    return kCodigoLimiteIteraciones;
+    return TCodigoSimplex::LimiteIteraciones;
   };
 
   // Every comparison with NaN is false: such an entry would pass the ratio
   // tests and the feasibility checks unnoticed and come back as an optimum.
-  if (!entradasFinitas()) return kCodigoNoFinito;
+  if (!entradasFinitas()) return TCodigoSimplex::NoFinito;
 
   // No phase looks at a variable resting at a bound, so an upper bound
   // below the lower one would pass unnoticed into the answer.
@@ -1464,7 +1498,7 @@ int32_t TSimplex::resolver() {
       nombreVar(nombre, k);
       mensajeDeError =
           std::string(kMsgInfactible) + ": la cota superior de " + nombre + " está por debajo de la inferior";
-      return kCodigoInfactible;
+      return TCodigoSimplex::Infactible;
     }
 
   indexarFilas();
@@ -1479,7 +1513,7 @@ int32_t TSimplex::resolver() {
   if (!resolverIgualdades(eqRetiradas)) {
     if (iteraciones_ > limiteIteraciones_) return limiteAlcanzado();
     mensajeDeError = kMsgIgualdades;
-    return kCodigoIgualdadesInfactibles;
+    return TCodigoSimplex::IgualdadesInfactibles;
   }
 
   for (bool reiniciar = true; reiniciar;) {
@@ -1495,10 +1529,10 @@ int32_t TSimplex::resolver() {
       }
       if (rc < 0) {
         mensajeDeError = kMsgSinPivoteFase1;
-        return kCodigoSinPivoteFactibilidad;
+        return TCodigoSimplex::SinPivoteFactibilidad;
       }
       mensajeDeError = kMsgInfactible;
-      return kCodigoInfactible;
+      return TCodigoSimplex::Infactible;
     }
   }
 
@@ -1507,10 +1541,10 @@ int32_t TSimplex::resolver() {
   for (;;) {
     if (!contarIteracion()) return limiteAlcanzado();
     const int32_t rc = pasoFase2();
-    if (rc == 0) return kCodigoOptimo;
+    if (rc == 0) return TCodigoSimplex::Optimo;
     if (rc < 0) {
       mensajeDeError = kMsgNoAcotado;
-      return kCodigoNoAcotado;
+      return TCodigoSimplex::NoAcotado;
     }
   }
 }

@@ -1,15 +1,19 @@
-// Dense-tableau linear program solver of the dispatch problem.
+// Dense-tableau linear program solver of the dispatch problem; it takes the
+// problem and gives the solution through the interfaces of
+// numerics/problemalineal.h, whose opening gives the problem's form and the
+// solution's signs.
 //
-// The tableau is a TMatR of nf rows and nc columns: column j < nc is variable
-// j, column nc the constants; row i < nf is constraint i, whose slack
-// y_i = sum_j T(i,j)·x_j + T(i,nc) must be >= 0 (or = 0 for an equality); row
-// nf is the objective, maximised. Variables are measured from their lower
-// bound inside the tableau, and a variable at its upper bound may be held
-// complemented (upper − variable). Headers and positions are 16-bit, which
-// caps a problem at 32767 rows and 32767 columns; larger ones are refused.
+// The tableau (a TMatR the solver holds) has nf rows and nc columns: column
+// j < nc is variable j, column nc the constants; row i < nf is constraint i,
+// whose slack y_i = sum_j T(i,j)·x_j + T(i,nc) must be >= 0 (or = 0 for an
+// equality); row nf is the objective, maximised. Variables are measured from
+// their lower bound inside the tableau, and a variable at its upper bound may
+// be held complemented (upper − variable). Headers and positions are 16-bit,
+// which caps a problem at 32767 rows and 32767 columns; larger ones are
+// refused.
 //
-// resolver returns one of the kCodigo* constants of TSimplex; on a failure
-// mensajeDeError holds the text given beside the constant.
+// resolver returns a TCodigoSimplex; on a failure mensajeDeError holds the
+// text given beside the code.
 //
 // The tableau stays dense storage, read and written as such between solves.
 // A solve first indexes it: every row lists the columns where it may be
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "numerics/matreal.h"
+#include "numerics/problemalineal.h"
 #include "numerics/xmatdefs.h"
 
 namespace zelbar {
@@ -52,65 +57,51 @@ class TListaViolacionesPermitidasSimplex {
   void Clear() { items.clear(); }
 };
 
-// A variable and a constraint switched off when an integer variable is 0.
-struct TFichaAcopleVEntera {
-  int32_t VarAcoplada = -1;  // −1: no coupling
-  int32_t ResAcoplada = -1;
-};
-using TListaAcoplesVEntera = std::vector<TFichaAcopleVEntera>;
-
-class TSimplex : public TMatR {
- public:
-  static constexpr int32_t kMaxDimension = 32767;
-
-  // Codes of resolver. The values are fixed: logs and dumps show them.
+// What resolver found. The values are fixed: logs and dumps show them.
+enum class TCodigoSimplex : int32_t {
   // Optimum found; results may be read.
-  static constexpr int32_t kCodigoOptimo = 0;
+  Optimo = 0,
   // "PROBLEMA INFACTIBLE - Buscando factibilidad": the row being repaired has
   // no coefficient to pivot on; also an upper bound below its lower bound
   // (the text then names the variable).
-  static constexpr int32_t kCodigoInfactible = -10;
+  Infactible = -10,
   // "NO encontramos pivote bueno - Buscando Factibilidad": the feasibility
   // phase found neither a pivot row nor a rescue column.
-  static constexpr int32_t kCodigoSinPivoteFactibilidad = -11;
+  SinPivoteFactibilidad = -11,
   // "Error -- NO encontramos pivote bueno dando paso": unbounded problem.
-  static constexpr int32_t kCodigoNoAcotado = -21;
+  NoAcotado = -21,
   // "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad."
-  static constexpr int32_t kCodigoIgualdadesInfactibles = -31;
+  IgualdadesInfactibles = -31,
   // The iteration cap (maxIteraciones) was reached; the text gives the count.
   // A degenerate run of pivots switches the pivot choice to Bland's rule, so
   // this only guards against numerical trouble, never against plain cycling.
-  static constexpr int32_t kCodigoLimiteIteraciones = -40;
+  LimiteIteraciones = -40,
   // A coefficient, constant or bound is NaN or infinite; nothing was solved.
   // "PROBLEMA MAL PLANTEADO - valor no finito (NaN) en la fila Res2, columna
   // Var3" (+Inf, -Inf), rows and columns named as the dump names them ("max"
   // the objective row, "ti" the constants), or "... en la cota inferior de
   // Var3" (cota superior) for a bound.
-  static constexpr int32_t kCodigoNoFinito = -50;
+  NoFinito = -50,
   // TMIPSimplex: no integral solution (every leaf infeasible or pruned).
-  static constexpr int32_t kCodigoSinSolucionEntera = -1;
+  SinSolucionEntera = -1,
   // A branch-and-bound node whose LP has not run yet.
-  static constexpr int32_t kCodigoSinResolver = -1010;
+  SinResolver = -1010,
+};
 
-  TVectR x_inf;  // absolute lower bound of each variable
-  TVectR x_sup;  // upper bound measured from x_inf; meaningful when flg_x != 0
+// The code's value, as logs show it.
+inline int32_t valorCodigo(TCodigoSimplex c) { return static_cast<int32_t>(c); }
+std::ostream& operator<<(std::ostream& os, TCodigoSimplex c);
+
+class TSimplex : public TEscritorProblema, public TLectorSolucion {
+ public:
+  static constexpr int32_t kMaxDimension = 32767;
+
   std::string mensajeDeError;
   int32_t cnt_violacionesUsadas = 0;
   // Shared with every copy made by CreateCopia.
   std::shared_ptr<TListaViolacionesPermitidasSimplex> violacionesPermitidas;
   TProcNombre nombreVar;
   TProcNombre nombreRes;
-  std::vector<int16_t> top;   // column header: −k variable k, +k slack of constraint k
-  std::vector<int16_t> left;  // row header, same convention
-  std::vector<int16_t> iix;   // position of variable k: column +j or row −i
-  std::vector<int16_t> iiy;   // position of constraint k: row +i or column −j
-  int32_t cnt_infactibles = 0;
-  int32_t cnt_igualdades = 0;
-  int32_t cnt_varfijas = 0;
-  int32_t cnt_columnasRetiradas = 0;
-  int32_t cnt_RestriccionesRedundantes = 0;
-  std::vector<int8_t> flg_x;  // 0 free above, 1 bounded, 2 fixed; negative = complemented
-  std::vector<int8_t> flg_y;  // 0 inequality, 2 equality
 
   // Cap on pivots and bound flips per resolver; 0 picks a cap from the size
   // that no well-posed problem comes near.
@@ -130,35 +121,41 @@ class TSimplex : public TMatR {
   virtual std::string nombreFila(int32_t r) const;
   virtual std::string nombreColumna(int32_t j) const;
 
-  virtual NReal valorVariable(int32_t k) const;
-  virtual NReal valorRestriccion(int32_t i) const;
-  virtual NReal costoReducido(int32_t k) const;
-  virtual NReal multiplicadorRestriccion(int32_t i) const;
-  virtual NReal valorObjetivo() const;
+  // Entry (i, j) of the tableau: the problem's own until a solve.
+  NReal getElem(int32_t i, int32_t j) const final { return tabla_.rows[i]->pv[j]; }
+  void setElem(int32_t i, int32_t j, NReal x) final { tabla_.rows[i]->pv[j] = x; }
+  void acumElem(int32_t i, int32_t j, NReal x) final { tabla_.rows[i]->pv[j] += x; }
+
+  void set_cotaInf(int32_t k, NReal x) final;
+  void set_cotaSup(int32_t k, NReal x) final;
+  void set_variableFija(int32_t k, NReal x) final;
+  void set_restriccionIgualdad(int32_t i) final;
+  // TSimplex has no integer variables: these raise.
+  void set_entera(int32_t k, int32_t ivar, int32_t cotaSup) override;
+  void set_EnteraConAcople(int32_t k, int32_t ivar, int32_t cotaSup, int32_t ivarAcoplada,
+                           int32_t iresAcoplada) override;
+  void set_EnteraConAcoples(int32_t k, int32_t ivar, int32_t cotaSup, const TListaAcoplesVEntera& acoples) override;
+
+  // The bounds as set: variable k's lower one, its upper one (+inf when it
+  // has none), and whether row i is an equality.
+  NReal cotaInf(int32_t k) const { return x_inf[k]; }
+  NReal cotaSup(int32_t k) const;
+  bool esRestriccionIgualdad(int32_t i) const { return flg_y[i] == 2; }
+
+  NReal valorVariable(int32_t k) const override;
+  NReal valorRestriccion(int32_t i) const override;
+  NReal costoReducido(int32_t k) const override;
+  NReal multiplicadorRestriccion(int32_t i) const override;
+  NReal valorObjetivo() const override;
 
   virtual void dumpTabla(std::ostream& f) const;
   virtual void dumpAArchivo(const std::string& archivo, const std::string& info) const;
 
-  virtual int32_t resolver();
+  virtual TCodigoSimplex resolver();
   virtual void reiniciar();
-
-  virtual void set_entera(int32_t k, int32_t ivar, int32_t cotaSup);
-  virtual void set_EnteraConAcople(int32_t k, int32_t ivar, int32_t cotaSup, int32_t ivarAcoplada,
-                                   int32_t iresAcoplada);
-  virtual void set_EnteraConAcoples(int32_t k, int32_t ivar, int32_t cotaSup, const TListaAcoplesVEntera& acoples);
-
-  void set_cotaInf(int32_t k, NReal x);
-  void set_cotaSup(int32_t k, NReal x);
-  void set_variableFija(int32_t k, NReal x);
-  void set_restriccionIgualdad(int32_t i);
 
   // Steps (pivots, bound flips, equality pivots) taken by the last resolver.
   int32_t iteracionesUltimaResolucion() const { return iteraciones_; }
-
-  // Jordan exchange of row r with column c.
-  void intercambiar(int32_t r, int32_t c);
-  // Takes constraint c out of the problem by moving it into the redundant block.
-  void desactivarRestriccion(int32_t c);
 
  protected:
   TSimplex(const TSimplex& fuente);
@@ -167,6 +164,35 @@ class TSimplex : public TMatR {
   bool entradasFinitas();
 
  private:
+  // Branch and bound fixes, bounds and switches off on its nodes' tableaus.
+  friend class TMIPSimplex;
+  friend class TFichaNodoProblema;
+  // The solver's own tests look at the basis through it.
+  friend struct TInternosSimplex;
+
+  TMatR tabla_;
+  TVectR x_inf;               // absolute lower bound of each variable
+  TVectR x_sup;               // upper bound measured from x_inf; meaningful when flg_x != 0
+  std::vector<int16_t> top;   // column header: −k variable k, +k slack of constraint k
+  std::vector<int16_t> left;  // row header, same convention
+  std::vector<int16_t> iix;   // position of variable k: column +j or row −i
+  std::vector<int16_t> iiy;   // position of constraint k: row +i or column −j
+  int32_t cnt_infactibles = 0;
+  int32_t cnt_igualdades = 0;
+  int32_t cnt_varfijas = 0;
+  int32_t cnt_columnasRetiradas = 0;
+  int32_t cnt_RestriccionesRedundantes = 0;
+  std::vector<int8_t> flg_x;  // 0 free above, 1 bounded, 2 fixed; negative = complemented
+  std::vector<int8_t> flg_y;  // 0 inequality, 2 equality
+
+  // Row i's entries, 0..nc.
+  NReal* fila(int32_t i) { return tabla_.rows[i]->pv.data(); }
+  const NReal* fila(int32_t i) const { return tabla_.rows[i]->pv.data(); }
+  // Jordan exchange of row r with column c.
+  void intercambiar(int32_t r, int32_t c);
+  // Takes constraint c out of the problem by moving it into the redundant block.
+  void desactivarRestriccion(int32_t c);
+
   int32_t activas() const { return nc - 1 - cnt_columnasRetiradas; }
   bool esVariableAcotada(int16_t h) const { return h < 0 && flg_x[-h] != 0; }
   // Fixed order of every variable and slack, for Bland's rule.

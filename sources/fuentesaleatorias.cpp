@@ -6,7 +6,7 @@
 
 #include "model/globs.h"
 #include "numerics/formatos.h"
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 #include "sources/esclavizador.h"
 
 namespace zelbar {
@@ -348,7 +348,9 @@ TEsclavizadorSubMuestreado* TFuenteAleatoria::esclavizadorPorMuestra(const TGlob
   return dynamic_cast<TEsclavizadorSubMuestreado*>(esclavizador);
 }
 
-void TFuenteAleatoria::cargarCostoEnSimplex(TSimplex& spx, int32_t) { spx.acumElem(spx.nf, spx.nc, -CostoEnSimplex()); }
+void TFuenteAleatoria::cargarCostoEnSimplex(TEscritorProblema& spx, int32_t) {
+  spx.acumElem(spx.nf, spx.nc, -CostoEnSimplex());
+}
 
 // ---------------------------------------------------------------------------
 // TFuenteAleatoriaConFichas

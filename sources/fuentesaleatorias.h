@@ -70,7 +70,8 @@
 
 namespace zelbar {
 
-class TSimplex;
+class TEscritorProblema;
+class TLectorSolucion;
 class TGlobs;
 class TFichaLPD;
 class TEsclavizador;
@@ -236,7 +237,7 @@ class TFuenteAleatoria : public TCosaParticipeDeMercado {
   // sub-sampled by more than one hour.
   TEsclavizadorSubMuestreado* esclavizadorPorMuestra(const TGlobs& globs) const;
   // Adds −CostoEnSimplex to the objective's constant term.
-  void cargarCostoEnSimplex(TSimplex& spx, int32_t index);
+  void cargarCostoEnSimplex(TEscritorProblema& spx, int32_t index);
 
   bool preparada() const { return preparada_; }
 

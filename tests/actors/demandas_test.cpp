@@ -24,7 +24,7 @@ class TSonda : public TActor {
  public:
   std::function<void()> alLeer;
   TSonda() : TActor(0, "sonda", TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1)) {}
-  void LeerResultados(const TSimplex&, int32_t) override {
+  void LeerResultados(const TLectorSolucion&, int32_t) override {
     if (alLeer) alLeer();
   }
 };

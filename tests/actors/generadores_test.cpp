@@ -175,10 +175,10 @@ class THidroPrueba : public TGeneradorHidraulico {
     ires1 = ires;
     ires += 1;
   }
-  void CargarProblema(TSimplex& spx, int32_t) override {
+  void CargarProblema(TEscritorProblema& spx, int32_t) override {
     for (int32_t c = 0; c < nColumnas(); ++c) spx.setElem(ires1, ivar1 + c, -(c + 1.0));
   }
-  void CargarAportesDeCentralesAguasArriba(TSimplex& spx, int32_t) override {
+  void CargarAportesDeCentralesAguasArriba(TEscritorProblema& spx, int32_t) override {
     for (int32_t i = 0; i < aguasArriba.Count(); ++i) {
       const TFichaCentralAguasArriba& f = *aguasArriba.getItem(i);
       f.central->CargarErogadoEnCentralAguasAbajo(ires1, spx, f.coef, valorAgua);

@@ -247,8 +247,8 @@ TEST(GTerBasico, ReservaRotanteYTope) {
     EXPECT_EQ(spx.getElem(7 + i, 1 + i), 100.0);
     EXPECT_EQ(spx.getElem(7 + i, 3 + i), -1.0);
     EXPECT_EQ(spx.getElem(7 + i, spx.nc), 0.0);
-    EXPECT_EQ(spx.x_sup.pv[1 + i], 200.0);
-    EXPECT_NEAR(spx.x_sup.pv[3 + i], 20.0, 1e-12);
+    EXPECT_EQ(spx.cotaSup(1 + i), 200.0);
+    EXPECT_NEAR(spx.cotaSup(3 + i), 20.0, 1e-12);
   }
   EXPECT_EQ(spx.getElem(9, 1), -4.0);
   EXPECT_EQ(spx.getElem(9, 2), -20.0);

@@ -61,13 +61,15 @@ TEST(Nodo, FilasDeBalanceYReserva) {
     EXPECT_EQ(ivae, 2);
     TSimplex spx(ires, ivar);
     n->CargarProblema(spx, 0);
-    EXPECT_EQ(spx.cnt_igualdades, nFilas);
+    int32_t igualdades = 0;
+    for (int32_t i = 1; i < spx.nf; ++i) igualdades += spx.esRestriccionIgualdad(i);
+    EXPECT_EQ(igualdades, nFilas);
     std::string s;
     EXPECT_FALSE(n->NombreRestriccion(6, s));
     EXPECT_FALSE(n->NombreRestriccion(7 + nFilas, s));
     EXPECT_FALSE(n->NombreVariable(4, s));
     for (int32_t k = 0; k < nFilas; ++k) {
-      EXPECT_EQ(spx.flg_y[7 + k], 2);
+      EXPECT_TRUE(spx.esRestriccionIgualdad(7 + k));
       ASSERT_TRUE(n->NombreRestriccion(7 + k, s));
       EXPECT_EQ(s, "N1res-nodo" + std::to_string(k + 1));
     }

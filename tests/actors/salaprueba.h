@@ -152,9 +152,9 @@ class TRegistrador : public TActor {
   void CalcularValoresHorarios() override;
   void PrepararPaso() override;
   void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
-  void CargarProblema(TSimplex& spx, int32_t index) override;
-  void FijarCotas(TSimplex& spx, int32_t index) override;
-  void LeerResultados(const TSimplex& spx, int32_t index) override;
+  void CargarProblema(TEscritorProblema& spx, int32_t index) override;
+  void FijarCotas(TEscritorProblema& spx, int32_t index) override;
+  void LeerResultados(const TLectorSolucion& spx, int32_t index) override;
   void CalcularPMediaDespachada() override;
   void EvolucionarEstado() override;
   void FinCronica() override;
@@ -216,9 +216,9 @@ class TInyeccionPrueba : public TGenerador {
   void PublicarVariables() override;
   void SorteosDelPaso(bool sortear) override;
   void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
-  void CargarProblema(TSimplex& spx, int32_t index) override;
-  void FijarCotas(TSimplex& spx, int32_t index) override;
-  void LeerResultados(const TSimplex& spx, int32_t index) override;
+  void CargarProblema(TEscritorProblema& spx, int32_t index) override;
+  void FijarCotas(TEscritorProblema& spx, int32_t index) override;
+  void LeerResultados(const TLectorSolucion& spx, int32_t index) override;
   bool NombreVariable(int32_t ivar, std::string& nombre) const override;
 };
 

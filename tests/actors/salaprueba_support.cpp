@@ -223,9 +223,9 @@ void TRegistrador::PrepararPaso() { anotar("PrepararPaso"); }
 void TRegistrador::ContarVariablesYRestricciones(int32_t&, int32_t&, int32_t&) {
   anotar("ContarVariablesYRestricciones");
 }
-void TRegistrador::CargarProblema(TSimplex&, int32_t) { anotar("CargarProblema"); }
-void TRegistrador::FijarCotas(TSimplex&, int32_t) { anotar("FijarCotas"); }
-void TRegistrador::LeerResultados(const TSimplex&, int32_t) { anotar("LeerResultados"); }
+void TRegistrador::CargarProblema(TEscritorProblema&, int32_t) { anotar("CargarProblema"); }
+void TRegistrador::FijarCotas(TEscritorProblema&, int32_t) { anotar("FijarCotas"); }
+void TRegistrador::LeerResultados(const TLectorSolucion&, int32_t) { anotar("LeerResultados"); }
 void TRegistrador::CalcularPMediaDespachada() { anotar("CalcularPMediaDespachada"); }
 void TRegistrador::EvolucionarEstado() { anotar("EvolucionarEstado"); }
 void TRegistrador::FinCronica() { anotar("FinCronica"); }
@@ -283,7 +283,7 @@ void TInyeccionPrueba::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, in
   ivar += globs->NPostes;
 }
 
-void TInyeccionPrueba::CargarProblema(TSimplex& spx, int32_t) {
+void TInyeccionPrueba::CargarProblema(TEscritorProblema& spx, int32_t) {
   if (ivar1 == 0) return;
   for (int32_t j = 0; j < globs->NPostes; ++j) {
     spx.setElem(nodo->ires + j, ivar1 + j, 1.0);
@@ -291,12 +291,12 @@ void TInyeccionPrueba::CargarProblema(TSimplex& spx, int32_t) {
   }
 }
 
-void TInyeccionPrueba::FijarCotas(TSimplex& spx, int32_t) {
+void TInyeccionPrueba::FijarCotas(TEscritorProblema& spx, int32_t) {
   if (ivar1 == 0) return;
   for (int32_t j = 0; j < globs->NPostes; ++j) spx.set_cotaSup(ivar1 + j, PMax * nDisponibles);
 }
 
-void TInyeccionPrueba::LeerResultados(const TSimplex& spx, int32_t) {
+void TInyeccionPrueba::LeerResultados(const TLectorSolucion& spx, int32_t) {
   cdp = 0.0;
   for (int32_t j = 0; j < globs->NPostes; ++j) {
     P[j] = ivar1 == 0 ? 0.0 : spx.valorVariable(ivar1 + j);

@@ -42,7 +42,7 @@ class TCuadratico : public TActor {
     g = dInc;
     vistos.push_back(g);
   }
-  void LeerResultados(const TSimplex&, int32_t) override { cdp = (g - 3.0) * (g - 3.0) * 1e6; }
+  void LeerResultados(const TLectorSolucion&, int32_t) override { cdp = (g - 3.0) * (g - 3.0) * 1e6; }
 };
 
 struct TSalaCuadratica {

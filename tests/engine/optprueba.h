@@ -114,12 +114,12 @@ class TAlmacenPrueba : public TGenerador {
     precio = n > 0 ? globs->fActPaso * suma / n : 0.0;
   }
   void ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t&) override { ivar1 = ivar++; }
-  void CargarProblema(TSimplex& spx, int32_t) override {
+  void CargarProblema(TEscritorProblema& spx, int32_t) override {
     spx.setElem(nodo->ires, ivar1, 1.0);
     spx.setElem(spx.nf, ivar1, -precio * kH);
   }
-  void FijarCotas(TSimplex& spx, int32_t) override { spx.set_cotaSup(ivar1, std::min(kE, X + aporte()) / kH); }
-  void LeerResultados(const TSimplex& spx, int32_t) override {
+  void FijarCotas(TEscritorProblema& spx, int32_t) override { spx.set_cotaSup(ivar1, std::min(kE, X + aporte()) / kH); }
+  void LeerResultados(const TLectorSolucion& spx, int32_t) override {
     P[0] = spx.valorVariable(ivar1);
     liberado = P[0] * kH;
     cdp = 0.0;

@@ -38,7 +38,7 @@ class TGeneradorConGradiente : public TGeneradorRegistrador {
 class THidroRegistradora : public TActorRegistrador<TGeneradorHidraulico> {
  public:
   using TActorRegistrador::TActorRegistrador;
-  void CargarAportesDeCentralesAguasArriba(TSimplex&, int32_t i) override {
+  void CargarAportesDeCentralesAguasArriba(TEscritorProblema&, int32_t i) override {
     anotar("CargarAportesDeCentralesAguasArriba#" + std::to_string(i));
   }
 };
@@ -80,7 +80,7 @@ class TConEntera : public TActor {
     ivar1 = ivar++;
     ivae1 = ivae++;
   }
-  void FijarCotas(TSimplex& spx, int32_t) override {
+  void FijarCotas(TEscritorProblema& spx, int32_t) override {
     if (entera) spx.set_entera(ivae1, ivar1, 1);
   }
 };
@@ -445,7 +445,7 @@ class InfactibleTest : public PasoTest {
       conFichasPorDefecto(*this);
     }
     TDemandaDespacho* d;
-    void FijarCotas(TSimplex& spx, int32_t) override {
+    void FijarCotas(TEscritorProblema& spx, int32_t) override {
       for (int32_t j = 0; j < globs->NPostes; ++j) spx.set_variableFija(d->ivar1 + j, 0.0);
     }
   };

@@ -80,15 +80,15 @@ class TActorRegistrador : public Base {
     anotar("Contar");
     Base::ContarVariablesYRestricciones(v, e, r);
   }
-  void CargarProblema(TSimplex& s, int32_t i) override {
+  void CargarProblema(TEscritorProblema& s, int32_t i) override {
     anotar("CargarProblema#" + std::to_string(i));
     Base::CargarProblema(s, i);
   }
-  void FijarCotas(TSimplex& s, int32_t i) override {
+  void FijarCotas(TEscritorProblema& s, int32_t i) override {
     anotar("FijarCotas#" + std::to_string(i));
     Base::FijarCotas(s, i);
   }
-  void LeerResultados(const TSimplex& s, int32_t i) override {
+  void LeerResultados(const TLectorSolucion& s, int32_t i) override {
     anotar("LeerResultados#" + std::to_string(i));
     Base::LeerResultados(s, i);
   }

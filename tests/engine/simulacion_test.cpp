@@ -60,7 +60,7 @@ class TTermicaQueFalla : public TTermicaDespacho {
  public:
   using TTermicaDespacho::TTermicaDespacho;
   int32_t cronica = 2, paso = 3;
-  void LeerResultados(const TSimplex& s, int32_t i) override {
+  void LeerResultados(const TLectorSolucion& s, int32_t i) override {
     if (globs->kCronica == cronica && globs->kPaso == paso)
       throw std::runtime_error("TTermicaQueFalla: falla en el paso " + std::to_string(paso));
     TTermicaDespacho::LeerResultados(s, i);

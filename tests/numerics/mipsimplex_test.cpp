@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/numerics/internossimplex.h"
+
 namespace zelbar {
 namespace {
 
@@ -107,7 +109,7 @@ TEST(MIPSimplexKnapsack, MatchesBruteForce) {
     const Mochila m = sortearMochila(g, n, filas);
     TMIPSimplex s(filas + 1, n + 1, n);
     cargarMochila(s, m);
-    ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
+    ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo);
     EXPECT_NEAR(s.valorObjetivo(), fuerzaBruta(m), 1e-9);
     double val = 0;
     for (int k = 0; k < n; ++k) {
@@ -127,7 +129,7 @@ TEST(MIPSimplexKnapsack, MatchesBruteForce) {
     EXPECT_EQ(s.raiz, nullptr);
     EXPECT_EQ(s.ElMejorNodoFactible, nullptr);
     cargarMochila(s, m);
-    ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
+    ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo);
     EXPECT_EQ(s.valorObjetivo(), z);
   }
 }
@@ -140,13 +142,13 @@ TEST(MIPSimplexOutcomes, NodeAtTheIterationCapFailsTheSolve) {
   TMIPSimplex s(3, 6, 5);
   cargarMochila(s, m);
   s.maxIteraciones = 1;  // copied into every node
-  EXPECT_EQ(s.resolver(), TSimplex::kCodigoLimiteIteraciones);
+  EXPECT_EQ(s.resolver(), TCodigoSimplex::LimiteIteraciones);
   EXPECT_NE(s.mensajeDeError.find("branch and bound"), std::string::npos) << s.mensajeDeError;
 
   s.reiniciar();
   cargarMochila(s, m);
   s.maxIteraciones = 0;
-  EXPECT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
+  EXPECT_EQ(s.resolver(), TCodigoSimplex::Optimo);
   EXPECT_NEAR(s.valorObjetivo(), fuerzaBruta(m), 1e-9);
 }
 
@@ -197,23 +199,24 @@ TEST(MIPSimplexFixedCharge, CouplingsAgainstEnumeration) {
       s.set_EnteraConAcoples(1, 1, 1, {{2, 2}, {2, 3}});
     else
       s.set_EnteraConAcople(1, 1, 1, 2, c.resAcople);
-    ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
+    ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo);
     EXPECT_NEAR(-s.valorObjetivo(), c.costo, 1e-9);
     EXPECT_NEAR(s.valorVariable(1), c.n, 1e-9);
     EXPECT_NEAR(s.valorVariable(2), c.P, 1e-9);
     EXPECT_NEAR(s.valorVariable(3), 60 - c.P, 1e-9);
     if (c.resAcople < 1) {
-      EXPECT_EQ(s.flg_x[2], 0) << "no bound from a row that does not exist";
+      EXPECT_EQ(internos(s).flg_x[2], 0) << "no bound from a row that does not exist";
     } else if (!c.minimoTecnico) {
       // An unbounded coupled variable gets 1.1 × the integer's upper bound
       // × its coefficient in the coupled row.
-      EXPECT_EQ(s.flg_x[2], 1);
-      EXPECT_NEAR(s.x_sup[2], 110, 1e-9);
+      EXPECT_EQ(internos(s).flg_x[2], 1);
+      EXPECT_NEAR(internos(s).x_sup[2], 110, 1e-9);
     }
     if (c.n == 0) {
       const TSimplex& inc = *s.ElMejorNodoFactible->spx;
-      EXPECT_EQ(std::abs(inc.flg_x[2]), 2) << "the coupled variable is fixed";
-      const bool fuera = inc.iiy[2] >= 1 && inc.iiy[2] <= inc.cnt_RestriccionesRedundantes;
+      EXPECT_EQ(std::abs(internos(inc).flg_x[2]), 2) << "the coupled variable is fixed";
+      const bool fuera =
+          internos(inc).iiy[2] >= 1 && internos(inc).iiy[2] <= internos(inc).cnt_RestriccionesRedundantes;
       EXPECT_EQ(fuera, c.resAcople >= 1) << "only a coupled row is switched off";
       EXPECT_EQ(s.valorRestriccion(2), 0.0);
     }
@@ -239,7 +242,7 @@ TEST(MIPSimplexOutcomes, NonFiniteEntryIsRefused) {
       s.set_EnteraConAcople(1, 1, 1, 2, 1);
     else
       s.set_entera(1, 1, 1);
-    EXPECT_EQ(s.resolver(), TSimplex::kCodigoNoFinito);
+    EXPECT_EQ(s.resolver(), TCodigoSimplex::NoFinito);
     EXPECT_EQ(s.mensajeDeError, "PROBLEMA MAL PLANTEADO - valor no finito (NaN) en la fila Res1, columna Var1");
     EXPECT_EQ(s.ElMejorNodoFactible, nullptr);
   }
@@ -253,7 +256,7 @@ TEST(MIPSimplexOutcomes, RootIntegralInfeasibleAndIntegralityTolerance) {
     s.setElem(1, 2, 1);
     s.set_entera(1, 1, 2);
     s.set_entera(2, 2, 3);
-    ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
+    ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo);
     EXPECT_EQ(s.ElMejorNodoFactible, s.raiz.get());
     EXPECT_EQ(s.raiz->estado, 3);
     EXPECT_EQ(s.raiz->hijoInf, nullptr);
@@ -267,7 +270,7 @@ TEST(MIPSimplexOutcomes, RootIntegralInfeasibleAndIntegralityTolerance) {
     s.setElem(1, 2, -1);
     s.set_restriccionIgualdad(1);
     s.set_entera(1, 1, 3);
-    EXPECT_EQ(s.resolver(), TSimplex::kCodigoSinSolucionEntera);
+    EXPECT_EQ(s.resolver(), TCodigoSimplex::SinSolucionEntera);
     EXPECT_EQ(s.ElMejorNodoFactible, nullptr);
     EXPECT_THROW(s.valorVariable(1), std::runtime_error);
     EXPECT_EQ(s.raiz->estado, 4);
@@ -286,7 +289,7 @@ TEST(MIPSimplexOutcomes, RootIntegralInfeasibleAndIntegralityTolerance) {
     s.setElem(1, 2, t.v);
     s.setElem(2, 1, 1);
     s.set_entera(1, 1, 10);
-    ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
+    ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo);
     EXPECT_EQ(s.valorVariable(1), t.n);
     EXPECT_EQ(s.ElMejorNodoFactible == s.raiz.get(), t.enRaiz);
   }
@@ -297,27 +300,26 @@ TEST(MIPSimplexOutcomes, RootIntegralInfeasibleAndIntegralityTolerance) {
 // branch and bound would call "no integral solution" is -1, and the two
 // untrustworthy outcomes keep their own codes.
 TEST(MIPSimplexSinEnteras, SolvesInPlaceWithTheRootsCodes) {
-  using S = TSimplex;
   struct Caso {
     const char* nombre;
     // max c·x subject to a·x + b >= 0 per row, 0 <= x <= u (u < 0: none).
     std::vector<std::vector<double>> a;
     std::vector<double> b, c, u;
     int32_t maxIteraciones;
-    int32_t rc;
+    TCodigoSimplex rc;
     const char* mensaje;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Caso> casos = {
       // Wyndor: max 3x + 5y, x <= 4, 2y <= 12, 3x + 2y <= 18; z = 36 at (2, 6).
-      {"óptimo", {{-1, 0}, {0, -2}, {-3, -2}}, {4, 12, 18}, {3, 5}, {-1, -1}, 0, S::kCodigoOptimo, nullptr},
+      {"óptimo", {{-1, 0}, {0, -2}, {-3, -2}}, {4, 12, 18}, {3, 5}, {-1, -1}, 0, TCodigoSimplex::Optimo, nullptr},
       {"infactible",
        {{1, 0}},
        {-5},
        {1, 0},
        {3, -1},
        0,
-       S::kCodigoSinSolucionEntera,
+       TCodigoSimplex::SinSolucionEntera,
        "PROBLEMA INFACTIBLE - Buscando factibilidad"},
       {"no acotado",
        {{1, -1}},
@@ -325,7 +327,7 @@ TEST(MIPSimplexSinEnteras, SolvesInPlaceWithTheRootsCodes) {
        {1, 1},
        {-1, -1},
        0,
-       S::kCodigoSinSolucionEntera,
+       TCodigoSimplex::SinSolucionEntera,
        "Error -- NO encontramos pivote bueno dando paso"},
       {"límite de iteraciones",
        {{-1, 0}, {0, -2}, {-3, -2}},
@@ -333,7 +335,7 @@ TEST(MIPSimplexSinEnteras, SolvesInPlaceWithTheRootsCodes) {
        {3, 5},
        {-1, -1},
        1,
-       S::kCodigoLimiteIteraciones,
+       TCodigoSimplex::LimiteIteraciones,
        "PROBLEMA NO RESUELTO - Se alcanzó el límite de 1 iteraciones del simplex (en un nodo del branch and bound)"},
       {"valor no finito",
        {{nan, 0}},
@@ -341,7 +343,7 @@ TEST(MIPSimplexSinEnteras, SolvesInPlaceWithTheRootsCodes) {
        {1, 0},
        {-1, -1},
        0,
-       S::kCodigoNoFinito,
+       TCodigoSimplex::NoFinito,
        "PROBLEMA MAL PLANTEADO - valor no finito (NaN) en la fila Res1, columna Var1"},
   };
   for (const auto& c : casos) {
@@ -372,12 +374,12 @@ TEST(MIPSimplexSinEnteras, SolvesInPlaceWithTheRootsCodes) {
       std::ostringstream volcado;
       mip.dumpTabla(volcado);
       const auto seccion = volcado.str().find("--dump de ElMejorNodoFactible--\n");
-      if (c.rc != S::kCodigoOptimo) {
+      if (c.rc != TCodigoSimplex::Optimo) {
         EXPECT_THROW(mip.valorObjetivo(), std::runtime_error);
         EXPECT_EQ(seccion, std::string::npos);
         continue;
       }
-      ASSERT_EQ(lp.resolver(), S::kCodigoOptimo);
+      ASSERT_EQ(lp.resolver(), TCodigoSimplex::Optimo);
       EXPECT_EQ(mip.valorObjetivo(), 36.0);
       EXPECT_EQ(mip.valorObjetivo(), lp.valorObjetivo());
       for (int k = 1; k <= n; ++k) {
@@ -438,7 +440,7 @@ TEST(MIPSimplexDump, LayoutAndIncumbent) {
   EXPECT_EQ(a.str().find("--dump de ElMejorNodoFactible--"), std::string::npos);
 
   s.acoples[1].clear();
-  ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
+  ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo);
   std::ostringstream b;
   s.dumpTabla(b);
   EXPECT_NE(b.str().find("\n1\t-1\t-1\nNVariables:"), std::string::npos) << "an empty coupling list";

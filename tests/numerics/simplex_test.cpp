@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/numerics/internossimplex.h"
 #include "tests/numerics/problemalp.h"
 
 namespace zelbar {
 namespace {
 
-std::unique_ptr<TSimplex> resolverLP(const LP& lp, int32_t& rc) {
+std::unique_ptr<TSimplex> resolverLP(const LP& lp, TCodigoSimplex& rc) {
   auto s = std::make_unique<TSimplex>(lp.m() + 1, lp.n() + 1);
   cargar(*s, lp);
   rc = s->resolver();
@@ -54,9 +55,9 @@ TEST(SimplexTextbook, OptimumValuesAndDuals) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    int32_t rc;
+    TCodigoSimplex rc;
     auto s = resolverLP(c.lp, rc);
-    ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
+    ASSERT_EQ(rc, TCodigoSimplex::Optimo) << s->mensajeDeError;
     EXPECT_NEAR(s->valorObjetivo(), c.z, 1e-9);
     for (size_t k = 0; k < c.x.size(); ++k) {
       EXPECT_NEAR(s->valorVariable(k + 1), c.x[k], 1e-9) << "x" << k + 1;
@@ -136,14 +137,14 @@ TEST(SimplexRandom, StrongDualityAndComplementarySlackness) {
         SCOPED_TRACE(testing::Message() << t.m << "x" << t.n << " ceros " << t.ceros << (enteros ? " integer" : "")
                                         << " #" << rep);
         const LP lp = loteriaLP(g, t.m, t.n, enteros, t.ceros);
-        int32_t rc;
+        TCodigoSimplex rc;
         auto s = resolverLP(lp, rc);
-        ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
+        ASSERT_EQ(rc, TCodigoSimplex::Optimo) << s->mensajeDeError;
         verificarCertificado(*s, lp);
 
         reusado.reiniciar();
         cargar(reusado, lp);
-        ASSERT_EQ(reusado.resolver(), TSimplex::kCodigoOptimo);
+        ASSERT_EQ(reusado.resolver(), TCodigoSimplex::Optimo);
         EXPECT_EQ(reusado.valorObjetivo(), s->valorObjetivo()) << "reset object differs from a fresh one";
       }
     }
@@ -158,9 +159,9 @@ TEST(SimplexRandom, ResolveFromSolvedCopyAfterBoundChange) {
   for (int rep = 0; rep < 30; ++rep) {
     SCOPED_TRACE(rep);
     LP lp = loteriaLP(g, 10, 12, rep % 2 == 0);
-    int32_t rc;
+    TCodigoSimplex rc;
     auto s = resolverLP(lp, rc);
-    ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
+    ASSERT_EQ(rc, TCodigoSimplex::Optimo);
     int k = rep % lp.n();
     if (lp.fija[k]) continue;
     const double v = s->valorVariable(k + 1);
@@ -176,10 +177,10 @@ TEST(SimplexRandom, ResolveFromSolvedCopyAfterBoundChange) {
     else
       copia->set_cotaSup(k + 1, lp.hi[k]);
     auto fresco = resolverLP(lp, rc);
-    const int32_t rcCopia = copia->resolver();
-    ASSERT_EQ(rcCopia == TSimplex::kCodigoOptimo, rc == TSimplex::kCodigoOptimo)
+    const TCodigoSimplex rcCopia = copia->resolver();
+    ASSERT_EQ(rcCopia == TCodigoSimplex::Optimo, rc == TCodigoSimplex::Optimo)
         << copia->mensajeDeError << " / " << fresco->mensajeDeError;
-    if (rc != TSimplex::kCodigoOptimo) continue;
+    if (rc != TCodigoSimplex::Optimo) continue;
     EXPECT_NEAR(copia->valorObjetivo(), fresco->valorObjetivo(), 1e-7);
     verificarCertificado(*copia, lp);
     // The original is untouched by the copy's solve.
@@ -193,7 +194,7 @@ TEST(SimplexRandom, ResolveFromSolvedCopyAfterBoundChange) {
       reciclada.set_cotaInf(k + 1, lp.lo[k]);
     else
       reciclada.set_cotaSup(k + 1, lp.hi[k]);
-    ASSERT_EQ(reciclada.resolver(), TSimplex::kCodigoOptimo);
+    ASSERT_EQ(reciclada.resolver(), TCodigoSimplex::Optimo);
     EXPECT_EQ(reciclada.valorObjetivo(), copia->valorObjetivo());
     EXPECT_EQ(reciclada.iteracionesUltimaResolucion(), copia->iteracionesUltimaResolucion());
   }
@@ -254,25 +255,25 @@ TEST(SimplexDespacho, MeshedNetworkCertificate) {
       SCOPED_TRACE(testing::Message() << t.N << " nodes x " << t.P << " postes, seed " << semilla);
       std::mt19937 g(semilla);
       LP lp = despachoLP(g, t.N, t.P);
-      int32_t rc;
+      TCodigoSimplex rc;
       auto s = resolverLP(lp, rc);
-      ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
+      ASSERT_EQ(rc, TCodigoSimplex::Optimo) << s->mensajeDeError;
       verificarCertificado(*s, lp);
       // Fixing a variable that sits in a row, away from its value, and
       // solving on from the solved tableau, as a branch does, gives the
       // fixed problem's optimum.
       int k = 0;
-      while (k < lp.n() && s->iix[k + 1] > 0) ++k;
+      while (k < lp.n() && internos(*s).iix[k + 1] > 0) ++k;
       ASSERT_LT(k, lp.n());
       const double v = 0.5 * (lp.lo[k] + s->valorVariable(k + 1));
       auto copia = TSimplex::CreateCopia(*s);
       copia->set_variableFija(k + 1, v);
       lp.fija[k] = true;
       lp.lo[k] = lp.hi[k] = v;
-      ASSERT_EQ(copia->resolver(), TSimplex::kCodigoOptimo) << copia->mensajeDeError;
+      ASSERT_EQ(copia->resolver(), TCodigoSimplex::Optimo) << copia->mensajeDeError;
       verificarCertificado(*copia, lp);
       auto fresco = resolverLP(lp, rc);
-      ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
+      ASSERT_EQ(rc, TCodigoSimplex::Optimo);
       EXPECT_NEAR(copia->valorObjetivo(), fresco->valorObjetivo(), 1e-9 * std::abs(fresco->valorObjetivo()));
     }
 }
@@ -299,16 +300,16 @@ TEST(SimplexBounds, LowerBoundShiftsConstantsAndUpperBoundStaysAbsolute) {
 
   s.set_cotaInf(2, 4.0);
   s.set_cotaSup(2, 10.0);
-  EXPECT_EQ(s.x_sup[2], 6.0);
-  EXPECT_EQ(s.flg_x[2], 1);
+  EXPECT_EQ(internos(s).x_sup[2], 6.0);
+  EXPECT_EQ(internos(s).flg_x[2], 1);
   s.set_cotaInf(2, 5.0);
-  EXPECT_EQ(s.x_sup[2], 5.0);
-  EXPECT_EQ(s.x_inf[2] + s.x_sup[2], 10.0);
+  EXPECT_EQ(internos(s).x_sup[2], 5.0);
+  EXPECT_EQ(internos(s).x_inf[2] + internos(s).x_sup[2], 10.0);
 
   s.reiniciar();
   EXPECT_EQ(s.valorVariable(2), 0.0);
-  EXPECT_EQ(s.x_sup[2], 0.0);
-  EXPECT_EQ(s.flg_x[2], 0);
+  EXPECT_EQ(internos(s).x_sup[2], 0.0);
+  EXPECT_EQ(internos(s).flg_x[2], 0);
   EXPECT_EQ(s.getElem(1, 1), 0.0);
   EXPECT_EQ(s.mensajeDeError, "???");
 }
@@ -323,13 +324,13 @@ TEST(SimplexBounds, FixingAndEqualityMarksCountOnce) {
   s.setElem(2, 2, 1);
   s.set_variableFija(1, 3.0);
   s.set_variableFija(1, 4.0);
-  EXPECT_EQ(s.cnt_varfijas, 1);
-  EXPECT_EQ(s.x_inf[1], 4.0);
-  EXPECT_EQ(s.x_sup[1], 0.0) << "a re-fixed variable keeps no range";
+  EXPECT_EQ(internos(s).cnt_varfijas, 1);
+  EXPECT_EQ(s.cotaInf(1), 4.0);
+  EXPECT_EQ(internos(s).x_sup[1], 0.0) << "a re-fixed variable keeps no range";
   s.set_restriccionIgualdad(1);
   s.set_restriccionIgualdad(1);
-  EXPECT_EQ(s.cnt_igualdades, 1);
-  ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo) << s.mensajeDeError;
+  EXPECT_EQ(internos(s).cnt_igualdades, 1);
+  ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo) << s.mensajeDeError;
   EXPECT_DOUBLE_EQ(s.valorVariable(1), 4.0);
   EXPECT_DOUBLE_EQ(s.valorVariable(2), 6.0);
   EXPECT_DOUBLE_EQ(s.valorRestriccion(1), 0.0);
@@ -340,10 +341,10 @@ TEST(SimplexBounds, EveryFixedColumnIsRetired) {
   // free one in, and the next swap brings a fixed one into the scanned place.
   LP lp({{-1, -1, -1, -1}}, {20}, {}, {1, 2, 3, 1}, 0, {1, 2, 3, 0}, {kNone, kNone, kNone, kNone},
         {true, true, true, false});
-  int32_t rc;
+  TCodigoSimplex rc;
   auto s = resolverLP(lp, rc);
-  ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
-  EXPECT_EQ(s->cnt_columnasRetiradas, 3);
+  ASSERT_EQ(rc, TCodigoSimplex::Optimo);
+  EXPECT_EQ(internos(*s).cnt_columnasRetiradas, 3);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(s->valorVariable(k), k);
   EXPECT_EQ(s->valorVariable(4), 14.0);
 }
@@ -351,55 +352,62 @@ TEST(SimplexBounds, EveryFixedColumnIsRetired) {
 // ------------------------------------------------------------ outcomes
 
 TEST(SimplexOutcomes, CodesAndMessages) {
-  using S = TSimplex;
   struct Caso {
     const char* nombre;
     LP lp;
-    int32_t rc;
+    TCodigoSimplex rc;
     const char* mensaje;
     std::vector<double> x;
   };
   const char* infact = "PROBLEMA INFACTIBLE - Buscando factibilidad";
   const char* igual = "PROBLEMA INFACTIBLE - No logré resolver las restricciones de igualdad.";
   const std::vector<Caso> casos = {
-      {"x - 5 >= 0 con x <= 3", {{{1}}, {-5}, {}, {1}, 0, {0}, {3}}, S::kCodigoInfactible, infact, {}},
-      {"sin restricciones, acotada: cambio de cota", {{}, {}, {}, {2}, 0, {1}, {4}}, S::kCodigoOptimo, nullptr, {4}},
+      {"x - 5 >= 0 con x <= 3", {{{1}}, {-5}, {}, {1}, 0, {0}, {3}}, TCodigoSimplex::Infactible, infact, {}},
+      {"sin restricciones, acotada: cambio de cota",
+       {{}, {}, {}, {2}, 0, {1}, {4}},
+       TCodigoSimplex::Optimo,
+       nullptr,
+       {4}},
       {"sin restricciones, no acotada",
        {{}, {}, {}, {2}},
-       S::kCodigoNoAcotado,
+       TCodigoSimplex::NoAcotado,
        "Error -- NO encontramos pivote bueno dando paso",
        {}},
-      {"objetivo nulo", {{{-1, -1}, {1, -1}}, {6, 1}, {}, {0, 0}}, S::kCodigoOptimo, nullptr, {0, 0}},
-      {"igualdad nula redundante", {{{0, 0}, {-1, -1}}, {0, 4}, {true, false}, {1, 1}}, S::kCodigoOptimo, nullptr, {}},
+      {"objetivo nulo", {{{-1, -1}, {1, -1}}, {6, 1}, {}, {0, 0}}, TCodigoSimplex::Optimo, nullptr, {0, 0}},
+      {"igualdad nula redundante",
+       {{{0, 0}, {-1, -1}}, {0, 4}, {true, false}, {1, 1}},
+       TCodigoSimplex::Optimo,
+       nullptr,
+       {}},
       {"igualdad nula con constante -1",
        {{{0, 0}, {-1, -1}}, {-1, 4}, {true, false}, {1, 1}},
-       S::kCodigoIgualdadesInfactibles,
+       TCodigoSimplex::IgualdadesInfactibles,
        igual,
        {}},
       // Parallel equalities that disagree: the second is left as 0·x + 2 = 0
       // or 0·x − 2 = 0 depending on how it is written; both are infeasible.
       {"igualdades paralelas (+)",
        {{{1, 1}, {-1, -1}}, {-10, 12}, {true, true}, {1, 0}},
-       S::kCodigoIgualdadesInfactibles,
+       TCodigoSimplex::IgualdadesInfactibles,
        igual,
        {}},
       {"igualdades paralelas (-)",
        {{{1, 1}, {1, 1}}, {-10, -12}, {true, true}, {1, 0}},
-       S::kCodigoIgualdadesInfactibles,
+       TCodigoSimplex::IgualdadesInfactibles,
        igual,
        {}},
-      {"constante -5e-8 es cero", {{{-1}}, {-5e-8}, {}, {1}}, S::kCodigoOptimo, nullptr, {0}},
-      {"constante -5e-7 no lo es", {{{-1}}, {-5e-7}, {}, {1}}, S::kCodigoInfactible, infact, {}},
+      {"constante -5e-8 es cero", {{{-1}}, {-5e-8}, {}, {1}}, TCodigoSimplex::Optimo, nullptr, {0}},
+      {"constante -5e-7 no lo es", {{{-1}}, {-5e-7}, {}, {1}}, TCodigoSimplex::Infactible, infact, {}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    int32_t rc;
+    TCodigoSimplex rc;
     auto s = resolverLP(c.lp, rc);
     EXPECT_EQ(rc, c.rc) << s->mensajeDeError;
     if (c.mensaje) {
       EXPECT_EQ(s->mensajeDeError, c.mensaje);
     }
-    for (size_t k = 0; rc == S::kCodigoOptimo && k < c.x.size(); ++k)
+    for (size_t k = 0; rc == TCodigoSimplex::Optimo && k < c.x.size(); ++k)
       EXPECT_NEAR(s->valorVariable(k + 1), c.x[k], 1e-12);
   }
 }
@@ -425,12 +433,12 @@ TEST(SimplexOutcomes, UpperBoundBelowLowerBoundIsInfeasible) {
     s.setElem(1, 2, 10);
     s.setElem(2, 1, c.costo);
     if (c.basica) {
-      ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
-      ASSERT_LT(s.iix[1], 0);
+      ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo);
+      ASSERT_LT(internos(s).iix[1], 0);
     }
     s.set_cotaSup(1, c.hi);
     s.set_cotaInf(1, c.lo);
-    EXPECT_EQ(s.resolver(), TSimplex::kCodigoInfactible) << "x = " << s.valorVariable(1);
+    EXPECT_EQ(s.resolver(), TCodigoSimplex::Infactible) << "x = " << s.valorVariable(1);
     EXPECT_EQ(s.mensajeDeError.rfind("PROBLEMA INFACTIBLE - Buscando factibilidad", 0), 0u) << s.mensajeDeError;
     EXPECT_NE(s.mensajeDeError.find("Var1"), std::string::npos) << s.mensajeDeError;
   }
@@ -463,7 +471,7 @@ TEST(SimplexOutcomes, NonFiniteEntriesAreRefused) {
     TSimplex s(3, 3);
     cargar(s, {{{-1, 0}, {-1, -1}}, {4, 6}, {}, {1, 1}});
     c.estropear(s);
-    EXPECT_EQ(s.resolver(), TSimplex::kCodigoNoFinito) << "z = " << s.valorObjetivo();
+    EXPECT_EQ(s.resolver(), TCodigoSimplex::NoFinito) << "z = " << s.valorObjetivo();
     EXPECT_EQ(s.mensajeDeError, std::string("PROBLEMA MAL PLANTEADO - valor no finito ") + c.donde);
   }
 
@@ -473,18 +481,18 @@ TEST(SimplexOutcomes, NonFiniteEntriesAreRefused) {
       3, 3, [](std::string& n, int32_t k) { n = "gen" + std::to_string(k); },
       [](std::string& n, int32_t k) { n = "nodo" + std::to_string(k); });
   cargar(s, {{{-1, 0}, {-1, -1}}, {4, 6}, {}, {0, 1}});
-  ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
-  ASSERT_EQ(s.iix[2], -2);
+  ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo);
+  ASSERT_EQ(internos(s).iix[2], -2);
   s.setElem(2, 1, nan);
-  EXPECT_EQ(s.resolver(), TSimplex::kCodigoNoFinito);
+  EXPECT_EQ(s.resolver(), TCodigoSimplex::NoFinito);
   EXPECT_EQ(s.mensajeDeError, "PROBLEMA MAL PLANTEADO - valor no finito (NaN) en la fila gen2, columna gen1");
 }
 
 TEST(SimplexOutcomes, RedundantZeroEqualityJoinsTheRedundantBlock) {
-  int32_t rc;
+  TCodigoSimplex rc;
   auto s = resolverLP({{{0, 0}, {-1, -1}, {-1, 0}}, {0, 4, 3}, {true, false, false}, {1, 2}}, rc);
-  ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
-  EXPECT_EQ(s->cnt_RestriccionesRedundantes, 1);
+  ASSERT_EQ(rc, TCodigoSimplex::Optimo);
+  EXPECT_EQ(internos(*s).cnt_RestriccionesRedundantes, 1);
   EXPECT_EQ(s->valorRestriccion(1), 0.0);
   EXPECT_NEAR(s->valorObjetivo(), 8.0, 1e-12);
   EXPECT_NEAR(s->valorVariable(2), 4.0, 1e-12);
@@ -493,16 +501,16 @@ TEST(SimplexOutcomes, RedundantZeroEqualityJoinsTheRedundantBlock) {
 TEST(SimplexOutcomes, RatioTiesPreferOwnBoundThenLowestRow) {
   // Own bound and two rows all block at 2: the bound flip wins, x stays in
   // its column (complemented) and both rows keep their slacks in the basis.
-  int32_t rc;
+  TCodigoSimplex rc;
   auto s = resolverLP({{{-1}, {-1}}, {2, 2}, {}, {1}, 0, {0}, {2}}, rc);
-  ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
+  ASSERT_EQ(rc, TCodigoSimplex::Optimo);
   EXPECT_EQ(s->valorVariable(1), 2.0);
   EXPECT_EQ(s->costoReducido(1), 1.0);
   EXPECT_EQ(s->multiplicadorRestriccion(1), 0.0);
   EXPECT_EQ(s->multiplicadorRestriccion(2), 0.0);
   // Without a bound the first of the tied rows leaves.
   s = resolverLP({{{-1}, {-2}}, {2, 4}, {}, {1}}, rc);
-  ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
+  ASSERT_EQ(rc, TCodigoSimplex::Optimo);
   EXPECT_EQ(s->multiplicadorRestriccion(1), -1.0);
   EXPECT_EQ(s->multiplicadorRestriccion(2), 0.0);
 }
@@ -513,12 +521,12 @@ TEST(SimplexOutcomes, BasicVariableAboveNewUpperBound) {
   // repairs the row through the feasibility phase.
   for (double exceso : {5e-8, 1e-6}) {
     SCOPED_TRACE(exceso);
-    int32_t rc;
+    TCodigoSimplex rc;
     auto s = resolverLP({{{-1}}, {4}, {}, {1}}, rc);
-    ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
-    ASSERT_LT(s->iix[1], 0) << "x should be basic";
+    ASSERT_EQ(rc, TCodigoSimplex::Optimo);
+    ASSERT_LT(internos(*s).iix[1], 0) << "x should be basic";
     s->set_cotaSup(1, 4 - exceso);
-    ASSERT_EQ(s->resolver(), TSimplex::kCodigoOptimo);
+    ASSERT_EQ(s->resolver(), TCodigoSimplex::Optimo);
     EXPECT_EQ(s->valorVariable(1), 4 - exceso);
     if (exceso < 1e-7) {
       EXPECT_EQ(s->valorRestriccion(1), 0.0) << "the constant is set to the bound, the row is not pivoted";
@@ -551,9 +559,9 @@ TEST(SimplexCycling, BealeTerminatesWithTheOptimum) {
   int32_t pasos = -1;
   for (int relleno : {0, 20}) {
     SCOPED_TRACE(relleno);
-    int32_t rc;
+    TCodigoSimplex rc;
     auto s = resolverLP(beale(relleno), rc);
-    ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
+    ASSERT_EQ(rc, TCodigoSimplex::Optimo) << s->mensajeDeError;
     EXPECT_NEAR(s->valorObjetivo(), 0.05, 1e-12);
     EXPECT_NEAR(s->valorVariable(1), 0.04, 1e-12);
     EXPECT_NEAR(s->valorVariable(3), 1.0, 1e-12);
@@ -579,13 +587,13 @@ TEST(SimplexCycling, BealeAsAnInfeasibleRowTerminates) {
       lp.A.push_back(lp.c);
       lp.b.push_back(-meta);
       lp.c.assign(lp.n(), 0.0);
-      int32_t rc;
+      TCodigoSimplex rc;
       auto s = resolverLP(lp, rc);
       if (meta < 0.05) {
-        ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s->mensajeDeError;
+        ASSERT_EQ(rc, TCodigoSimplex::Optimo) << s->mensajeDeError;
         EXPECT_GE(s->valorRestriccion(lp.m()), 0.0);
       } else {
-        EXPECT_EQ(rc, TSimplex::kCodigoInfactible) << s->mensajeDeError;
+        EXPECT_EQ(rc, TCodigoSimplex::Infactible) << s->mensajeDeError;
       }
     }
 }
@@ -600,7 +608,7 @@ TEST(SimplexCycling, IterationCapReturnsItsCode) {
     auto s = std::make_unique<TSimplex>(lp.m() + 1, lp.n() + 1);
     cargar(*s, lp);
     s->maxIteraciones = 3;
-    EXPECT_EQ(s->resolver(), TSimplex::kCodigoLimiteIteraciones);
+    EXPECT_EQ(s->resolver(), TCodigoSimplex::LimiteIteraciones);
     EXPECT_NE(s->mensajeDeError.find("límite de 3 iteraciones"), std::string::npos) << s->mensajeDeError;
     EXPECT_EQ(s->iteracionesUltimaResolucion(), 4);
   }
@@ -616,10 +624,10 @@ TEST(SimplexViolations, RaisesTheUpperBoundOfTheListedVariable) {
   v->ires = 1;
   v->ivars = {1};
   s->violacionesPermitidas->items.push_back(std::move(v));
-  ASSERT_EQ(s->resolver(), TSimplex::kCodigoOptimo) << s->mensajeDeError;
+  ASSERT_EQ(s->resolver(), TCodigoSimplex::Optimo) << s->mensajeDeError;
   // The bound flip leaves the row at −2; the relaxation steps 1.015 times that.
   EXPECT_NEAR(s->valorVariable(1), 5.03, 1e-12);
-  EXPECT_NEAR(s->x_sup[1], 5.03, 1e-12);
+  EXPECT_NEAR(internos(*s).x_sup[1], 5.03, 1e-12);
   EXPECT_EQ(s->cnt_violacionesUsadas, 1);
   EXPECT_TRUE(s->violacionesPermitidas->items[0]->usada);
 }
@@ -653,11 +661,11 @@ TEST(SimplexLife, NamesCallbacksAndAbstractIntegerOperations) {
   EXPECT_EQ(t.nombreColumna(1), "gen1");
   EXPECT_EQ(t.nombreFila(2), "nodo2");
   t.setElem(1, 2, 1.0);
-  t.intercambiar(1, 2);
+  TInternosSimplex::intercambiar(t, 1, 2);
   EXPECT_EQ(t.nombreFila(1), "gen2");
   EXPECT_EQ(t.nombreColumna(2), "nodo1");
-  EXPECT_EQ(t.iix[2], -1);
-  EXPECT_EQ(t.iiy[1], -2);
+  EXPECT_EQ(internos(t).iix[2], -1);
+  EXPECT_EQ(internos(t).iiy[1], -2);
 
   struct {
     std::function<void()> llamar;
@@ -681,14 +689,14 @@ TEST(SimplexLife, SwitchingOffAConstraintWithAZeroColumnRaises) {
   TSimplex s(3, 3);
   s.setElem(1, 1, 2.0);
   s.setElem(2, 1, 1.0);
-  s.intercambiar(1, 1);  // constraint 1's slack now in column 1
+  TInternosSimplex::intercambiar(s, 1, 1);  // constraint 1's slack now in column 1
   s.setElem(1, 1, 0.0);
   s.setElem(2, 1, 0.0);
-  EXPECT_THROW(s.desactivarRestriccion(1), std::runtime_error);
+  EXPECT_THROW(TInternosSimplex::desactivarRestriccion(s, 1), std::runtime_error);
   s.setElem(2, 1, 0.5);
-  s.desactivarRestriccion(1);
-  EXPECT_EQ(s.cnt_RestriccionesRedundantes, 1);
-  EXPECT_EQ(s.iiy[1], 1);
+  TInternosSimplex::desactivarRestriccion(s, 1);
+  EXPECT_EQ(internos(s).cnt_RestriccionesRedundantes, 1);
+  EXPECT_EQ(internos(s).iiy[1], 1);
 }
 
 TEST(SimplexLife, SizesBeyondSixteenBitHeadersAreRefused) {
@@ -696,14 +704,14 @@ TEST(SimplexLife, SizesBeyondSixteenBitHeadersAreRefused) {
   EXPECT_THROW(TSimplex(2, 32768), std::runtime_error);
   EXPECT_THROW(TSimplex(0, 2), std::runtime_error);
   TSimplex grande(2, 32767);
-  EXPECT_EQ(grande.top[32766], -32766);
+  EXPECT_EQ(internos(grande).top[32766], -32766);
   EXPECT_EQ(grande.nombreColumna(32766), "Var32766");
 }
 
 TEST(SimplexLife, CopyIsIndependentButSharesTheViolationList) {
-  int32_t rc;
+  TCodigoSimplex rc;
   auto s = resolverLP({{{-1, 0}, {0, -2}, {-3, -2}}, {4, 12, 18}, {}, {3, 5}}, rc);
-  ASSERT_EQ(rc, TSimplex::kCodigoOptimo);
+  ASSERT_EQ(rc, TCodigoSimplex::Optimo);
   auto c = TSimplex::CreateCopia(*s);
   EXPECT_EQ(c->violacionesPermitidas.get(), s->violacionesPermitidas.get());
   EXPECT_EQ(c->mensajeDeError, "");
@@ -711,7 +719,7 @@ TEST(SimplexLife, CopyIsIndependentButSharesTheViolationList) {
   c->setElem(c->nf, c->nc, -1.0);
   c->set_cotaInf(1, 1.0);
   EXPECT_EQ(s->valorObjetivo(), 36.0);
-  EXPECT_EQ(s->x_inf[1], 0.0);
+  EXPECT_EQ(s->cotaInf(1), 0.0);
   TSimplex otroTamano(s->nf, s->nc + 1);
   EXPECT_THROW(otroTamano.copiarDesde(*s), std::runtime_error);
 }
@@ -761,11 +769,11 @@ TEST(SimplexDump, LayoutOfAnUnsolvedAndASolvedTableau) {
   EXPECT_EQ(o.str(), esperado);
 
   // Solved: x1 = 2.2 sits in a row and shows its bound.
-  ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo) << s.mensajeDeError;
+  ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo) << s.mensajeDeError;
   std::ostringstream p;
   s.dumpTabla(p);
   const std::string d = p.str();
-  const int32_t fila = -s.iix[1];
+  const int32_t fila = -internos(s).iix[1];
   ASSERT_GT(fila, 0);
   const std::string prefijo = "Var1\t";
   const auto ini = d.find("\n" + prefijo);

@@ -209,17 +209,17 @@ TEST(SimplexFuerzaBruta, LPsAgainstVertexEnumeration) {
     const Vertices v = en.resolver(p);
     TSimplex s(m + 1, n + 1);
     cargar(s, p);
-    const int32_t rc = s.resolver();
+    const TCodigoSimplex rc = s.resolver();
     if (!v.factible) {
       ++conteo[1];
-      EXPECT_TRUE(rc == TSimplex::kCodigoInfactible || rc == TSimplex::kCodigoSinPivoteFactibilidad ||
-                  rc == TSimplex::kCodigoIgualdadesInfactibles)
+      EXPECT_TRUE(rc == TCodigoSimplex::Infactible || rc == TCodigoSimplex::SinPivoteFactibilidad ||
+                  rc == TCodigoSimplex::IgualdadesInfactibles)
           << rc << " " << s.mensajeDeError;
       continue;
     }
     if (noAcotado(en, p)) {
       ++conteo[2];
-      EXPECT_EQ(rc, TSimplex::kCodigoNoAcotado) << s.mensajeDeError;
+      EXPECT_EQ(rc, TCodigoSimplex::NoAcotado) << s.mensajeDeError;
       // Inside a large box the same problem has an optimum again.
       LP caja = p;
       for (int k = 0; k < n; ++k)
@@ -228,13 +228,13 @@ TEST(SimplexFuerzaBruta, LPsAgainstVertexEnumeration) {
       ASSERT_TRUE(vc.factible);
       TSimplex sc(m + 1, n + 1);
       cargar(sc, caja);
-      ASSERT_EQ(sc.resolver(), TSimplex::kCodigoOptimo) << sc.mensajeDeError;
+      ASSERT_EQ(sc.resolver(), TCodigoSimplex::Optimo) << sc.mensajeDeError;
       EXPECT_GT(vc.mejor, v.mejor);
       verificarOptimo(sc, caja, vc.mejor);
       continue;
     }
     ++conteo[0];
-    ASSERT_EQ(rc, TSimplex::kCodigoOptimo) << s.mensajeDeError;
+    ASSERT_EQ(rc, TCodigoSimplex::Optimo) << s.mensajeDeError;
     verificarOptimo(s, p, v.mejor);
   }
   // The draw covers every outcome in fair numbers.
@@ -357,15 +357,15 @@ std::vector<double> resolverMIP(const ProblemaMIP& q, const Vertices& v, bool& r
     else
       s.set_EnteraConAcople(k + 1, k + 1, cota, q.acople[k].VarAcoplada, q.acople[k].ResAcoplada);
   }
-  const int32_t rc = s.resolver();
+  const TCodigoSimplex rc = s.resolver();
   ramifico = false;
   if (!v.factible) {
-    EXPECT_EQ(rc, TSimplex::kCodigoSinSolucionEntera);
+    EXPECT_EQ(rc, TCodigoSimplex::SinSolucionEntera);
     EXPECT_EQ(s.ElMejorNodoFactible, nullptr);
     return {};
   }
-  EXPECT_EQ(rc, TSimplex::kCodigoOptimo);
-  if (rc != TSimplex::kCodigoOptimo) return {};
+  EXPECT_EQ(rc, TCodigoSimplex::Optimo);
+  if (rc != TCodigoSimplex::Optimo) return {};
   ramifico = s.ElMejorNodoFactible != s.raiz.get();
   EXPECT_NEAR(s.valorObjetivo(), v.mejor, 1e-7 * (1 + std::abs(v.mejor)));
   std::vector<double> x(p.n());

@@ -77,11 +77,11 @@ TEST(SimplexMemoria, ASecondSolveOfTheSameSizeAllocatesNothing) {
   TMIPSimplex sinEnteras(kFilas, kColumnas, 0);
   for (TSimplex* t : {&s, static_cast<TSimplex*>(&sinEnteras)}) {
     cargarPaso(*t, kNodos, kPostes, 1);
-    ASSERT_EQ(t->resolver(), TSimplex::kCodigoOptimo) << t->mensajeDeError;
+    ASSERT_EQ(t->resolver(), TCodigoSimplex::Optimo) << t->mensajeDeError;
     const long n = contarAsignaciones(1, [&] {
       t->reiniciar();
       cargarPaso(*t, kNodos, kPostes, 2);
-      ASSERT_EQ(t->resolver(), TSimplex::kCodigoOptimo) << t->mensajeDeError;
+      ASSERT_EQ(t->resolver(), TCodigoSimplex::Optimo) << t->mensajeDeError;
       EXPECT_LT(t->valorObjetivo(), 0.0);
     });
     EXPECT_EQ(n, 0);
@@ -118,14 +118,14 @@ TEST(SimplexMemoria, BranchAndBoundRefillsNodeTableaus) {
   for (unsigned semilla : semillas) {
     s.reiniciar();
     cargarMochila(s, semilla);
-    ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
+    ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo);
   }
   for (unsigned semilla : semillas) {
     SCOPED_TRACE(semilla);
     const long grandes = contarAsignaciones(fila, [&] {
       s.reiniciar();
       cargarMochila(s, semilla);
-      ASSERT_EQ(s.resolver(), TSimplex::kCodigoOptimo);
+      ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo);
     });
     EXPECT_EQ(grandes, 0);
     EXPECT_NE(s.ElMejorNodoFactible, s.raiz.get()) << "the search branched";

@@ -59,17 +59,17 @@ class TDemandaDespacho : public TDemanda {
     ivar1 = ivar;
     ivar += globs->NPostes;
   }
-  void CargarProblema(TSimplex& spx, int32_t) override {
+  void CargarProblema(TEscritorProblema& spx, int32_t) override {
     for (int32_t j = 0; j < globs->NPostes; ++j) {
       spx.acumElem(nodo->ires + j, spx.nc, -PD[j]);
       spx.setElem(nodo->ires + j, ivar1 + j, 1.0);
       spx.setElem(spx.nf, ivar1 + j, -costoFalla * globs->durpos[j]);
     }
   }
-  void FijarCotas(TSimplex& spx, int32_t) override {
+  void FijarCotas(TEscritorProblema& spx, int32_t) override {
     for (int32_t j = 0; j < globs->NPostes; ++j) spx.set_cotaSup(ivar1 + j, PD[j]);
   }
-  void LeerResultados(const TSimplex& spx, int32_t) override {
+  void LeerResultados(const TLectorSolucion& spx, int32_t) override {
     cdp = 0.0;
     for (int32_t j = 0; j < globs->NPostes; ++j) {
       PF[j] = spx.valorVariable(ivar1 + j);
@@ -111,16 +111,16 @@ class TTermicaDespacho : public TGenerador {
     ivar1 = ivar;
     ivar += globs->NPostes;
   }
-  void CargarProblema(TSimplex& spx, int32_t) override {
+  void CargarProblema(TEscritorProblema& spx, int32_t) override {
     for (int32_t j = 0; j < globs->NPostes; ++j) {
       spx.setElem(nodo->ires + j, ivar1 + j, 1.0);
       spx.setElem(spx.nf, ivar1 + j, -cv * globs->durpos[j]);
     }
   }
-  void FijarCotas(TSimplex& spx, int32_t) override {
+  void FijarCotas(TEscritorProblema& spx, int32_t) override {
     for (int32_t j = 0; j < globs->NPostes; ++j) spx.set_cotaSup(ivar1 + j, PMax);
   }
-  void LeerResultados(const TSimplex& spx, int32_t) override {
+  void LeerResultados(const TLectorSolucion& spx, int32_t) override {
     cdp = 0.0;
     for (int32_t j = 0; j < globs->NPostes; ++j) {
       P[j] = spx.valorVariable(ivar1 + j);
@@ -166,17 +166,17 @@ class TArcoDespacho : public TArco {
     ivar1 = ivar;
     ivar += globs->NPostes;
   }
-  void CargarProblema(TSimplex& spx, int32_t) override {
+  void CargarProblema(TEscritorProblema& spx, int32_t) override {
     for (int32_t j = 0; j < globs->NPostes; ++j) {
       spx.setElem(nodoA->ires + j, ivar1 + j, -1.0);
       spx.setElem(nodoB->ires + j, ivar1 + j, rendimiento);
       spx.setElem(spx.nf, ivar1 + j, -peaje * globs->durpos[j]);
     }
   }
-  void FijarCotas(TSimplex& spx, int32_t) override {
+  void FijarCotas(TEscritorProblema& spx, int32_t) override {
     for (int32_t j = 0; j < globs->NPostes; ++j) spx.set_cotaSup(ivar1 + j, PMax);
   }
-  void LeerResultados(const TSimplex& spx, int32_t) override {
+  void LeerResultados(const TLectorSolucion& spx, int32_t) override {
     cdp = 0.0;
     for (int32_t j = 0; j < globs->NPostes; ++j) {
       const NReal x = spx.valorVariable(ivar1 + j);
