@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/numerics/internossimplex.h"
-#include "tests/numerics/problemalp.h"
+#include "tests/soporte/problemalp.h"
 
 namespace zelbar {
 namespace {

@@ -15,7 +15,7 @@
 #include "numerics/matreal.h"
 #include "numerics/mipsimplex.h"
 #include "numerics/simplex.h"
-#include "tests/numerics/problemalp.h"
+#include "tests/soporte/problemalp.h"
 
 namespace zelbar {
 namespace {

@@ -1,5 +1,6 @@
-// A small LP in the solver's own form, its loading as the engine does it, and
-// a duality certificate check of a solution, for the tests.
+// A small LP in the solvers' form (numerics/problemalineal.h), its loading as
+// the engine does it, and a duality certificate check of a solution, for the
+// tests; any writer and reader serve, TSimplex's or the GLPK oracle's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "numerics/simplex.h"
+#include "numerics/problemalineal.h"
 
 namespace zelbar {
 
@@ -49,7 +50,7 @@ struct LP {
 };
 
 // Coefficients first, then bounds, as the engine loads a step.
-inline void cargar(TSimplex& s, LP lp) {
+inline void cargar(TEscritorProblema& s, LP lp) {
   lp.completar();
   for (int i = 0; i < lp.m(); ++i) {
     for (int k = 0; k < lp.n(); ++k) s.acumElem(i + 1, k + 1, lp.A[i][k]);
@@ -71,7 +72,7 @@ inline void cargar(TSimplex& s, LP lp) {
 
 // Checks x is feasible and the multipliers certify its optimality: the dual
 // objective built from them alone equals the primal objective.
-inline void verificarCertificado(const TSimplex& s, const LP& lp) {
+inline void verificarCertificado(const TLectorSolucion& s, const LP& lp) {
   const double tol = 1e-7;
   const int m = lp.m(), n = lp.n();
   std::vector<double> x(n), mu(m);
