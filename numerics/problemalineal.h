@@ -16,8 +16,9 @@
 //   set. A cleared problem is written once: after a solve, the entries
 //   TSimplex holds are its tableau's, not the problem's.
 // - set_entera(k, ivar, cotaSup) makes column ivar the integer slot k
-//   (1..the solver's count), in 0..cotaSup; with acoples, a variable fixed at
-//   0 and a constraint switched off when it is 0.
+//   (1..the solver's count of integer columns), with cotaSup as its upper
+//   bound; with acoples, a variable fixed at 0 and a constraint switched off
+//   when it is 0.
 //
 // The solution's signs, at the optimum found:
 // - valorVariable(k): x_k; valorRestriccion(i): the row's value, 0 on an
@@ -25,8 +26,8 @@
 //   objective, c_0 included.
 // - multiplicadorRestriccion(i) = d(objective)/d(value of row i): 0 on a
 //   row that is not binding, <= 0 on a binding inequality, either sign on an
-//   equality. At a non-degenerate optimum, raising b_i by δ raises the
-//   optimum by −multiplicador·δ.
+//   equality. At a non-degenerate optimum, raising b_i by a small δ
+//   raises the optimum by −multiplicador·δ.
 // - costoReducido(k) = c_k − sum_i multiplicador_i·a(i,k): 0 on a variable
 //   between its bounds, <= 0 at its lower bound, >= 0 at its upper one.
 //
