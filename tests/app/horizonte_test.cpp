@@ -210,8 +210,7 @@ NReal optimoDelHorizonte(const TCorrida& c) {
     for (int32_t j = 0; j < N; ++j)
       for (int32_t k = 0; k < nT; ++k) s.set_cotaSup(colG(t, j, k), p.termicaPMax[static_cast<size_t>(k)]);
   }
-  const int32_t res = s.resolver();
-  EXPECT_EQ(res, TSimplex::kCodigoOptimo) << s.mensajeDeError;
+  EXPECT_EQ(s.resolver(), TCodigoSimplex::Optimo) << s.mensajeDeError;
   return -s.valorObjetivo();
 }
 
