@@ -70,9 +70,22 @@ class TEscritorProblema {
   virtual ~TEscritorProblema() = default;
   TEscritorProblema& operator=(const TEscritorProblema&) = delete;
 
-  virtual NReal getElem(int32_t i, int32_t j) const = 0;
-  virtual void setElem(int32_t i, int32_t j, NReal x) = 0;
-  virtual void acumElem(int32_t i, int32_t j, NReal x) = 0;
+  // The entries go straight into the rows of an implementation that lends
+  // them (TSimplex: a step writes hundreds, and a call each would cost more
+  // than the write), through the virtual operations below otherwise.
+  NReal getElem(int32_t i, int32_t j) const { return filas_ ? filas_[i][j] : leerEntrada(i, j); }
+  void setElem(int32_t i, int32_t j, NReal x) {
+    if (filas_)
+      filas_[i][j] = x;
+    else
+      escribirEntrada(i, j, x);
+  }
+  void acumElem(int32_t i, int32_t j, NReal x) {
+    if (filas_)
+      filas_[i][j] += x;
+    else
+      acumularEntrada(i, j, x);
+  }
 
   virtual void set_cotaInf(int32_t k, NReal x) = 0;
   virtual void set_cotaSup(int32_t k, NReal x) = 0;
@@ -86,7 +99,16 @@ class TEscritorProblema {
 
  protected:
   TEscritorProblema(int32_t nf_, int32_t nc_) : nf(nf_), nc(nc_) {}
-  TEscritorProblema(const TEscritorProblema&) = default;
+  // A copy lends no rows until it says which.
+  TEscritorProblema(const TEscritorProblema& o) : nf(o.nf), nc(o.nc) {}
+
+  // Row i's entries 0..nc, where the implementation keeps them in dense rows
+  // and keeps this table current as the rows move; null: every entry goes
+  // through the three operations below.
+  NReal* const* filas_ = nullptr;
+  virtual NReal leerEntrada(int32_t i, int32_t j) const = 0;
+  virtual void escribirEntrada(int32_t i, int32_t j, NReal x) = 0;
+  virtual void acumularEntrada(int32_t i, int32_t j, NReal x) = 0;
 };
 
 class TLectorSolucion {

@@ -110,6 +110,7 @@ TSimplex::TSimplex(int32_t nf_, int32_t nc_, TProcNombre nv, TProcNombre nr)
       nombreVar(nv ? std::move(nv) : TProcNombre(nombreVarPorDefecto)),
       nombreRes(nr ? std::move(nr) : TProcNombre(nombreResPorDefecto)),
       tabla_(nf_, nc_),
+      datosFila_(nf_ + 1),
       x_inf(nc_ - 1),
       x_sup(nc_ - 1),
       top(nc_ + 1),
@@ -122,6 +123,7 @@ TSimplex::TSimplex(int32_t nf_, int32_t nc_, TProcNombre nv, TProcNombre nr)
       ceroColumna_(nc_ + 1),
       noCeros_(nc_ + 1),
       visita_(nf_ + 1) {
+  prestarFilas();
   TSimplex::reiniciar();
 }
 
@@ -135,6 +137,7 @@ TSimplex::TSimplex(const TSimplex& f)
       nombreRes(f.nombreRes),
       maxIteraciones(f.maxIteraciones),
       tabla_(f.tabla_),
+      datosFila_(f.datosFila_.size()),
       x_inf(f.x_inf),
       x_sup(f.x_sup),
       top(f.top),
@@ -151,7 +154,14 @@ TSimplex::TSimplex(const TSimplex& f)
       ceroFila_(f.ceroFila_.size()),
       ceroColumna_(f.ceroColumna_.size()),
       noCeros_(f.noCeros_.size()),
-      visita_(f.visita_.size()) {}
+      visita_(f.visita_.size()) {
+  prestarFilas();
+}
+
+void TSimplex::prestarFilas() {
+  for (int32_t i = 1; i <= nf; ++i) datosFila_[i] = fila(i);
+  filas_ = datosFila_.data();
+}
 
 std::unique_ptr<TSimplex> TSimplex::CreateCopia(const TSimplex& fuente) {
   return std::unique_ptr<TSimplex>(new TSimplex(fuente));
@@ -775,7 +785,9 @@ void TSimplex::anotarPositivo(int32_t j, NReal v) {
   }
 }
 
-void TSimplex::quitarPositivo(int32_t q) {
+// Out of line: it runs for few of the entries the pricing loop walks, and
+// inlined there it costs the loop the registers that keep it short.
+[[gnu::noinline]] void TSimplex::quitarPositivo(int32_t q) {
   const int32_t j = positivos_[q];
   const int32_t u = --nPositivos_;
   positivos_[q] = positivos_[u];
@@ -837,6 +849,7 @@ void TSimplex::complementarFila(int32_t r) {
 void TSimplex::intercambiarFilasTabla(int32_t a, int32_t b) {
   if (a == b) return;
   tabla_.intercambiarFilas(a, b);
+  std::swap(datosFila_[a], datosFila_[b]);
   if (indexado_) {
     std::swap(ranura_[a], ranura_[b]);
     filaDe_[ranura_[a]] = static_cast<int16_t>(a);

@@ -121,10 +121,8 @@ class TSimplex : public TEscritorProblema, public TLectorSolucion {
   virtual std::string nombreFila(int32_t r) const;
   virtual std::string nombreColumna(int32_t j) const;
 
-  // Entry (i, j) of the tableau: the problem's own until a solve.
-  NReal getElem(int32_t i, int32_t j) const final { return tabla_.rows[i]->pv[j]; }
-  void setElem(int32_t i, int32_t j, NReal x) final { tabla_.rows[i]->pv[j] = x; }
-  void acumElem(int32_t i, int32_t j, NReal x) final { tabla_.rows[i]->pv[j] += x; }
+  // getElem, setElem and acumElem reach entry (i, j) of the tableau
+  // directly: the problem's own until a solve.
 
   void set_cotaInf(int32_t k, NReal x) final;
   void set_cotaSup(int32_t k, NReal x) final;
@@ -163,6 +161,11 @@ class TSimplex : public TEscritorProblema, public TLectorSolucion {
   // bound in use is NaN or infinite.
   bool entradasFinitas();
 
+  // Never called: the writer reaches the rows through datosFila_.
+  NReal leerEntrada(int32_t i, int32_t j) const final { return fila(i)[j]; }
+  void escribirEntrada(int32_t i, int32_t j, NReal x) final { fila(i)[j] = x; }
+  void acumularEntrada(int32_t i, int32_t j, NReal x) final { fila(i)[j] += x; }
+
  private:
   // Branch and bound fixes, bounds and switches off on its nodes' tableaus.
   friend class TMIPSimplex;
@@ -171,6 +174,8 @@ class TSimplex : public TEscritorProblema, public TLectorSolucion {
   friend struct TInternosSimplex;
 
   TMatR tabla_;
+  // Row i's data, lent to the writer; follows the rows as they are exchanged.
+  std::vector<NReal*> datosFila_;
   TVectR x_inf;               // absolute lower bound of each variable
   TVectR x_sup;               // upper bound measured from x_inf; meaningful when flg_x != 0
   std::vector<int16_t> top;   // column header: −k variable k, +k slack of constraint k
@@ -188,6 +193,8 @@ class TSimplex : public TEscritorProblema, public TLectorSolucion {
   // Row i's entries, 0..nc.
   NReal* fila(int32_t i) { return tabla_.rows[i]->pv.data(); }
   const NReal* fila(int32_t i) const { return tabla_.rows[i]->pv.data(); }
+  // Lends the rows to the writer (see TEscritorProblema).
+  void prestarFilas();
   // Jordan exchange of row r with column c.
   void intercambiar(int32_t r, int32_t c);
   // Takes constraint c out of the problem by moving it into the redundant block.

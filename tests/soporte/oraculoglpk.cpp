@@ -62,7 +62,7 @@ void TOraculoGLPK::validarOrden(int32_t i, int32_t j, bool reemplaza, const char
                            " se fija después de la cota inferior de una de sus columnas");
 }
 
-NReal TOraculoGLPK::getElem(int32_t i, int32_t j) const {
+NReal TOraculoGLPK::leerEntrada(int32_t i, int32_t j) const {
   validarEntrada(i, j, "getElem");
   if (j == nc && filaConCotaMovida(i))
     throw std::logic_error("TOraculoGLPK.getElem: la constante de la fila " + std::to_string(i) +
@@ -70,13 +70,13 @@ NReal TOraculoGLPK::getElem(int32_t i, int32_t j) const {
   return a(i, j);
 }
 
-void TOraculoGLPK::setElem(int32_t i, int32_t j, NReal x) {
+void TOraculoGLPK::escribirEntrada(int32_t i, int32_t j, NReal x) {
   validarEntrada(i, j, "setElem");
   validarOrden(i, j, true, "setElem");
   a(i, j) = x;
 }
 
-void TOraculoGLPK::acumElem(int32_t i, int32_t j, NReal x) {
+void TOraculoGLPK::acumularEntrada(int32_t i, int32_t j, NReal x) {
   validarEntrada(i, j, "acumElem");
   validarOrden(i, j, false, "acumElem");
   a(i, j) += x;

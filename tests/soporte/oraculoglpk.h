@@ -30,9 +30,6 @@ class TOraculoGLPK : public TEscritorProblema, public TLectorSolucion {
   ~TOraculoGLPK() override;
   TOraculoGLPK(const TOraculoGLPK&) = delete;
 
-  NReal getElem(int32_t i, int32_t j) const override;
-  void setElem(int32_t i, int32_t j, NReal x) override;
-  void acumElem(int32_t i, int32_t j, NReal x) override;
   void set_cotaInf(int32_t k, NReal x) override;
   void set_cotaSup(int32_t k, NReal x) override;
   void set_variableFija(int32_t k, NReal x) override;
@@ -57,6 +54,12 @@ class TOraculoGLPK : public TEscritorProblema, public TLectorSolucion {
 
   // The problem as written, for the duality certificate.
   LP problema() const;
+
+ protected:
+  // Lends no rows: getElem, setElem and acumElem come here.
+  NReal leerEntrada(int32_t i, int32_t j) const override;
+  void escribirEntrada(int32_t i, int32_t j, NReal x) override;
+  void acumularEntrada(int32_t i, int32_t j, NReal x) override;
 
  private:
   NReal& a(int32_t i, int32_t j) { return a_[static_cast<size_t>(i) * (nc + 1) + j]; }
