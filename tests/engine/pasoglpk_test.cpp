@@ -19,9 +19,9 @@
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuenteweibull.h"
-#include "tests/engine/despachoprueba.h"
 #include "tests/engine/salaprueba.h"
-#include "tests/model/carpetatemporal.h"
+#include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/despachoprueba.h"
 #include "tests/soporte/problemalp.h"
 
 #ifdef ZELBAR_GLPK
