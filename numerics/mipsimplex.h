@@ -7,11 +7,13 @@
 // otherwise; NoFinito when the problem holds a NaN or infinite entry; and
 // LimiteIteraciones or NoFinito when some node's LP stopped for that reason
 // (its answer would not be trustworthy: that node might have held the
-// optimum). The problem's own tableau is loaded exactly as a TSimplex. With integer variables it is never solved: it is
-// copied into the root node, whose storage is kept from one solve to the next, and node tableaus freed during the
-// search are refilled for later nodes. With none it is solved in place (no tree, no incumbent node): the results and
-// the dump's incumbent section then come from it, and a failed LP gives the
-// same codes as a failed root would (its text stays in mensajeDeError).
+// optimum). The problem's own tableau is loaded exactly as a TSimplex.
+// With integer variables it is never solved: it is copied into the root
+// node, whose storage is kept from one solve to the next, and node tableaus
+// freed during the search are refilled for later nodes. With none it is
+// solved in place (no tree, no incumbent node): the results and the dump's
+// incumbent section then come from it, and a failed LP gives the same codes
+// as a failed root would (its text stays in mensajeDeError).
 #pragma once
 
 #include <cstdint>

@@ -71,7 +71,6 @@
 namespace zelbar {
 
 class TEscritorProblema;
-class TLectorSolucion;
 class TGlobs;
 class TFichaLPD;
 class TEsclavizador;
