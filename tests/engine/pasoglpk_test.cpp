@@ -10,15 +10,10 @@
 #include <cmath>
 #include <string>
 
-#include "actors/arcos.h"
-#include "actors/demandas01.h"
-#include "actors/gter_basico.h"
-#include "actors/hidroconembalse.h"
 #include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
-#include "sources/fuenteweibull.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/despachoprueba.h"
@@ -32,19 +27,6 @@ namespace zelbar {
 namespace {
 
 #ifdef ZELBAR_GLPK
-
-void registrarClases() {
-  static const bool hecho = [] {
-    prueba::registrarClasesDeSala();
-    udemandas01::registrarClases();
-    ugter_basico::registrarClases();
-    uarcos::registrarClases();
-    uhidroconembalse::registrarClases();
-    ufuenteweibull::registrarClases();
-    return true;
-  }();
-  (void)hecho;
-}
 
 // The problem the room writes now, into each solver; the two optima checked.
 // The room's own cost of the step, when given, is the one both must find.
@@ -74,7 +56,7 @@ void cruzarConGLPK(TSalaDeJuego& sala, const NReal* costoDeLaSala) {
 class PasoContraGLPK : public ::testing::Test {
  protected:
   void SetUp() override {
-    registrarClases();
+    prueba::registrarClasesDeSala();
     sumidero.advertencia = [](const std::string&) {};
     sumidero.campoNoEsperado = [](const std::string&) {};
   }
