@@ -51,6 +51,17 @@ bool ajustarCuadratica(TPoliR& p, const TDAofNReal& x, const TDAofNReal& y) {
 }
 std::string fijo(NReal x) { return FloatToStrF(x, TFloatFormat::ffFixed, 10, 3); }
 
+// ajustarCuadratica, or what it gave for the same points last time.
+template <class TPuntos>
+bool ajustarCuadraticaSiCambio(TPoliR& p, TPuntos& hechos, const TDAofNReal& x, const TDAofNReal& y) {
+  if (hechos.hecho && mismosBits(x, hechos.x) && mismosBits(y, hechos.y)) return hechos.valido;
+  hechos.valido = ajustarCuadratica(p, x, y);
+  hechos.x.assign(x.begin(), x.end());
+  hechos.y.assign(y.begin(), y.end());
+  hechos.hecho = true;
+  return hechos.valido;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -309,8 +320,10 @@ const TFichaHidroConEmbalse& THidroConEmbalse::ficha(const char* operacion) cons
 
 void THidroConEmbalse::cambioFichaPD() {
   const TFichaHidroConEmbalse& f = ficha("cambioFichaPD");
-  const std::string quien = ClassName() + ".cambioFichaPD: " + enFicha(f) + ": ";
-  auto rechazar = [&quien](const std::string& que) { throw std::runtime_error(quien + que); };
+  // The context is made only for a refusal: a chronicle's start comes here.
+  auto rechazar = [&](const std::string& que) {
+    throw std::runtime_error(ClassName() + ".cambioFichaPD: " + enFicha(f) + ": " + que);
+  };
   if (!(f.hmax > f.hmin)) rechazar("\"hmax\" = " + num(f.hmax) + " no supera \"hmin\" = " + num(f.hmin));
   if (!(f.ren > 0.0)) rechazar("\"ren\" = " + num(f.ren) + " debe ser positivo");
   if (f.PuntosCotaVolumen_V.size() != f.PuntosCotaVolumen_h.size())
@@ -328,10 +341,10 @@ void THidroConEmbalse::cambioFichaPD() {
       rechazar("\"PuntosControlCrecidaPorCotaYAportes_QA\" tiene " + std::to_string(qa.size()) +
                " valores y \"PuntosControlCrecidaPorCotaYAportes_h\" " + std::to_string(hu.size()) +
                "; el control de crecida por cota y aportes necesita tres puntos");
-    if (!ajustarCuadratica(curvaUmbral_, qa, hu))
+    if (!ajustarCuadraticaSiCambio(curvaUmbral_, puntosUmbral_, qa, hu))
       rechazar("\"PuntosControlCrecidaPorCotaYAportes_QA\" no admite un ajuste cuadrático (aportes repetidos)");
   }
-  if (!ajustarCuadratica(curvaW_, f.PuntosCotaVolumen_h, f.PuntosCotaVolumen_V))
+  if (!ajustarCuadraticaSiCambio(curvaW_, puntosW_, f.PuntosCotaVolumen_h, f.PuntosCotaVolumen_V))
     rechazar("\"PuntosCotaVolumen_h\" no admite un ajuste cuadrático (cotas repetidas)");
 
   // 2. Runoff.
@@ -434,6 +447,7 @@ void THidroConEmbalse::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   curvaW_ = TPoliR(2);
   curvaQEc_ = TPoliR(2);
   curvaUmbral_ = TPoliR(2);
+  puntosW_.hecho = puntosUmbral_.hecho = false;  // the curves start again
   dh_RedQE = 0.0;
   umbralCrecidaPorPaso_ = globs->horasDelPaso / 168.0;
 }

@@ -346,8 +346,15 @@ class THidroConEmbalse : public TGeneradorHidraulico {
   TPoliR curvaW_{2};                  // Hm3 of a level, least squares
   TPoliR curvaQEc_{2};                // flood release of a volume
   TPoliR curvaUmbral_{2};             // threshold level of an inflow
-  NReal cteCota_ = 0.0;               // a / (2 b)
-  NReal cteCota2_ = 0.0;              // (a / (2 b))^2
+  // The points each fit was last made from: a chronicle's start activates
+  // the card again, and the same points keep their fit (nothing allocated).
+  struct TPuntosAjustados {
+    TDAofNReal x, y;
+    bool hecho = false, valido = false;
+  };
+  TPuntosAjustados puntosW_, puntosUmbral_;
+  NReal cteCota_ = 0.0;   // a / (2 b)
+  NReal cteCota2_ = 0.0;  // (a / (2 b))^2
 };
 
 namespace uhidroconembalse {

@@ -3,7 +3,8 @@
 // the star solves per second of the recursion) and its simulation (chronicles
 // per second, without result files and with them), and the optimisation of a variant with
 // three reservoirs of ten volume points each (a thousand stars per step). The
-// engine's console lines are dropped.
+// engine's console lines are dropped; the simulation also counts the
+// allocations of its chronicle loop after the first step.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "model/globs.h"
 #include "statespace/estados.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/contadorasignaciones.h"
 
 namespace {
 
@@ -108,12 +110,23 @@ void BM_SimulacionDelEjemplo(benchmark::State& state) {
   TGlobs& g = *sala->globs_;
   OptimizarSala(*sala, 0, -1, false);
   int64_t cronicas = 0;
+  // Allocations of the chronicle loop from its second step on.
+  long alSegundoPaso = 0, enElLazo = 0, pasosDelLazo = 0;
+  g.procSimInicioPaso = [&](const TGlobs& gl) {
+    if (gl.kCronica == 1 && gl.kPaso == 2) alSegundoPaso = pruebas::asignaciones.load();
+  };
+  g.procSimFin = [&](const TGlobs& gl) {
+    enElLazo += pruebas::asignaciones.load() - alSegundoPaso;
+    pasosDelLazo += 50L * gl.NPasos - 1;
+  };
   for (auto _ : state) {
     g.NCronicasSim = 50;
     benchmark::DoNotOptimize(sala->Simular(0, false, 0, 0));
     cronicas += 50;
   }
   state.counters["cronicas_por_s"] = benchmark::Counter(static_cast<double>(cronicas), benchmark::Counter::kIsRate);
+  state.counters["asignaciones/paso_lazo"] =
+      static_cast<double>(enElLazo) / static_cast<double>(pasosDelLazo ? pasosDelLazo : 1);
 }
 BENCHMARK(BM_SimulacionDelEjemplo)->Unit(benchmark::kMillisecond);
 

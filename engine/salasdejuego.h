@@ -260,6 +260,10 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // The step problem and its counters: next free column, row, integer column.
   int32_t ivar = 0, ires = 0, ivae = 0;
   std::unique_ptr<TMIPSimplex> spx;
+  // Tables of the other sizes the step problem took: its size follows the
+  // units available (a failed unit takes its columns out), and a size met
+  // before takes its table back instead of making one (from run to run too).
+  std::vector<std::unique_ptr<TMIPSimplex>> spxGuardados_;
   std::unique_ptr<TIteradorDePasoZelbar> iteradorDePaso;  // with usarIteradorFlucar
   // The functions actors and sources register by name, refilled by every
   // preparation; other evaluators (the coupling's mapping) reach them through
@@ -347,6 +351,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
 
   // A 1 x 1 solver with one integer column and the naming callbacks.
   void CrearSpx();
+  // spx of nf rows, nc columns and nEnteras integers, reset: the current
+  // one, one kept, or a new one; the one it replaces is kept.
+  void tomarSpx(int32_t nf, int32_t nc, int32_t nEnteras);
   // Every call: the step length and the discount factor of one step, the
   // globals' NPasos for the run, and the function catalogue. Once per room
   // (preparada): the actor and source arrays, source order and slaving, the

@@ -3,8 +3,10 @@
 //
 // Hot path. ResolverPaso and the operations around it walk the arrays and
 // hook lists of the preparation and allocate nothing themselves: the solver
-// is reset while the sizes hold, and a text is built only when a step fails
+// is reset while the sizes hold (and a size met before takes its table
+// back), and a text is built only when a step fails
 // (or a debug dump is asked for).
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -164,19 +166,42 @@ void TSalaDeJuego::CargarProblemaDelPaso(TEscritorProblema& s) {
   for (size_t i = 0; i < actores.size(); ++i) actores[i]->FijarCotas(s, indice(i));
 }
 
+void TSalaDeJuego::tomarSpx(int32_t nf, int32_t nc, int32_t nEnteras) {
+  auto deLaForma = [&](const std::unique_ptr<TMIPSimplex>& t) {
+    return t && t->nf == nf && t->nc == nc && t->NEnteras == nEnteras;
+  };
+  if (deLaForma(spx)) {
+    spx->reiniciar();
+    return;
+  }
+  // A handful of sizes covers the units' failures of a run; beyond that the
+  // oldest is let go.
+  constexpr size_t kGuardados = 8;
+  if (spxGuardados_.capacity() < kGuardados + 1) spxGuardados_.reserve(kGuardados + 1);
+  std::unique_ptr<TMIPSimplex> t;
+  const auto g = std::find_if(spxGuardados_.begin(), spxGuardados_.end(), deLaForma);
+  if (g != spxGuardados_.end()) {
+    t = std::move(*g);
+    spxGuardados_.erase(g);
+    t->reiniciar();
+  } else {
+    t = std::make_unique<TMIPSimplex>(
+        nf, nc, nEnteras, [this](std::string& n, int32_t k) { n = NombreColumnaSpx(k); },
+        [this](std::string& n, int32_t k) { n = NombreFilaSpx(k); });
+  }
+  if (spx) {
+    if (spxGuardados_.size() >= kGuardados) spxGuardados_.erase(spxGuardados_.begin());
+    spxGuardados_.push_back(std::move(spx));
+  }
+  spx = std::move(t);
+}
+
 NReal TSalaDeJuego::ResolverPaso() {
   TGlobs& g = *globs_;
   ivar = ires = ivae = 1;
   for (TActor* a : actores) a->ContarVariablesYRestricciones(ivar, ivae, ires);
 
-  if (spx && spx->nf == ires && spx->nc == ivar && spx->NEnteras == ivae - 1) {
-    spx->reiniciar();
-  } else {
-    spx.reset();
-    spx = std::make_unique<TMIPSimplex>(
-        ires, ivar, ivae - 1, [this](std::string& n, int32_t k) { n = NombreColumnaSpx(k); },
-        [this](std::string& n, int32_t k) { n = NombreFilaSpx(k); });
-  }
+  tomarSpx(ires, ivar, ivae - 1);
   TMIPSimplex& s = *spx;
   CargarProblemaDelPaso(s);
 

@@ -67,5 +67,34 @@ TEST(MemoriaDelEmbalse, NadaSeAsignaTrasElPrimerPaso) {
   g.procSimInicioPaso = g.procSimFin = nullptr;
 }
 
+// The bundled example itself: drawn inflows and failures, and a chronicle's
+// start that activates the reservoir's card again (whose fits and messages
+// are not made again). Its chronicle loop allocates nothing after the first
+// step either.
+TEST(MemoriaDelEmbalse, ElEjemploNoAsignaEnSuLazoDeCronicas) {
+  static TRegistroDeClases registro(modulosDelPrograma());
+  registro.registrarClasesDelPrograma();
+  pruebas::CarpetaTemporal tmp;
+  std::ifstream f(std::string(ZELBAR_TEST_DATA) + "/../../examples/hidrotermico.ese", std::ios::binary);
+  ASSERT_TRUE(f.good());
+  const std::filesystem::path archivo = tmp.ruta / "hidrotermico.ese";
+  std::ofstream(archivo, std::ios::binary) << std::string(std::istreambuf_iterator<char>(f), {});
+  auto sala = TSalaDeJuego::cargarSala(0, archivo.string(), "__principal__");
+  sala->dirResultadosCorrida = (tmp.ruta / "res").string() + "/";
+  TGlobs& g = *sala->globs_;
+  OptimizarSala(*sala, 0, -1, false);
+  g.NCronicasSim = 10;
+  long alSegundoPaso = -1, alFin = -1;
+  g.procSimInicioPaso = [&](const TGlobs& gl) {
+    if (gl.kCronica == 1 && gl.kPaso == 2) alSegundoPaso = asignaciones.load();
+  };
+  g.procSimFin = [&](const TGlobs&) { alFin = asignaciones.load(); };
+  sala->Simular(0, false, 0, 0);
+  ASSERT_GE(alSegundoPaso, 0);
+  ASSERT_GE(alFin, 0);
+  EXPECT_EQ(alFin - alSegundoPaso, 0);
+  g.procSimInicioPaso = g.procSimFin = nullptr;
+}
+
 }  // namespace
 }  // namespace zelbar

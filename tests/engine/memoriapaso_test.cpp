@@ -43,5 +43,32 @@ TEST(MemoriaDelPaso, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
   }
 }
 
+// A unit that fails or comes back changes the problem's size: a size met
+// before takes its own table back, reset, without allocating; past eight
+// kept sizes the oldest is let go.
+TEST(MemoriaDelPaso, ASizeMetBeforeTakesItsTableBack) {
+  pruebas::CarpetaTemporal tmp;
+  auto s = prueba::salaEnCodigo({2, 4}, tmp.ruta);
+  s->CrearSpx();
+  s->tomarSpx(3, 4, 0);
+  const TMIPSimplex* a = s->spx.get();
+  s->tomarSpx(5, 6, 1);
+  const TMIPSimplex* b = s->spx.get();
+  EXPECT_NE(a, b);
+  s->spx->setElem(1, 1, 7.0);
+  const long vuelta = pruebas::contarAsignaciones([&] {
+    s->tomarSpx(3, 4, 0);
+    EXPECT_EQ(s->spx.get(), a);
+    s->tomarSpx(5, 6, 1);
+    EXPECT_EQ(s->spx.get(), b);
+  });
+  EXPECT_EQ(vuelta, 0);
+  EXPECT_EQ(s->spx->getElem(1, 1), 0.0);  // reset on the way back
+  for (int32_t k = 0; k < 9; ++k) s->tomarSpx(10 + k, 20, 0);
+  EXPECT_GT(pruebas::contarAsignaciones([&] { s->tomarSpx(3, 4, 0); }), 0);  // let go: made again
+  EXPECT_EQ(s->spx->nf, 3);
+  EXPECT_EQ(s->spx->nc, 4);
+}
+
 }  // namespace
 }  // namespace zelbar
