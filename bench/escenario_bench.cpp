@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 #include "app/correrescenario.h"
 #include "engine/optimizacion.h"
@@ -81,14 +82,28 @@ std::string tresEmbalses() {
   return cambiar(texto, "    Nombre= gens;\n    capa= 0;\n    n= 4;", "    Nombre= gens;\n    capa= 0;\n    n= 6;");
 }
 
+// A scenario text loaded from a temporary file under a name of its own,
+// whose results folder in the run folder is removed at the end.
+struct TSalaConNombre {
+  pruebas::CarpetaTemporal tmp;
+  std::string nombre;
+  std::unique_ptr<TSalaDeJuego> sala;
+  TSalaConNombre(std::string nombre_, const std::string& texto) : nombre(std::move(nombre_)) {
+    registrarClasesParaCorrer();
+    const std::string ruta = tmp / (nombre + ".ese");
+    pruebas::escribirArchivo(ruta, texto);
+    sala = TSalaDeJuego::cargarSala(0, ruta, "__principal__");
+  }
+  ~TSalaConNombre() {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(getDir_RunDir()) / nombre, ec);
+  }
+};
+
 void BM_OptimizacionTresEmbalses(benchmark::State& state) {
   TSinConsola sinConsola;
-  registrarClasesParaCorrer();
-  pruebas::CarpetaTemporal tmp;
-  const std::string nombre = "zelbar_bench_tres_embalses";
-  const std::string ruta = tmp / (nombre + ".ese");
-  pruebas::escribirArchivo(ruta, tresEmbalses());
-  auto sala = TSalaDeJuego::cargarSala(0, ruta, "__principal__");
+  TSalaConNombre e("zelbar_bench_tres_embalses", tresEmbalses());
+  TSalaDeJuego* sala = e.sala.get();
   TGlobs& g = *sala->globs_;
   int64_t resoluciones = 0;
   for (auto _ : state) {
@@ -97,8 +112,6 @@ void BM_OptimizacionTresEmbalses(benchmark::State& state) {
     resoluciones += int64_t{g.NPasos} * g.adminEstados->nEstrellas() * g.NCronicasOpt;
   }
   state.counters["estrellas"] = static_cast<double>(g.adminEstados->nEstrellas());
-  std::error_code ec;
-  std::filesystem::remove_all(std::filesystem::path(getDir_RunDir()) / nombre, ec);
   state.counters["resoluciones_por_s"] =
       benchmark::Counter(static_cast<double>(resoluciones), benchmark::Counter::kIsRate);
 }
@@ -135,12 +148,8 @@ BENCHMARK(BM_SimulacionDelEjemplo)->Unit(benchmark::kMillisecond);
 // at the end.
 void BM_SimulacionDelEjemploConArchivos(benchmark::State& state) {
   TSinConsola sinConsola;
-  registrarClasesParaCorrer();
-  pruebas::CarpetaTemporal tmp;
-  const std::string nombre = "zelbar_bench_ejemplo";
-  const std::string ruta = tmp / (nombre + ".ese");
-  pruebas::escribirArchivo(ruta, pruebas::leerArchivo(kEjemplo));
-  auto sala = TSalaDeJuego::cargarSala(0, ruta, "__principal__");
+  TSalaConNombre e("zelbar_bench_ejemplo", pruebas::leerArchivo(kEjemplo));
+  TSalaDeJuego* sala = e.sala.get();
   TGlobs& g = *sala->globs_;
   OptimizarSala(*sala, 0, -1, false);
   int64_t cronicas = 0;
@@ -150,8 +159,6 @@ void BM_SimulacionDelEjemploConArchivos(benchmark::State& state) {
     cronicas += 50;
   }
   state.counters["cronicas_por_s"] = benchmark::Counter(static_cast<double>(cronicas), benchmark::Counter::kIsRate);
-  std::error_code ec;
-  std::filesystem::remove_all(std::filesystem::path(getDir_RunDir()) / nombre, ec);
 }
 BENCHMARK(BM_SimulacionDelEjemploConArchivos)->Unit(benchmark::kMillisecond);
 

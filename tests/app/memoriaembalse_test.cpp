@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "app/registrodeclases.h"
@@ -24,16 +25,23 @@ namespace {
 
 using pruebas::asignaciones;
 
-TEST(MemoriaDelEmbalse, NadaSeAsignaTrasElPrimerPaso) {
+// The scenario file copied into the temporary folder and loaded from there,
+// its results in the folder too.
+std::unique_ptr<TSalaDeJuego> cargarCopia(const pruebas::CarpetaTemporal& tmp, const std::string& origen) {
   static TRegistroDeClases registro(modulosDelPrograma());
   registro.registrarClasesDelPrograma();
-  pruebas::CarpetaTemporal tmp;
-  std::ifstream f(std::string(ZELBAR_TEST_DATA) + "/engine/lago_determinista.ese", std::ios::binary);
-  ASSERT_TRUE(f.good());
-  const std::filesystem::path archivo = tmp.ruta / "lago_determinista.ese";
+  std::ifstream f(origen, std::ios::binary);
+  EXPECT_TRUE(f.good()) << origen;
+  const std::filesystem::path archivo = tmp.ruta / std::filesystem::path(origen).filename();
   std::ofstream(archivo, std::ios::binary) << std::string(std::istreambuf_iterator<char>(f), {});
   auto sala = TSalaDeJuego::cargarSala(0, archivo.string(), "__principal__");
   sala->dirResultadosCorrida = (tmp.ruta / "res").string() + "/";
+  return sala;
+}
+
+TEST(MemoriaDelEmbalse, NadaSeAsignaTrasElPrimerPaso) {
+  pruebas::CarpetaTemporal tmp;
+  auto sala = cargarCopia(tmp, std::string(ZELBAR_TEST_DATA) + "/engine/lago_determinista.ese");
   TGlobs& g = *sala->globs_;
 
   // Optimisation: the star loops of the steps after the first (without the
@@ -72,15 +80,8 @@ TEST(MemoriaDelEmbalse, NadaSeAsignaTrasElPrimerPaso) {
 // are not made again). Its chronicle loop allocates nothing after the first
 // step either.
 TEST(MemoriaDelEmbalse, ElEjemploNoAsignaEnSuLazoDeCronicas) {
-  static TRegistroDeClases registro(modulosDelPrograma());
-  registro.registrarClasesDelPrograma();
   pruebas::CarpetaTemporal tmp;
-  std::ifstream f(std::string(ZELBAR_TEST_DATA) + "/../../examples/hidrotermico.ese", std::ios::binary);
-  ASSERT_TRUE(f.good());
-  const std::filesystem::path archivo = tmp.ruta / "hidrotermico.ese";
-  std::ofstream(archivo, std::ios::binary) << std::string(std::istreambuf_iterator<char>(f), {});
-  auto sala = TSalaDeJuego::cargarSala(0, archivo.string(), "__principal__");
-  sala->dirResultadosCorrida = (tmp.ruta / "res").string() + "/";
+  auto sala = cargarCopia(tmp, std::string(ZELBAR_TEST_DATA) + "/../../examples/hidrotermico.ese");
   TGlobs& g = *sala->globs_;
   OptimizarSala(*sala, 0, -1, false);
   g.NCronicasSim = 10;
