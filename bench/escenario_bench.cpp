@@ -47,18 +47,23 @@ std::unique_ptr<TSalaDeJuego> cargarEjemplo() {
   return TSalaDeJuego::cargarSala(0, kEjemplo, "__principal__");
 }
 
-void BM_OptimizacionDelEjemplo(benchmark::State& state) {
-  TSinConsola sinConsola;
-  auto sala = cargarEjemplo();
-  TGlobs& g = *sala->globs_;
+// The whole optimisation at each iteration, with the star solves per second.
+void optimizar(benchmark::State& state, TSalaDeJuego& sala) {
+  TGlobs& g = *sala.globs_;
   int64_t resoluciones = 0;
   for (auto _ : state) {
-    OptimizarSala(*sala, 0, -1, false);
+    OptimizarSala(sala, 0, -1, false);
     if (g.estado != CES_OPTIMIZACION_TERMINADA) state.SkipWithError("la optimización no terminó");
     resoluciones += int64_t{g.NPasos} * g.adminEstados->nEstrellas() * g.NCronicasOpt;
   }
   state.counters["resoluciones_por_s"] =
       benchmark::Counter(static_cast<double>(resoluciones), benchmark::Counter::kIsRate);
+}
+
+void BM_OptimizacionDelEjemplo(benchmark::State& state) {
+  TSinConsola sinConsola;
+  auto sala = cargarEjemplo();
+  optimizar(state, *sala);
 }
 BENCHMARK(BM_OptimizacionDelEjemplo)->Unit(benchmark::kMillisecond);
 
@@ -103,17 +108,8 @@ struct TSalaConNombre {
 void BM_OptimizacionTresEmbalses(benchmark::State& state) {
   TSinConsola sinConsola;
   TSalaConNombre e("zelbar_bench_tres_embalses", tresEmbalses());
-  TSalaDeJuego* sala = e.sala.get();
-  TGlobs& g = *sala->globs_;
-  int64_t resoluciones = 0;
-  for (auto _ : state) {
-    OptimizarSala(*sala, 0, -1, false);
-    if (g.estado != CES_OPTIMIZACION_TERMINADA) state.SkipWithError("la optimización no terminó");
-    resoluciones += int64_t{g.NPasos} * g.adminEstados->nEstrellas() * g.NCronicasOpt;
-  }
-  state.counters["estrellas"] = static_cast<double>(g.adminEstados->nEstrellas());
-  state.counters["resoluciones_por_s"] =
-      benchmark::Counter(static_cast<double>(resoluciones), benchmark::Counter::kIsRate);
+  optimizar(state, *e.sala);
+  state.counters["estrellas"] = static_cast<double>(e.sala->globs_->adminEstados->nEstrellas());
 }
 BENCHMARK(BM_OptimizacionTresEmbalses)->Unit(benchmark::kMillisecond)->Iterations(3);
 

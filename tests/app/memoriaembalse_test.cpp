@@ -39,6 +39,20 @@ std::unique_ptr<TSalaDeJuego> cargarCopia(const pruebas::CarpetaTemporal& tmp, c
   return sala;
 }
 
+// Allocations of a simulation without files from the second step of the
+// first chronicle to the end; -1 when the run did not get there.
+long asignacionesDelLazo(TSalaDeJuego& sala) {
+  TGlobs& g = *sala.globs_;
+  long alSegundoPaso = -1, alFin = -1;
+  g.procSimInicioPaso = [&](const TGlobs& gl) {
+    if (gl.kCronica == 1 && gl.kPaso == 2) alSegundoPaso = asignaciones.load();
+  };
+  g.procSimFin = [&](const TGlobs&) { alFin = asignaciones.load(); };
+  sala.Simular(0, false, 0, 0);
+  g.procSimInicioPaso = g.procSimFin = nullptr;
+  return alSegundoPaso < 0 || alFin < 0 ? -1 : alFin - alSegundoPaso;
+}
+
 TEST(MemoriaDelEmbalse, NadaSeAsignaTrasElPrimerPaso) {
   pruebas::CarpetaTemporal tmp;
   auto sala = cargarCopia(tmp, std::string(ZELBAR_TEST_DATA) + "/engine/lago_determinista.ese");
@@ -63,16 +77,7 @@ TEST(MemoriaDelEmbalse, NadaSeAsignaTrasElPrimerPaso) {
 
   // Simulation without files: from the second step of the first chronicle
   // to the end.
-  long alSegundoPaso = -1, alFin = -1;
-  g.procSimInicioPaso = [&](const TGlobs& gl) {
-    if (gl.kCronica == 1 && gl.kPaso == 2) alSegundoPaso = asignaciones.load();
-  };
-  g.procSimFin = [&](const TGlobs&) { alFin = asignaciones.load(); };
-  sala->Simular(0, false, 0, 0);
-  ASSERT_GE(alSegundoPaso, 0);
-  ASSERT_GE(alFin, 0);
-  EXPECT_EQ(alFin - alSegundoPaso, 0) << "simulación";
-  g.procSimInicioPaso = g.procSimFin = nullptr;
+  EXPECT_EQ(asignacionesDelLazo(*sala), 0) << "simulación";
 }
 
 // The bundled example itself: drawn inflows and failures, and a chronicle's
@@ -85,16 +90,7 @@ TEST(MemoriaDelEmbalse, ElEjemploNoAsignaEnSuLazoDeCronicas) {
   TGlobs& g = *sala->globs_;
   OptimizarSala(*sala, 0, -1, false);
   g.NCronicasSim = 10;
-  long alSegundoPaso = -1, alFin = -1;
-  g.procSimInicioPaso = [&](const TGlobs& gl) {
-    if (gl.kCronica == 1 && gl.kPaso == 2) alSegundoPaso = asignaciones.load();
-  };
-  g.procSimFin = [&](const TGlobs&) { alFin = asignaciones.load(); };
-  sala->Simular(0, false, 0, 0);
-  ASSERT_GE(alSegundoPaso, 0);
-  ASSERT_GE(alFin, 0);
-  EXPECT_EQ(alFin - alSegundoPaso, 0);
-  g.procSimInicioPaso = g.procSimFin = nullptr;
+  EXPECT_EQ(asignacionesDelLazo(*sala), 0);
 }
 
 }  // namespace
