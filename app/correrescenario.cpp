@@ -13,6 +13,7 @@
 #include "app/registrodeclases.h"
 #include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
+#include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
 #include "model/globs.h"
 #include "numerics/formatos.h"
@@ -132,6 +133,9 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   if (conProgreso) instalarProgreso(g, progreso);
 
   TResultadosCorrida r;
+  // The folder is held from the optimisation to the simulation's summary,
+  // the cost function's save between them included.
+  std::shared_ptr<TCerrojoCarpeta> carpeta = s.tomarCarpetaDeResultados();
   auto t = Reloj::now();
   OptimizarSala(s, 0, -1, false);
   if (g.estado != CES_OPTIMIZACION_TERMINADA)
@@ -150,6 +154,7 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   r.valorEsperado = s.costoEsperadoSim;
   r.VaR = s.VaRSim;
   r.CVaR = s.CVaRSim;
+  carpeta.reset();
   r.archivos = archivosEscritosDesde(s.dirResultadosCorrida, desde);
   return r;
 }

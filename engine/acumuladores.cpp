@@ -1,10 +1,11 @@
 #include "engine/acumuladores.h"
 
 #include <cmath>
-#include <fstream>
+#include <ostream>
 #include <stdexcept>
 
 #include "engine/formasnumericas.h"
+#include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
 #include "model/globs.h"
 
@@ -101,8 +102,8 @@ void TAcumuladores_Sim::Resultados(NReal& esperado, NReal& var, NReal& cvar) con
 }
 
 NReal TAcumuladores_Sim::EscribirArchivoCostos(const std::string& archivo) const {
-  std::ofstream f(archivo, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!f) throw std::runtime_error("TAcumuladores_Sim.EscribirArchivoCostos: no pude crear el archivo " + archivo);
+  TArchivoTemporal t(archivo, "TAcumuladores_Sim.EscribirArchivoCostos");
+  std::ostream& f = t.flujo();
   const int32_t nc = nCerradas();
   if (nc == 0) {
     f << "--- ERRRO --- NCronicas: " << nc << '\n';
@@ -129,8 +130,7 @@ NReal TAcumuladores_Sim::EscribirArchivoCostos(const std::string& archivo) const
     escribirLinea(
         f, "valor presente de la utilidad directa acumulada de cada crónica [MUSD]: ", cerradas(utilidadDirecta));
   }
-  f.close();
-  if (!f) throw std::runtime_error("TAcumuladores_Sim.EscribirArchivoCostos: no pude escribir el archivo " + archivo);
+  t.confirmar();
   return CostoEsperado();
 }
 

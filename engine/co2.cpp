@@ -11,6 +11,7 @@
 #include "actors/mercadospot.h"
 #include "engine/formasnumericas.h"
 #include "engine/salasdejuego.h"
+#include "model/archivosdecorrida.h"
 #include "model/carpetas.h"
 
 namespace zelbar {
@@ -88,9 +89,7 @@ TCalculadorEmisionesCO2::TCalculadorEmisionesCO2(const TGlobs& globs, std::vecto
   size_t horasPorPaso = 0;
   for (NReal d : g_->durpos) horasPorPaso += static_cast<size_t>(std::trunc(d + 0.49));
   v_.reserve(filas * horasPorPaso);
-  f_.open(archivo, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!f_) throw std::runtime_error("TCalculadorEmisionesCO2: no pude crear el archivo " + archivo);
-  f_.imbue(std::locale::classic());
+  f_ = std::make_unique<TArchivoTemporal>(archivo, "TCalculadorEmisionesCO2");
   iniciarAnio();
 }
 
@@ -105,7 +104,7 @@ void TCalculadorEmisionesCO2::iniciarAnio() {
 
 void TCalculadorEmisionesCO2::InicioCronica() {
   iniciarAnio();
-  std::ostream& f = f_;
+  std::ostream& f = f_->flujo();
   f << '\n';
   f << "CRONICA:\t" << g_->kCronica << "\tSemillaAleatoria:\t" << g_->semillaAleatoria << '\n';
   f << "Año\tHoras";
@@ -178,8 +177,7 @@ void TCalculadorEmisionesCO2::FinCronica() {
 void TCalculadorEmisionesCO2::Fin() {
   if (kPasoAnio_ > 0) escribirAnio();
   kPasoAnio_ = 0;
-  f_.close();
-  if (!f_) throw std::runtime_error("TCalculadorEmisionesCO2: no pude escribir el archivo " + archivo);
+  f_->confirmar();
 }
 
 NReal TCalculadorEmisionesCO2::lambdaDeCurva(const std::vector<double>& v, NReal objetivo) {
@@ -233,7 +231,7 @@ void TCalculadorEmisionesCO2::grupoBM(int32_t anio, NReal total, NReal& eBM, NRe
 
 void TCalculadorEmisionesCO2::escribirAnio() {
   const TGlobs& g = *g_;
-  std::ostream& f = f_;
+  std::ostream& f = f_->flujo();
   const double horas = std::ceil(kPasoAnio_ * g.horasDelPaso);
   f << anioActual_ << '\t' << static_cast<int64_t>(horas);
   for (const auto* a : {&eLCMR_, &eHCMR_, &eIMPO_, &emLCMR_, &emHCMR_})

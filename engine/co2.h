@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@ namespace zelbar {
 
 class TSalaDeJuego;
 class TGlobs;
+class TArchivoTemporal;
 
 class TCalculadorEmisionesCO2 {
  public:
@@ -58,7 +58,8 @@ class TCalculadorEmisionesCO2 {
   void InicioCronica();
   void Paso();
   void FinCronica();
-  // Writes the open year and closes the file; the owner then frees it.
+  // Writes the open year and puts the file in place; the owner then frees
+  // it. A calculator freed before Fin leaves no file.
   void Fin();
 
   const std::string archivo;
@@ -73,7 +74,7 @@ class TCalculadorEmisionesCO2 {
   void grupoBM(int32_t anio, NReal total, NReal& eBM, NReal& emBM) const;
 
   const TGlobs* g_;
-  std::ofstream f_;
+  std::unique_ptr<TArchivoTemporal> f_;  // the file, renamed into place by Fin
   std::vector<TPlanta> lcmr_, hcmr_;
   std::vector<TImportacion> importaciones_;
   std::vector<double> eLCMR_, emLCMR_, eHCMR_, emHCMR_, eIMPO_;

@@ -13,6 +13,7 @@
 #include "engine/optres.h"
 #include "engine/salasdejuego.h"
 #include "model/archiref.h"
+#include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
 #include "model/globs.h"
 #include "numerics/formatos.h"
@@ -216,10 +217,14 @@ int32_t InicializarOptimizacion(TSalaDeJuego& sala, TSalaDeJuego* maestra, std::
 void Optimizar(TSalaDeJuego& sala, bool llenarConUltimoFrame) {
   TGlobs& g = globsDe(sala);
   IniciarOptimizacion(sala);
+  const std::shared_ptr<TCerrojoCarpeta> carpeta = sala.tomarCarpetaDeResultados();
   TArchivosOptres archivos;
-  auto cerrar = [&] {
+  // A run that fails leaves its rows in the temporaries, never under the
+  // files' names; one stopped by abortar ends them with the steps it did.
+  auto cerrar = [&](bool completos) {
     if (g.usar_CAR && g.SortearOpt) LiberarBuffersRiesgo(sala, false);
-    CerrarArchivosOptres(archivos);
+    for (const std::string& t : CerrarArchivosOptres(archivos, completos))
+      g.advertir("Optimizar: la optimización no terminó; las filas calculadas quedaron en " + t);
   };
   try {
     if (InicializarOptimizacion(sala, nullptr, nullptr) > 0) {
@@ -248,14 +253,14 @@ void Optimizar(TSalaDeJuego& sala, bool llenarConUltimoFrame) {
   } catch (...) {
     g.estado = CES_OPTIMIZACION_ABORTADA;
     try {
-      cerrar();
+      cerrar(false);
     } catch (const std::exception&) {
       // The run's own failure is the one reported.
     }
     throw;
   }
   try {
-    cerrar();
+    cerrar(true);
   } catch (...) {
     g.estado = CES_OPTIMIZACION_ABORTADA;
     throw;

@@ -8,6 +8,7 @@
 #include "actors/actores.h"
 #include "engine/escenarios.h"
 #include "engine/salasdejuego.h"
+#include "model/archivosdecorrida.h"
 #include "model/globs.h"
 #include "numerics/formatos.h"
 #include "statespace/estados.h"
@@ -40,10 +41,14 @@ std::string nombreOptresEn(const TSalaDeJuego& sala, const std::string& carpeta)
   return carpeta + "optres" + colaDeNombre(sala, "nombreArchivoOptres");
 }
 
-void abrir(std::ofstream& f, const std::string& nombre) {
-  f.open(nombre, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!f) throw std::runtime_error("No es posible crear el archivo: " + nombre);
-  f.imbue(std::locale::classic());
+// A result file's temporary, with the message of a file that cannot be
+// created.
+std::unique_ptr<TArchivoTemporal> abrir(const std::string& nombre, const char* quien) {
+  try {
+    return std::make_unique<TArchivoTemporal>(nombre, quien);
+  } catch (const EEscrituraArchivo& e) {
+    throw std::runtime_error("No es posible crear el archivo: " + nombre + " (" + e.causa() + ")");
+  }
 }
 
 void borrarSiExiste(const std::string& nombre) {
@@ -92,31 +97,27 @@ void AbrirArchivosOptres(TSalaDeJuego& sala, TArchivosOptres& archivos) {
   for (const TActor* a : sala.lstActores_EscribirOptValor)
     nombresActores.push_back(nombreArchivoOptActor(sala, a->nombre));
 
-  borrarSiExiste(nombre);
-  abrir(archivos.optres, nombre);
+  // The previous files stay whole until this run's are.
+  archivos.optres = abrir(nombre, "AbrirArchivosOptres");
   archivos.nombreOptres = nombre;
   archivos.abiertos = true;
 
   archivos.actores.clear();
   if (sala.EscribirOptActores) {
-    for (const std::string& n : nombresActores) {
-      auto f = std::make_unique<std::ofstream>();
-      abrir(*f, n);
-      archivos.actores.push_back(std::move(f));
-    }
+    for (const std::string& n : nombresActores) archivos.actores.push_back(abrir(n, "AbrirArchivosOptres"));
   } else {
     // Old actor files of this seed and scenario would pass for this run's.
     for (const std::string& n : nombresActores) borrarSiExiste(n);
     sala.lstActores_EscribirOptValor.clear();
   }
 
-  std::ofstream& o = archivos.optres;
+  std::ostream& o = archivos.optres->flujo();
   const TConstelacion& c = *cf.constelacion;
   o << kVersion << "fActPaso: \t" << general12(g.fActPaso) << '\n';
   c.EscribirDescripcion(o, true);
   for (auto& f : archivos.actores) {
-    *f << kVersion << "fActPaso:\t" << general12(g.fActPaso) << '\n';
-    c.EscribirDescripcion(*f, false);
+    f->flujo() << kVersion << "fActPaso:\t" << general12(g.fActPaso) << '\n';
+    c.EscribirDescripcion(f->flujo(), false);
   }
 
   escribirEncabezadoEstrellas(o, cf.nEstrellas());
@@ -124,7 +125,7 @@ void AbrirArchivosOptres(TSalaDeJuego& sala, TArchivosOptres& archivos) {
   o << g.kPasoCF << '\t' << g.FechaInicioDelPaso.AsStrYMD();
   g.setPaso(g.kPasoCF - 1);
 
-  for (auto& f : archivos.actores) *f << "paso\\estado\tFecha";
+  for (auto& f : archivos.actores) f->flujo() << "paso\\estado\tFecha";
 
   const int32_t kFrame = g.kPasoCF + 1;
   cf.PrimeraEstrella();
@@ -135,46 +136,60 @@ void AbrirArchivosOptres(TSalaDeJuego& sala, TArchivosOptres& archivos) {
       TActor& a = *sala.lstActores_EscribirOptValor[i];
       a.PosicionarseEnEstrellita();
       a.PrepararPaso();
-      a.EscribirOptEstado(*archivos.actores[i]);
+      a.EscribirOptEstado(archivos.actores[i]->flujo());
     }
   } while (cf.SiguienteEstrella());
 
   o << '\n';
-  for (auto& f : archivos.actores) *f << '\n';
+  for (auto& f : archivos.actores) f->flujo() << '\n';
 }
 
 void EscribirPasoArchivosActores(TSalaDeJuego& sala, TArchivosOptres& archivos) {
   const TGlobs& g = *sala.globs_;
-  for (auto& f : archivos.actores) *f << g.kPasoCF << '\t' << g.FechaInicioDelPaso.AsStrYMD();
+  for (auto& f : archivos.actores) f->flujo() << g.kPasoCF << '\t' << g.FechaInicioDelPaso.AsStrYMD();
 }
 
 void EscribirOptValorActores(TSalaDeJuego& sala, TArchivosOptres& archivos) {
   const size_t n = std::min(archivos.actores.size(), sala.lstActores_EscribirOptValor.size());
-  for (size_t i = 0; i < n; ++i) sala.lstActores_EscribirOptValor[i]->EscribirOptValor(*archivos.actores[i]);
+  for (size_t i = 0; i < n; ++i) sala.lstActores_EscribirOptValor[i]->EscribirOptValor(archivos.actores[i]->flujo());
 }
 
 void TerminarLineaArchivosActores(TSalaDeJuego&, TArchivosOptres& archivos) {
-  for (auto& f : archivos.actores) *f << '\n';
+  for (auto& f : archivos.actores) f->flujo() << '\n';
 }
 
 void EscribirFilaOptres(TSalaDeJuego& sala, TArchivosOptres& archivos) {
   TAdminEstados& cf = funcion(sala, "EscribirFilaOptres");
   const TGlobs& g = *sala.globs_;
-  escribirFilaDesdeTabla(archivos.optres, g.kPasoCF, g.FechaInicioDelPaso, *cf.constelacion);
+  escribirFilaDesdeTabla(archivos.optres->flujo(), g.kPasoCF, g.FechaInicioDelPaso, *cf.constelacion);
 }
 
-void CerrarArchivosOptres(TArchivosOptres& archivos) {
-  if (!archivos.abiertos) return;
+std::vector<std::string> CerrarArchivosOptres(TArchivosOptres& archivos, bool completos) {
+  std::vector<std::string> conservados;
+  if (!archivos.abiertos) return conservados;
   archivos.abiertos = false;
-  std::string fallido;
-  for (auto& f : archivos.actores) {
-    f->close();
-    if (!*f && fallido.empty()) fallido = "un archivo de actor";
-  }
+  std::vector<std::unique_ptr<TArchivoTemporal>> todos = std::move(archivos.actores);
   archivos.actores.clear();
-  archivos.optres.close();
-  if (!archivos.optres) fallido = archivos.nombreOptres;
+  todos.push_back(std::move(archivos.optres));
+  if (!completos) {
+    for (auto& f : todos) {
+      std::string t = f->conservar();
+      if (!t.empty()) conservados.push_back(std::move(t));
+    }
+    return conservados;
+  }
+  // The optres file last: once it is in place, so are its actor files.
+  std::string fallido;
+  for (auto& f : todos) {
+    try {
+      f->confirmar();
+    } catch (const EEscrituraArchivo& e) {
+      if (fallido.empty()) fallido = e.archivo() + " (" + e.causa() + ")";
+    }
+    if (!fallido.empty()) break;
+  }
   if (!fallido.empty()) throw std::runtime_error("CerrarArchivosOptres: no se pudo escribir " + fallido);
+  return conservados;
 }
 
 void EscribirOptresMH(TSalaDeJuego& sala, const std::string& carpeta) {
@@ -184,8 +199,8 @@ void EscribirOptresMH(TSalaDeJuego& sala, const std::string& carpeta) {
   const std::string dir = carpeta.empty() || carpeta.ends_with('/') ? carpeta : carpeta + "/";
   const std::string nombre = nombreOptresEn(sala, dir);
   g.alertar("Escribiendo resultados en: " + nombre);
-  std::ofstream o;
-  abrir(o, nombre);
+  std::unique_ptr<TArchivoTemporal> archivo = abrir(nombre, "EscribirOptresMH");
+  std::ostream& o = archivo->flujo();
   const TConstelacion& c = *cf.constelacion;
   o << kVersion << "fActPaso:\t" << general12(g.fActPaso) << '\n';
   c.EscribirDescripcion(o, true);
@@ -195,8 +210,11 @@ void EscribirOptresMH(TSalaDeJuego& sala, const std::string& carpeta) {
   const int32_t n = g.NPasosOpt();
   for (int32_t k = n + 1; k >= 1; --k)
     escribirFilaDesdeTabla(o, k, TFecha(g.fechaIniOpt.dt + (k - 1) * g.diasDelPaso), c);
-  o.close();
-  if (!o) throw std::runtime_error("EscribirOptresMH: no se pudo escribir " + nombre);
+  try {
+    archivo->confirmar();
+  } catch (const EEscrituraArchivo& e) {
+    throw std::runtime_error("EscribirOptresMH: no se pudo escribir " + nombre + " (" + e.causa() + ")");
+  }
 }
 
 }  // namespace zelbar

@@ -14,12 +14,17 @@
 // actor files "opt" + actor name + the same tail. A scenario or actor name
 // that would take the file elsewhere ("/", "\", "." or "..") is refused
 // before anything is created or deleted.
+//
+// Every file is written under a temporary name (model/archivosdecorrida.h)
+// and takes its own name only when the run completes: until then the
+// previous run's files stay as they were.
 #pragma once
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "model/archivosdecorrida.h"
 
 namespace zelbar {
 
@@ -29,8 +34,8 @@ class TSalaDeJuego;
 // lstActores_EscribirOptValor, one per actor, in its order.
 struct TArchivosOptres {
   std::string nombreOptres;
-  std::ofstream optres;
-  std::vector<std::unique_ptr<std::ofstream>> actores;
+  std::unique_ptr<TArchivoTemporal> optres;
+  std::vector<std::unique_ptr<TArchivoTemporal>> actores;
   bool abiertos = false;
 };
 
@@ -40,11 +45,11 @@ std::string nombreArchivoOptres(const TSalaDeJuego& sala);
 // The actor file name of one actor.
 std::string nombreArchivoOptActor(const TSalaDeJuego& sala, const std::string& nombreActor);
 
-// With the run at step NPasos: deletes and creates the optres file (raising
-// "No es posible crear el archivo: " + name when it cannot), creates the
-// actor files or, with EscribirOptActores off, deletes those an earlier run
-// left and empties the actor list; writes the heads and the start frame's
-// row.
+// With the run at step NPasos: creates the optres file's temporary (raising
+// "No es posible crear el archivo: " + name + the cause when it cannot),
+// those of the actor files or, with EscribirOptActores off, deletes the
+// actor files an earlier run left and empties the actor list; writes the
+// heads and the start frame's row.
 void AbrirArchivosOptres(TSalaDeJuego& sala, TArchivosOptres& archivos);
 // kPasoCF TAB fecha(FechaInicioDelPaso) in every actor file, no line end.
 void EscribirPasoArchivosActores(TSalaDeJuego& sala, TArchivosOptres& archivos);
@@ -53,9 +58,11 @@ void EscribirOptValorActores(TSalaDeJuego& sala, TArchivosOptres& archivos);
 void TerminarLineaArchivosActores(TSalaDeJuego& sala, TArchivosOptres& archivos);
 // The optres row of step kPasoCF, after its computation.
 void EscribirFilaOptres(TSalaDeJuego& sala, TArchivosOptres& archivos);
-// Closes what was opened; a write that failed on the way raises here, naming
-// the file.
-void CerrarArchivosOptres(TArchivosOptres& archivos);
+// Closes what was opened. Complete, every file takes its name (the optres
+// file last) and a write that failed on the way raises here, naming the
+// file. Not complete (a run that failed), the temporaries
+// are kept with what was written and their names returned; nothing raises.
+std::vector<std::string> CerrarArchivosOptres(TArchivosOptres& archivos, bool completos);
 
 // The optres file of a finished table, written once into carpeta (a "/" is
 // added when missing): "Escribiendo resultados en: " + name is alerted

@@ -445,13 +445,19 @@ void TSalaDeJuego::cargarCF(bool liberarAnterior) {
 // Names.
 
 void TSalaDeJuego::fijarArchivoSala(const std::string& archivo) {
+  // The results folder is named after the file: a name that leaves nothing
+  // of its own would put the results in the run folder or above it.
+  const std::string base = minusculasASCII(NombreBaseSinExtension(archivo));
+  if (base.empty() || base == "." || base == "..")
+    throw EDatosErroneos("TSalaDeJuego.fijarArchivoSala: el archivo de sala " + archivo + " da el nombre \"" + base +
+                         "\" a su carpeta de resultados; cambie el nombre del archivo");
   archiSala = archivo;
   dirSala = carpetaDe(archivo);
   const std::string trabajo = getDir_Trabajo();
   if (!trabajo.empty())
     dirResultadosCorrida = trabajo.ends_with('/') ? trabajo : trabajo + "/";
   else
-    dirResultadosCorrida = getDir_RunDir() + minusculasASCII(NombreBaseSinExtension(archivo)) + "/";
+    dirResultadosCorrida = getDir_RunDir() + base + "/";
   if (globs_) globs_->dirSala = dirSala;
 }
 

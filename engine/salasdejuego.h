@@ -137,6 +137,8 @@ class TEscritorProblema;
 class TMIPSimplex;
 class TNodo;
 class TCatalogoReferencias;
+class TArchivoTemporal;
+class TCerrojoCarpeta;
 
 // A named list of things held by other lists: it refers to them and never
 // frees them. Lookups by name take constant time.
@@ -319,6 +321,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // function read from it), EEstadoIncorrecto without an active scenario.
   void cargarCF(bool liberarAnterior);
 
+  // Sets archiSala, dirSala and dirResultadosCorrida (the work folder, or the
+  // run folder + the file's base name in lower case); a base name that is
+  // empty, "." or ".." raises EDatosErroneos.
   void fijarArchivoSala(const std::string& archivo);
   // dirResultadosCorrida + "CF_" + escenario + ".bin"; "__principal__" is the
   // active scenario. A name that cannot be a file name raises.
@@ -482,9 +487,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   std::string nombreEscenarioParaArchivo(const char* quien) const;
   std::string nombreArchivoResultados(int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin) const;
   std::string nombreArchivoSimCosto() const;
-  // Creates the results folder and file (raising with the path) and, with
-  // Calcular_EmisionesCO2, the CO2 calculator.
-  void AbrirArchivoResultados(std::ofstream& f, int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin);
+  // Creates the results folder and the results file's temporary (raising
+  // with the path) and, with Calcular_EmisionesCO2, the CO2 calculator.
+  std::unique_ptr<TArchivoTemporal> AbrirArchivoResultados(int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin);
   void EscribirEncabezadoResultados(std::ostream& f) const;
   // Step rows gather in memory and reach the stream a quarter of a
   // megabyte at a time (a stream sends a write of a kilobyte or more to the
@@ -503,8 +508,20 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // Deletes this seed's and scenario's results files (any range and worker)
   // from the results folder; nothing else.
   void borrarArchivosVorpex();
+  // Deletes this seed's and scenario's simcosto files (any number of
+  // chronicles): a simulation that does not end must not leave an older
+  // run's summary beside its own files.
+  void borrarArchivosSimCosto();
   void ImprimirPotenciasFirmes();
   void ImprimirUnidadesDisponibles();
+
+  // Holds the results folder while a run writes there (model/
+  // archivosdecorrida.h): the first holder takes the folder's lock, refusing
+  // a folder in use by another run (ECarpetaEnUso, naming its scenario
+  // file), and removes what dead runs left; while it is held, further calls
+  // share it. Creates the folder. A room without dirResultadosCorrida (made
+  // in code) holds nothing: null.
+  [[nodiscard]] std::shared_ptr<TCerrojoCarpeta> tomarCarpetaDeResultados();
 
   // The actor lists with their keys, in the order of listaDeActores.
   std::vector<std::pair<const char*, TListaDeCosasConNombre*>> listasDeActores() const;
@@ -539,6 +556,7 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // from row to row.
   TFilaTexto filaResultados_;
   std::string cabezaVariables_;
+  std::weak_ptr<TCerrojoCarpeta> cerrojo_;
 
   // Preparation and step helpers.
   void prepararArreglosYListados(bool esclavizarFuentes);

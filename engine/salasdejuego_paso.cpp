@@ -19,6 +19,7 @@
 #include "actors/generadores.h"
 #include "actors/nodos.h"
 #include "engine/salasdejuego.h"
+#include "model/archivosdecorrida.h"
 #include "model/carpetas.h"
 #include "numerics/errores.h"
 #include "numerics/mipsimplex.h"
@@ -321,6 +322,16 @@ std::string TSalaDeJuego::carpetaDeResultados() const {
   if (ec)
     throw std::runtime_error("TSalaDeJuego: no pude crear la carpeta de resultados " + carpeta + ": " + ec.message());
   return carpeta;
+}
+
+std::shared_ptr<TCerrojoCarpeta> TSalaDeJuego::tomarCarpetaDeResultados() {
+  // A room made in code without a results folder writes into the shared run
+  // folder and holds nothing.
+  if (dirResultadosCorrida.empty()) return nullptr;
+  if (std::shared_ptr<TCerrojoCarpeta> c = cerrojo_.lock()) return c;
+  auto c = std::make_shared<TCerrojoCarpeta>(carpetaDeResultados(), archiSala);
+  cerrojo_ = c;
+  return c;
 }
 
 std::string TSalaDeJuego::nombreConHilo(const std::string& base, const std::string& ext) const {

@@ -8,7 +8,6 @@
 // the classic locale, so no cell depends on the process locale.
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -19,6 +18,7 @@
 #include "actors/unidades.h"
 #include "engine/formasnumericas.h"
 #include "engine/salasdejuego.h"
+#include "model/archivosdecorrida.h"
 #include "model/carpetas.h"
 #include "numerics/formatos.h"
 #include "sources/fuentesaleatorias.h"
@@ -39,17 +39,6 @@ std::string carpetaResultados(const TSalaDeJuego& s, const char* quien) {
   fs::create_directories(carpeta, ec);
   if (ec) throw std::runtime_error(std::string(quien) + ": no pude crear la carpeta " + carpeta + ": " + ec.message());
   return carpeta;
-}
-
-void abrir(std::ofstream& f, const std::string& ruta, const char* quien) {
-  f.open(ruta, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!f) throw std::runtime_error(std::string(quien) + ": no pude crear el archivo " + ruta);
-  f.imbue(std::locale::classic());
-}
-
-void cerrar(std::ofstream& f, const std::string& ruta, const char* quien) {
-  f.close();
-  if (!f) throw std::runtime_error(std::string(quien) + ": no pude escribir el archivo " + ruta);
 }
 
 std::string cinco(int32_t k) { return completarIzquierda(std::to_string(k), 5, '0'); }
@@ -102,19 +91,21 @@ std::string TSalaDeJuego::nombreArchivoSimCosto() const {
 // ---------------------------------------------------------------------------
 // The results file.
 
-void TSalaDeJuego::AbrirArchivoResultados(std::ofstream& f, int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin) {
+std::unique_ptr<TArchivoTemporal> TSalaDeJuego::AbrirArchivoResultados(int32_t idHilo, int32_t kCronicaIni,
+                                                                       int32_t kCronicaFin) {
   static const char* const kQuien = "TSalaDeJuego.AbrirArchivoResultados";
   const std::string nombre = nombreArchivoResultados(idHilo, kCronicaIni, kCronicaFin);
   carpetaResultados(*this, kQuien);
   filaResultados_.limpiar();
   cabezaVariables_.clear();
-  abrir(f, nombre, kQuien);
+  auto f = std::make_unique<TArchivoTemporal>(nombre, kQuien);
   if (globs_->Calcular_EmisionesCO2) {
     const std::string sufijo = salaMaestra ? "_d" + std::to_string(kCronicaIni) + "a" + std::to_string(kCronicaFin) +
                                                  "h" + std::to_string(idHilo)
                                            : std::string();
     calculadorCO2 = std::make_unique<TCalculadorEmisionesCO2>(*this, sufijo);
   }
+  return f;
 }
 
 void TSalaDeJuego::EscribirEncabezadoResultados(std::ostream& f) const {
@@ -208,39 +199,41 @@ void TSalaDeJuego::EscribirArchivoEstadoFinCronica() {
   const std::string ruta = carpetaResultados(*this, kQuien) + "estado_fin_cron_" +
                            std::to_string(g.semilla_inicial_sim) + "x" + std::to_string(g.kCronica) + "_" +
                            nombreEscenarioParaArchivo(kQuien) + ".xlt";
-  std::ofstream f;
-  abrir(f, ruta, kQuien);
+  TArchivoTemporal t(ruta, kQuien);
+  std::ostream& f = t.flujo();
   for (TFuenteAleatoria* fu : fuentes) fu->EscribirEstadoFinCronica(f);
   for (TActor* a : actores) a->EscribirEstadoFinCronica(f);
-  cerrar(f, ruta, kQuien);
+  t.confirmar();
 }
 
-void TSalaDeJuego::borrarArchivosVorpex() {
-  const std::string prefijo = "vorpex_" + std::to_string(globs_->semilla_inicial_sim) + "_" +
-                              nombreEscenarioParaArchivo("TSalaDeJuego.borrarArchivosVorpex") + "_d";
-  // Only what a run of this seed and scenario writes: the prefix, then
-  // <ini>a<fin>h<id>.xlt. Compared as text, so a scenario name is never a
-  // pattern, and another scenario whose name starts with this one's plus
-  // "_d" keeps its files.
-  auto esDeEstaCorrida = [&prefijo](const std::string& n) {
-    if (!n.starts_with(prefijo) || !n.ends_with(".xlt")) return false;
-    std::string_view r(n);
-    r.remove_prefix(prefijo.size());
-    r.remove_suffix(4);
-    auto digitos = [&r]() {
-      size_t k = 0;
-      while (k < r.size() && r[k] >= '0' && r[k] <= '9') ++k;
-      r.remove_prefix(k);
-      return k > 0;
-    };
-    auto letra = [&r](char c) {
-      if (r.empty() || r.front() != c) return false;
-      r.remove_prefix(1);
-      return true;
-    };
-    return digitos() && letra('a') && digitos() && letra('h') && digitos() && r.empty();
-  };
-  const std::string carpeta = dirResultadosCorrida.empty() ? getDir_RunDir() : dirResultadosCorrida;
+namespace {
+
+// Reads a file name left to right, as text: a scenario name is never a
+// pattern.
+class TLectorNombre {
+ public:
+  explicit TLectorNombre(std::string_view n) : r_(n) {}
+  bool texto(std::string_view t) {
+    if (!r_.starts_with(t)) return false;
+    r_.remove_prefix(t.size());
+    return true;
+  }
+  bool digitos() {
+    size_t k = 0;
+    while (k < r_.size() && r_[k] >= '0' && r_[k] <= '9') ++k;
+    r_.remove_prefix(k);
+    return k > 0;
+  }
+  bool fin() const { return r_.empty(); }
+
+ private:
+  std::string_view r_;
+};
+
+// Removes the regular files (not links) of carpeta whose name esDeEstaCorrida
+// accepts; raises naming the folder or the file.
+template <class F>
+void borrarArchivosDe(const std::string& carpeta, F esDeEstaCorrida, const char* quien) {
   std::error_code ec;
   if (!fs::is_directory(carpeta, ec)) return;
   std::vector<fs::path> aBorrar;
@@ -249,14 +242,44 @@ void TSalaDeJuego::borrarArchivosVorpex() {
     if (it->is_regular_file(ec2) && !it->is_symlink(ec2) && esDeEstaCorrida(it->path().filename().string()))
       aBorrar.push_back(it->path());
   }
-  if (ec)
-    throw std::runtime_error("TSalaDeJuego.borrarArchivosVorpex: no pude leer la carpeta " + carpeta + ": " +
-                             ec.message());
+  if (ec) throw std::runtime_error(std::string(quien) + ": no pude leer la carpeta " + carpeta + ": " + ec.message());
   for (const fs::path& p : aBorrar) {
     fs::remove(p, ec);
-    if (ec)
-      throw std::runtime_error("TSalaDeJuego.borrarArchivosVorpex: no pude borrar " + p.string() + ": " + ec.message());
+    if (ec) throw std::runtime_error(std::string(quien) + ": no pude borrar " + p.string() + ": " + ec.message());
   }
+}
+
+}  // namespace
+
+void TSalaDeJuego::borrarArchivosVorpex() {
+  static const char* const kQuien = "TSalaDeJuego.borrarArchivosVorpex";
+  const std::string prefijo =
+      "vorpex_" + std::to_string(globs_->semilla_inicial_sim) + "_" + nombreEscenarioParaArchivo(kQuien) + "_d";
+  // Only what a run of this seed and scenario writes: the prefix, then
+  // <ini>a<fin>h<id>.xlt; another scenario whose name starts with this
+  // one's plus "_d" keeps its files.
+  borrarArchivosDe(
+      dirResultadosCorrida.empty() ? getDir_RunDir() : dirResultadosCorrida,
+      [&prefijo](const std::string& n) {
+        TLectorNombre r(n);
+        return r.texto(prefijo) && r.digitos() && r.texto("a") && r.digitos() && r.texto("h") && r.digitos() &&
+               r.texto(".xlt") && r.fin();
+      },
+      kQuien);
+}
+
+void TSalaDeJuego::borrarArchivosSimCosto() {
+  static const char* const kQuien = "TSalaDeJuego.borrarArchivosSimCosto";
+  const std::string prefijo = "simcosto_" + std::to_string(globs_->semilla_inicial_sim) + "x";
+  const std::string cola = "_" + nombreEscenarioParaArchivo(kQuien) + ".xlt";
+  // Of this seed and scenario, whatever its number of chronicles.
+  borrarArchivosDe(
+      dirResultadosCorrida.empty() ? getDir_RunDir() : dirResultadosCorrida,
+      [&prefijo, &cola](const std::string& n) {
+        TLectorNombre r(n);
+        return r.texto(prefijo) && r.digitos() && r.texto(cola) && r.fin();
+      },
+      kQuien);
 }
 
 // ---------------------------------------------------------------------------
@@ -285,6 +308,7 @@ class TComoSimulacion {
 void TSalaDeJuego::ImprimirPotenciasFirmes() {
   static const char* const kQuien = "TSalaDeJuego.ImprimirPotenciasFirmes";
   TGlobs& g = *globs_;
+  const std::shared_ptr<TCerrojoCarpeta> carpetaTomada = tomarCarpetaDeResultados();
   const TComoSimulacion comoSimulacion(g);
   g.kCronica = 1;
   PrepararMemoriaYListados(true);
@@ -299,9 +323,9 @@ void TSalaDeJuego::ImprimirPotenciasFirmes() {
   const std::string carpeta = carpetaResultados(*this, kQuien);
   const std::string rutaPaso = carpeta + "potencias_Termicas_Firmes_porpaso_" + escenarioNombre + ".xlt";
   const std::string rutaMes = carpeta + "potencias_Termicas_Firmes_mensuales_" + escenarioNombre + ".xlt";
-  std::ofstream fp, fm;
-  abrir(fp, rutaPaso, kQuien);
-  abrir(fm, rutaMes, kQuien);
+  TArchivoTemporal tp(rutaPaso, kQuien), tm(rutaMes, kQuien);
+  std::ostream& fp = tp.flujo();
+  std::ostream& fm = tm.flujo();
 
   auto encabezado = [&](std::ostream& f) {
     escribirVersionYFechas(f, g, "FechaIniSim: ", "FechaFinSim: ", 1);
@@ -357,19 +381,21 @@ void TSalaDeJuego::ImprimirPotenciasFirmes() {
       ini = fin;
     }
   } catch (...) {
+    // The rows that were done stay, closed, under the temporary's name.
     cierre();
-    fp.close();
-    fm.close();
+    const std::string quedo = tp.conservar();
+    if (!quedo.empty()) g.advertir(std::string(kQuien) + ": las filas calculadas quedaron en " + quedo);
     throw;
   }
   cierre();
-  cerrar(fp, rutaPaso, kQuien);
-  cerrar(fm, rutaMes, kQuien);
+  tm.confirmar();
+  tp.confirmar();
 }
 
 void TSalaDeJuego::ImprimirUnidadesDisponibles() {
   static const char* const kQuien = "TSalaDeJuego.ImprimirUnidadesDisponibles";
   TGlobs& g = *globs_;
+  const std::shared_ptr<TCerrojoCarpeta> carpetaTomada = tomarCarpetaDeResultados();
   const TComoSimulacion comoSimulacion(g);
   g.kCronica = 1;
   PrepararMemoriaYListados(true);
@@ -401,8 +427,8 @@ void TSalaDeJuego::ImprimirUnidadesDisponibles() {
 
   const std::string ruta = carpetaResultados(*this, kQuien) + NombreBaseSinExtension(archiSala) + "_U_" +
                            nombreEscenarioParaArchivo(kQuien) + ".xlt";
-  std::ofstream f;
-  abrir(f, ruta, kQuien);
+  TArchivoTemporal t(ruta, kQuien);
+  std::ostream& f = t.flujo();
   f << " \t \t";
   for (const Columna& c : columnas) f << c.gen->nombre << '_' << c.tipo << '\t';
   f << '\t' << '\n';
@@ -412,7 +438,7 @@ void TSalaDeJuego::ImprimirUnidadesDisponibles() {
     f << '\t' << '\n';
   }
   f << "Fin simulación: \t" << TFecha(ahoraDt()).AsStr() << '\t' << '\n';
-  cerrar(f, ruta, kQuien);
+  t.confirmar();
 }
 
 }  // namespace zelbar

@@ -11,16 +11,26 @@
 // and write rows; they build no text and allocate nothing of their own
 // after the first step (the results file's stream buffers aside).
 //
-// Failures. Whatever leaves Simular, the results file is closed (without
-// its closing line), the CO2 calculator and the room's own accumulators are
-// released and a borrowed auxiliary function is put back; estado becomes
-// CES_SIMULACION_ABORTADA unless the run had finished. SimularSala restores
-// the formats and releases CFauxiliar on every path too.
+// Files. A run that writes files holds its results folder (a worker, its
+// master's), checks and prepares before it creates any file, and deletes
+// the old simcosto files of its seed and scenario. The results file is
+// written under a temporary name and takes its own name once its closing
+// line is written: a run that fails leaves the rows of the steps that ran
+// in the temporary (named in a warning, removed by the next run of the
+// folder), never a results file that looks whole. A run stopped by abortar
+// ends its file and summary with the chronicles it simulated.
+//
+// Failures. Whatever leaves Simular, the CO2 calculator and the room's own
+// accumulators are released and a borrowed auxiliary function is put back;
+// estado becomes CES_SIMULACION_ABORTADA unless the run had finished.
+// SimularSala restores the formats and releases CFauxiliar on every path
+// too.
 #include <cmath>
-#include <fstream>
+#include <ostream>
 #include <stdexcept>
 
 #include "engine/salasdejuego.h"
+#include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
 #include "statespace/estados.h"
 
@@ -112,26 +122,37 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
   g.kCronica = kCronicaIni;
   g.NCronicasSim = kCronicaFin - kCronicaIni + 1;
 
-  std::ofstream f;
+  std::shared_ptr<TCerrojoCarpeta> carpeta;
+  std::unique_ptr<TArchivoTemporal> archivo;  // the results file until it is whole
+  std::ostream* f = nullptr;                  // its stream
   TAcumuladores_Sim* acum = nullptr;
   int32_t cerradasAqui = 0;
   try {
     AlSalir liberar([&] {
-      if (f.is_open()) {
-        VaciarFilasResultados(f);  // the rows of the steps that ran
-        f.close();
+      if (archivo && archivo->abierto()) {
+        VaciarFilasResultados(*f);
+        const std::string quedo = archivo->conservar();
+        if (!quedo.empty())
+          g.advertir("TSalaDeJuego.Simular: la simulación no terminó; las filas de los pasos simulados quedaron en " +
+                     quedo);
       }
       calculadorCO2.reset();
       if (!salaMaestra) acumuladores.reset();
     });
-    if (escribirArchivos) AbrirArchivoResultados(f, idHilo, kCronicaIni, kCronicaFin);
+    // A worker writes into the folder its master holds.
+    if (escribirArchivos && !salaMaestra) carpeta = tomarCarpetaDeResultados();
 
     if (!escribirArchivoEstadoFinCronica)
       escribirArchivoEstadoFinCronica = [](TSalaDeJuego& s) { s.EscribirArchivoEstadoFinCronica(); };
     PrepararSimulacion();
     if (g.adminEstados) chequearHorizonteCF(*g.adminEstados, g, "de la sala");
     if (CFauxiliar) chequearHorizonteCF(*CFauxiliar, g, "auxiliar");
-    if (escribirArchivos) EscribirEncabezadoResultados(f);
+    if (escribirArchivos) {
+      if (!salaMaestra) borrarArchivosSimCosto();
+      archivo = AbrirArchivoResultados(idHilo, kCronicaIni, kCronicaFin);
+      f = &archivo->flujo();
+      EscribirEncabezadoResultados(*f);
+    }
     g.ejecutarProc(g.procSimInicio);
 
     if (salaMaestra) {
@@ -154,14 +175,14 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
       double costo = 0.0, utilidad = 0.0, fdesc = 1.0;
       bool antesDeGuardar = g.fechaGuardaSim.comparar(g.fechaIniSim) == 1;
       if (escribirArchivos) {
-        EscribirCabezaCronica(f);
+        EscribirCabezaCronica(*f);
         if (co2) co2->InicioCronica();
       }
       // A saved step's row, once it is dispatched and before its state
       // evolves.
       auto fila = [&] {
         if (!escribirArchivos || antesDeGuardar) return;
-        EscribirFilaResultados(f);
+        EscribirFilaResultados(*f);
         if (co2) co2->Paso();
       };
 
@@ -193,11 +214,8 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
     FinSimulacion();
     g.estado = CES_SIMULACION_TERMINADA;
     if (escribirArchivos) {
-      EscribirFinResultados(f);
-      f.close();
-      if (!f)
-        throw std::runtime_error("TSalaDeJuego.Simular: no pude escribir el archivo " +
-                                 nombreArchivoResultados(idHilo, kCronicaIni, kCronicaFin));
+      EscribirFinResultados(*f);
+      archivo->confirmar();
       if (co2) {
         co2->Fin();
         calculadorCO2.reset();

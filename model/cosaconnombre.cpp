@@ -1,9 +1,9 @@
 #include "model/cosaconnombre.h"
 
-#include <fstream>
 #include <map>
 #include <utility>
 
+#include "model/archivosdecorrida.h"
 #include "numerics/formatos.h"
 
 namespace zelbar {
@@ -219,14 +219,13 @@ int32_t TCatalogoReferencias::resolverReferencias(TCosaConNombre& cosa) {
 }
 
 void TCatalogoReferencias::escribirPendientes(const std::string& archivo) const {
-  std::ofstream f(archivo, std::ios::binary | std::ios::trunc);
-  if (!f) throw std::runtime_error("TCatalogoReferencias.escribirPendientes: no pude crear el archivo " + archivo);
+  TArchivoTemporal t(archivo, "TCatalogoReferencias.escribirPendientes");
+  std::ostream& f = t.flujo();
   for (const auto& p : pendientes) {
     auto* c = dynamic_cast<TCosaConNombre*>(p.referente);
     f << (c ? c->ClaseNombre() : std::string("?:")) << "-> <" << p.clase << "." << p.nombre << ">\n";
   }
-  f.close();
-  if (!f) throw std::runtime_error("TCatalogoReferencias.escribirPendientes: no pude escribir el archivo " + archivo);
+  t.confirmar();
 }
 
 namespace ucosaconnombre {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
 #include "model/fechas.h"
 #include "model/mensajes.h"
@@ -751,22 +753,32 @@ std::string TModeloCEGH::serializar() const {
 
 void TModeloCEGH::EscribirBinario(const std::string& nombreCache) const { escribirBytes(nombreCache, serializar()); }
 
+namespace {
+
+// Whether what lies at the cache's name may be replaced: nothing, an empty
+// file, or a regular file that opens with the caches' marker (int32 -1, of
+// every version). Anything else is somebody's file.
+bool esReemplazableComoCache(const std::string& nombre) {
+  struct stat st {};
+  if (::lstat(nombre.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return false;
+  if (st.st_size == 0) return true;
+  std::ifstream f(nombre, std::ios::binary);
+  unsigned char b[4] = {};
+  if (!f.read(reinterpret_cast<char*>(b), 4)) return false;
+  return b[0] == 0xff && b[1] == 0xff && b[2] == 0xff && b[3] == 0xff;
+}
+
+}  // namespace
+
 void TModeloCEGH::escribirBytes(const std::string& nombreCache, const std::string& bytes) {
-  const std::string temporal = nombreCache + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream f(temporal, std::ios::binary | std::ios::trunc);
-    if (f) f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (f) f.close();
-    if (!f) {
-      std::remove(temporal.c_str());
-      throw std::runtime_error("TModeloCEGH.EscribirBinario: no pude escribir el archivo " + nombreCache);
-    }
-  }
+  static const char* const kQuien = "TModeloCEGH.EscribirBinario";
+  if (!esReemplazableComoCache(nombreCache))
+    throw EEscrituraArchivo(kQuien, nombreCache, "ya existe y no es un caché de modelo CEGH: no se sobrescribe", false);
   // Renamed into place, so that no reader ever sees a cache half written.
-  if (std::rename(temporal.c_str(), nombreCache.c_str()) != 0) {
-    std::remove(temporal.c_str());
-    throw std::runtime_error("TModeloCEGH.EscribirBinario: no pude escribir el archivo " + nombreCache);
-  }
+  TArchivoTemporal t(nombreCache, kQuien);
+  t.escribir(bytes.data(), bytes.size());
+  t.confirmar();
 }
 
 void TModeloCEGH::LeerDesdeBinario(const std::string& bytes, const std::string& origen) {

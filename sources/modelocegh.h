@@ -97,7 +97,7 @@ class TModeloCEGH {
   TDAofString advertencias;  // also handed to the loader's warning procedure
 
   // Reads the model (its cache when fresh and sound, else the text, then
-  // rewriting the cache) and prepares it. Without a warning procedure the
+  // rewriting the cache when what is there reads as one) and prepares it. Without a warning procedure the
   // warnings go, after "ADVERTENCIA: ", to the process-wide sink
   // (model/mensajes.h).
   explicit TModeloCEGH(const std::string& nombreArchivo, const TProcAdvertenciaCEGH& advertir = {});
@@ -130,7 +130,9 @@ class TModeloCEGH {
 
   // The cache's bytes of this model.
   std::string serializar() const;
-  // Writes the cache (through a temporary file renamed into place).
+  // Writes the cache (through a temporary file renamed into place). A file
+  // at that name that is not empty and does not open as a cache is not
+  // replaced: raises, and the loader warns and uses the text.
   void EscribirBinario(const std::string& nombreCache) const;
 
  private:

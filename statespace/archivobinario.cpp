@@ -7,9 +7,9 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <system_error>
-#include <thread>
+
+#include "model/archivosdecorrida.h"
 
 namespace zelbar {
 
@@ -164,60 +164,30 @@ int32_t TLectorBinario::leerCantidad(const std::string& campo, int64_t bytesPorE
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The writer's own message, whatever step failed.
+[[noreturn]] void fallarEscritura(const std::string& archivo, const std::string& causa) {
+  throw std::runtime_error("Error, no pude escribir el archivo: " + archivo + " (" + causa + ")");
+}
+
+}  // namespace
+
 TEscritorBinario::TEscritorBinario(const std::string& archivo) : archivo_(archivo) {
-  // A name no other writer uses: the process, the thread and a retry count;
-  // O_EXCL settles any clash.
-  const std::string base = archivo + ".tmp" + std::to_string(::getpid()) + "_" +
-                           std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 1000000007u);
-  for (int intento = 0; intento < 100 && fd_ < 0; ++intento) {
-    temporal_ = base + "_" + std::to_string(intento);
-    fd_ = ::open(temporal_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) break;
+  try {
+    temporal_ = std::make_unique<TArchivoTemporal>(archivo, "TEscritorBinario");
+  } catch (const EEscrituraArchivo& e) {
+    fallarEscritura(archivo_, e.causa());
   }
-  if (fd_ < 0) {
-    const int err = errno;
-    temporal_.clear();
-    throw std::runtime_error("Error, no pude escribir el archivo: " + archivo + " (" + textoError(err) + ")");
-  }
-  buffer_.resize(kTamBuffer);
 }
 
-TEscritorBinario::~TEscritorBinario() { descartar(); }
-
-void TEscritorBinario::descartar() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (!temporal_.empty()) ::unlink(temporal_.c_str());
-  temporal_.clear();
-}
-
-void TEscritorBinario::fallar(const std::string& causa) {
-  descartar();
-  throw std::runtime_error("Error, no pude escribir el archivo: " + archivo_ + " (" + causa + ")");
-}
-
-void TEscritorBinario::vaciarBuffer() {
-  size_t hechos = 0;
-  while (hechos < enBuffer_) {
-    ssize_t r = ::write(fd_, buffer_.data() + hechos, enBuffer_ - hechos);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) fallar(textoError(errno));
-    hechos += static_cast<size_t>(r);
-  }
-  enBuffer_ = 0;
-}
+TEscritorBinario::~TEscritorBinario() = default;
 
 void TEscritorBinario::escribirBytes(const void* p, size_t n) {
-  if (fd_ < 0) throw std::runtime_error("Error, no pude escribir el archivo: " + archivo_ + " (ya cerrado)");
-  const auto* s = static_cast<const unsigned char*>(p);
-  while (n > 0) {
-    size_t k = buffer_.size() - enBuffer_;
-    if (k > n) k = n;
-    std::memcpy(buffer_.data() + enBuffer_, s, k);
-    enBuffer_ += k;
-    s += k;
-    n -= k;
-    if (enBuffer_ == buffer_.size()) vaciarBuffer();
+  try {
+    temporal_->escribir(p, n);
+  } catch (const EEscrituraArchivo& e) {
+    fallarEscritura(archivo_, e.causa());
   }
 }
 
@@ -236,7 +206,10 @@ void TEscritorBinario::escribirFloat64(double v) {
 void TEscritorBinario::escribirByte(uint8_t v) { escribirBytes(&v, 1); }
 
 void TEscritorBinario::escribirString(const std::string& s) {
-  if (s.size() > static_cast<size_t>(INT32_MAX)) fallar("texto demasiado largo");
+  if (s.size() > static_cast<size_t>(INT32_MAX)) {
+    temporal_->descartar();
+    fallarEscritura(archivo_, "texto demasiado largo");
+  }
   escribirInt32(static_cast<int32_t>(s.size()));
   escribirBytes(s.data(), s.size());
 }
@@ -258,14 +231,11 @@ void TEscritorBinario::escribirInt32s(const int32_t* v, size_t n) {
 }
 
 void TEscritorBinario::confirmar() {
-  if (fd_ < 0) throw std::runtime_error("Error, no pude escribir el archivo: " + archivo_ + " (ya cerrado)");
-  vaciarBuffer();
-  if (::fsync(fd_) != 0) fallar(textoError(errno));
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) fallar(textoError(errno));
-  if (::rename(temporal_.c_str(), archivo_.c_str()) != 0) fallar(textoError(errno));
-  temporal_.clear();
+  try {
+    temporal_->confirmar();
+  } catch (const EEscrituraArchivo& e) {
+    fallarEscritura(archivo_, e.causa());
+  }
 }
 
 }  // namespace zelbar

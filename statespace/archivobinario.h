@@ -12,16 +12,19 @@
 //
 // The writer writes a temporary file beside the target and renames it over
 // the target only once everything was written and flushed, so the old file
-// is replaced by a complete one or not at all.
+// is replaced by a complete one or not at all (model/archivosdecorrida.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace zelbar {
+
+class TArchivoTemporal;
 
 class TLectorBinario {
  public:
@@ -86,15 +89,9 @@ class TEscritorBinario {
 
  private:
   void escribirBytes(const void* p, size_t n);
-  void vaciarBuffer();
-  [[noreturn]] void fallar(const std::string& causa);
-  void descartar() noexcept;
 
   std::string archivo_;
-  std::string temporal_;
-  int fd_ = -1;
-  std::vector<unsigned char> buffer_;
-  size_t enBuffer_ = 0;
+  std::unique_ptr<TArchivoTemporal> temporal_;
 };
 
 }  // namespace zelbar

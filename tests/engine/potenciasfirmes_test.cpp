@@ -99,7 +99,9 @@ TEST(PotenciasFirmes, FilasPorPasoYMediasMensuales) {
   }
 }
 
-TEST(PotenciasFirmes, UnaFallaDejaLaLineaDeCierre) {
+// A failure leaves neither file under its name: the rows that were done stay,
+// with the closing line, in the per-step file's temporary.
+TEST(PotenciasFirmes, UnaFallaDejaLasFilasEnElTemporal) {
   class TTermicaQueFalla : public TTermicaFirme {
    public:
     using TTermicaFirme::TTermicaFirme;
@@ -116,7 +118,13 @@ TEST(PotenciasFirmes, UnaFallaDejaLaLineaDeCierre) {
   s->globs_->estado = CES_SIN_PREPARAR;
   EXPECT_THROW(s->ImprimirPotenciasFirmes(), std::runtime_error);
   EXPECT_EQ(s->globs_->estado, CES_SIN_PREPARAR);
-  const std::vector<std::string> paso = lineas(leerArchivo(tmp / "potencias_Termicas_Firmes_porpaso_Base.xlt"));
+  EXPECT_FALSE(std::filesystem::exists(tmp / "potencias_Termicas_Firmes_porpaso_Base.xlt"));
+  EXPECT_FALSE(std::filesystem::exists(tmp / "potencias_Termicas_Firmes_mensuales_Base.xlt"));
+  std::vector<std::string> quedan;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.ruta)) quedan.push_back(e.path().filename().string());
+  ASSERT_EQ(quedan.size(), 1u);
+  EXPECT_TRUE(quedan[0].starts_with("potencias_Termicas_Firmes_porpaso_Base.xlt.tmp")) << quedan[0];
+  const std::vector<std::string> paso = lineas(leerArchivo(tmp / quedan[0]));
   ASSERT_FALSE(paso.empty());
   EXPECT_TRUE(paso.back().starts_with("Fin simulación: \t")) << paso.back();
   EXPECT_TRUE(paso[paso.size() - 2].starts_with("2\t2019-02-04\t")) << paso[paso.size() - 2];

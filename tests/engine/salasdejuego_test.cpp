@@ -376,7 +376,7 @@ TEST_F(SalaTest, UnresolvedReferencesAreListedBesideTheScenario) {
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), mensaje + ". TCatalogoReferencias.escribirPendientes: no pude crear el archivo " +
-                                         (tmp / "sub/errRefs.txt"));
+                                         (tmp / "sub/errRefs.txt") + " (es una carpeta)");
   }
   EXPECT_EQ(fs::current_path(), antes);
 }

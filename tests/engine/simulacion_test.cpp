@@ -412,7 +412,9 @@ TEST_F(SimulacionTest, DetenidaAntesDeLaPrimeraCronica) {
   EXPECT_NE(alertas[0].find("0 de 10"), std::string::npos) << alertas[0];
 }
 
-TEST_F(SimulacionTest, PasoQueFallaDejaElArchivoSinCierreYRestauraTodo) {
+// A failed run's rows stay in its temporary, named in a warning; no file under
+// the results file's name.
+TEST_F(SimulacionTest, PasoQueFallaDejaLasFilasEnElTemporalYRestauraTodo) {
   auto s = sala(4, 3);
   s->listaDeActores.Add(&agregarA(
       *s->gens, std::make_unique<TTermicaQueFalla>("TF", static_cast<TNodo*>(s->nods->getItem(0)), 500.0, 1.0)));
@@ -422,6 +424,10 @@ TEST_F(SimulacionTest, PasoQueFallaDejaElArchivoSinCierreYRestauraTodo) {
   cfConstante(4, KAux)->GuardarEnArchivo(ruta("aux.bin"));
   s->archivoCFaux = std::make_unique<TArchiRef>(ruta("aux.bin"));
   const TFormatosRegionales antes = formatosEnVigor();
+  std::vector<std::string> advertencias;
+  TSumideroAdvertencias sumidero;
+  sumidero.advertencia = [&](const std::string& a) { advertencias.push_back(a); };
+  g.setSumidero(sumidero);
 
   try {
     s->SimularSala(0, -1);
@@ -430,7 +436,15 @@ TEST_F(SimulacionTest, PasoQueFallaDejaElArchivoSinCierreYRestauraTodo) {
     EXPECT_NE(std::string(e.what()).find("TTermicaQueFalla: falla en el paso 3"), std::string::npos) << e.what();
   }
   EXPECT_EQ(g.estado, CES_SIMULACION_ABORTADA);
-  const TArchivoResultados r = leerResultados(s->nombreArchivoResultados(0, 1, 3));
+  const std::string nombre = s->nombreArchivoResultados(0, 1, 3);
+  EXPECT_FALSE(fs::exists(nombre));
+  std::vector<std::string> temporales;
+  for (const std::string& n : nombresEn(tmp.ruta))
+    if (n.starts_with(fs::path(nombre).filename().string() + ".tmp")) temporales.push_back(tmp / n);
+  ASSERT_EQ(temporales.size(), 1u);
+  ASSERT_EQ(advertencias.size(), 1u);
+  EXPECT_NE(advertencias[0].find("quedaron en " + temporales[0]), std::string::npos) << advertencias[0];
+  const TArchivoResultados r = leerResultados(temporales[0]);
   ASSERT_EQ(r.bloques.size(), 2u);
   EXPECT_EQ(r.bloques[1].filas.size(), 2u);
   EXPECT_TRUE(r.cierre.empty());
@@ -472,7 +486,7 @@ TEST_F(SimulacionTest, EntradasRechazadas) {
        [](TSalaDeJuego& s, const CarpetaTemporal&) { s.globs_->adminEstados = cfConstante(3, K); },
        simular,
        {"2021-01-04", "2021-01-06"},
-       false},
+       true},
       {"archivoCFaux ausente",
        [](TSalaDeJuego& s, const CarpetaTemporal& c) {
          s.globs_->adminEstados = cfConstante(5, K);
@@ -489,7 +503,7 @@ TEST_F(SimulacionTest, EntradasRechazadas) {
        },
        simularSala,
        {"otra.bin", "CFAux incompatible!!! : "},
-       false},
+       true},
       {"archivoCFaux sin CF de la sala",
        [](TSalaDeJuego& s, const CarpetaTemporal& c) {
          cfConstante(5, K)->GuardarEnArchivo(c / "aux.bin");
@@ -497,7 +511,7 @@ TEST_F(SimulacionTest, EntradasRechazadas) {
        },
        simularSala,
        {"aux.bin"},
-       false},
+       true},
       {"escenario con /",
        [](TSalaDeJuego& s, const CarpetaTemporal&) { s.escenario->nombre = "a/b"; },
        simular,
