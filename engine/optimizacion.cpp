@@ -216,8 +216,15 @@ int32_t InicializarOptimizacion(TSalaDeJuego& sala, TSalaDeJuego* maestra, std::
 
 void Optimizar(TSalaDeJuego& sala, bool llenarConUltimoFrame) {
   TGlobs& g = globsDe(sala);
+  const TEstadoSala previo = g.estado;
   IniciarOptimizacion(sala);
-  const std::shared_ptr<TCerrojoCarpeta> carpeta = sala.tomarCarpetaDeResultados();
+  std::shared_ptr<TCerrojoCarpeta> carpeta;
+  try {
+    carpeta = sala.tomarCarpetaDeResultados();
+  } catch (...) {
+    g.estado = previo;  // refused before it started
+    throw;
+  }
   TArchivosOptres archivos;
   // A run that fails leaves its rows in the temporaries, never under the
   // files' names; one stopped by abortar ends them with the steps it did.

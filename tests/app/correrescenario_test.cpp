@@ -30,6 +30,7 @@
 #include "actors/hidroconembalse.h"
 #include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
+#include "model/archivosdecorrida.h"
 #include "model/archivotexto.h"
 #include "model/carpetas.h"
 #include "model/globs.h"
@@ -337,6 +338,10 @@ TEST(CorrerEscenario, EntradasMalasSeRechazan) {
   fs::create_directories(rundir);
   escribir((rundir / "ejemplo_bloqueado").string(), "ocupado");
 
+  // "...ese" would put its results into the run folder's parent.
+  const std::string sinNombre = (c.dir / "...ese").string();
+  escribir(sinNombre, leer(kEjemplo));
+
   const Caso casos[] = {
       {"sin argumentos", {}, 2, "falta sala="},
       {"argumento desconocido", {"sala=" + bueno, "hilos=3"}, 2, "argumento desconocido: hilos=3"},
@@ -348,6 +353,7 @@ TEST(CorrerEscenario, EntradasMalasSeRechazan) {
       {"escenario desconocido", {"sala=" + bueno, "escenario=Nada"}, 1, "no se encuentra el escenario: Nada"},
       {"sorteos sin crónicas", {"sala=" + sinSorteos}, 1, "SortearOpt con NCronicasOpt = 0"},
       {"carpeta de resultados imposible", {"sala=" + bloqueado}, 1, "ejemplo_bloqueado"},
+      {"nombre que no deja carpeta", {"sala=" + sinNombre}, 1, "el archivo de sala " + sinNombre},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.nombre);
@@ -359,4 +365,15 @@ TEST(CorrerEscenario, EntradasMalasSeRechazan) {
   }
   std::error_code ec;
   fs::remove(rundir / "ejemplo_bloqueado", ec);
+
+  // Another scenario file of the same base name is running into the folder.
+  fs::create_directories(c.resultadosPrograma);
+  TCerrojoCarpeta otra(c.resultadosPrograma.string(), "/otra/carpeta/Ejemplo_Malo.ese");
+  const TSalida s = correrPrograma({"sala=" + bueno}, std::chrono::seconds(60));
+  EXPECT_EQ(s.estado, 1) << s.err;
+  EXPECT_NE(s.err.find("está en uso por otra corrida: /otra/carpeta/Ejemplo_Malo.ese"), std::string::npos) << s.err;
+  EXPECT_EQ(s.out, "");
+  std::vector<std::string> quedan;
+  for (const auto& e : fs::directory_iterator(c.resultadosPrograma)) quedan.push_back(e.path().filename().string());
+  EXPECT_EQ(quedan, std::vector<std::string>{kArchivoCerrojo});
 }

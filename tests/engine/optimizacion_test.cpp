@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "engine/optres.h"
 #include "engine/salasdejuego.h"
 #include "model/archiref.h"
+#include "model/archivosdecorrida.h"
 #include "numerics/formatos.h"
 #include "statespace/estados.h"
 #include "tests/engine/optprueba.h"
@@ -516,6 +518,69 @@ TEST(Optimizacion, RechazosClaros) {
         EXPECT_TRUE(f.is_directory()) << "se escribió " << f.path();
       }
   }
+}
+
+// A run that fails leaves the previous complete files as they were and its
+// own rows in temporaries (named in warnings), which the next run of the
+// folder removes; a folder another run holds is refused before the run
+// starts, naming that run's scenario file.
+TEST(Optimizacion, UnaFallaNoTocaLosArchivosAnteriores) {
+  CarpetaTemporal dir;
+  TJuguete j = juguete(dir / "res", 4, 0.0);
+  TGlobs& g = j.g();
+  j.sala->EscribirOptActores = true;
+  const std::string optres = dir / "res/optres_VE_Base.xlt", actor = dir / "res/optLago_VE_Base.xlt";
+  Optimizar(*j.sala, false);
+  const std::string antes = leerArchivo(optres), antesActor = leerArchivo(actor);
+  ASSERT_FALSE(antes.empty());
+
+  std::vector<std::string> advertencias;
+  TSumideroAdvertencias sumidero;
+  sumidero.advertencia = [&](const std::string& a) { advertencias.push_back(a); };
+  g.setSumidero(sumidero);
+  int pasos = 0;
+  g.procOptFinCalculosEtapa = [&](const TGlobs&) {
+    if (++pasos == 2) throw std::runtime_error("falla en el segundo paso");
+  };
+  EXPECT_THROW(Optimizar(*j.sala, false), std::runtime_error);
+  EXPECT_EQ(g.estado, CES_OPTIMIZACION_ABORTADA);
+  EXPECT_EQ(leerArchivo(optres), antes);
+  EXPECT_EQ(leerArchivo(actor), antesActor);
+  std::vector<std::string> temporales;
+  for (const auto& e : fs::directory_iterator(dir / "res"))
+    if (e.path().filename().string().find(".xlt.tmp") != std::string::npos) temporales.push_back(e.path().string());
+  ASSERT_EQ(temporales.size(), 2u);
+  ASSERT_EQ(advertencias.size(), 2u);
+  for (const std::string& t : temporales) {
+    bool nombrado = false;
+    for (const std::string& a : advertencias) nombrado |= a.ends_with("quedaron en " + t);
+    EXPECT_TRUE(nombrado) << t;
+  }
+  // Two steps were done: the heads, the start frame and two rows.
+  const std::string temporalOptres = temporales[0].find("optres_") != std::string::npos ? temporales[0] : temporales[1];
+  EXPECT_EQ(leerOptres(temporalOptres).filas.size(), 3u);
+
+  {
+    TCerrojoCarpeta otra(dir / "res", "/datos/C/sala_a.ese");
+    g.procOptFinCalculosEtapa = nullptr;
+    const TEstadoSala previo = g.estado;
+    try {
+      Optimizar(*j.sala, false);
+      ADD_FAILURE() << "la carpeta en uso no se rechazó";
+    } catch (const ECarpetaEnUso& e) {
+      EXPECT_EQ(e.salaOtra(), "/datos/C/sala_a.ese");
+    }
+    EXPECT_EQ(g.estado, previo);
+    EXPECT_EQ(leerArchivo(optres), antes);
+  }
+
+  Optimizar(*j.sala, false);
+  EXPECT_EQ(g.estado, CES_OPTIMIZACION_TERMINADA);
+  std::vector<std::string> quedan;
+  for (const auto& e : fs::directory_iterator(dir / "res")) quedan.push_back(e.path().filename().string());
+  std::sort(quedan.begin(), quedan.end());
+  EXPECT_EQ(quedan, (std::vector<std::string>{"optLago_VE_Base.xlt", "optres_VE_Base.xlt"}));
+  EXPECT_EQ(leerArchivo(optres), antes);
 }
 
 TEST(Optimizacion, VariosHilosSeRechazan) {

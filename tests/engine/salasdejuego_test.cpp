@@ -368,6 +368,15 @@ TEST_F(SalaTest, UnresolvedReferencesAreListedBesideTheScenario) {
   EXPECT_EQ(leerArchivo(tmp / "sub/errRefs.txt"), "TGeneradorPrueba, G-> <TNodo.NX>\n");
   EXPECT_EQ(fs::current_path(), antes);
 
+  // A link placed at the list's name is replaced, not written through.
+  fs::remove(tmp / "sub/errRefs.txt");
+  escribirArchivo(tmp / "ajeno.txt", "no tocar");
+  fs::create_symlink(tmp / "ajeno.txt", tmp / "sub/errRefs.txt");
+  EXPECT_THROW(TSalaDeJuego::cargarSala(0, tmp / "sub/s.ese", "", &sumidero), std::runtime_error);
+  EXPECT_EQ(leerArchivo(tmp / "ajeno.txt"), "no tocar");
+  EXPECT_FALSE(fs::is_symlink(tmp / "sub/errRefs.txt"));
+  EXPECT_EQ(leerArchivo(tmp / "sub/errRefs.txt"), "TGeneradorPrueba, G-> <TNodo.NX>\n");
+
   // When the list cannot be written the message says so too.
   fs::remove(tmp / "sub/errRefs.txt");
   fs::create_directories(tmp.ruta / "sub/errRefs.txt");
@@ -462,6 +471,28 @@ TEST_F(SalaTest, NamesThatWouldLeaveTheFolderAreRefused) {
     EXPECT_STREQ(e.what(),
                  "TSalaDeJuego.nombreArchivoCF: el nombre \"../x\" no puede formar parte de un nombre de "
                  "archivo");
+  }
+}
+
+// A scenario file whose base name leaves no folder name of its own would put
+// its results into the run folder or the folder above it.
+TEST_F(SalaTest, ScenarioFileNamesThatLeaveNoResultsFolderAreRefused) {
+  auto s = salaVacia();
+  for (const char* malo : {"/datos/...ese", "/datos/..ese", "/datos/.ese", "..", "/datos/..."}) {
+    SCOPED_TRACE(malo);
+    try {
+      s->fijarArchivoSala(malo);
+      ADD_FAILURE() << "no se rechazó";
+    } catch (const EDatosErroneos& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("el archivo de sala ") + malo), std::string::npos) << e.what();
+    }
+  }
+  for (const char* bueno : {"/datos/..a.ese", "/datos/a..ese", "/datos/.x.ese", "/datos/sin_extension"}) {
+    SCOPED_TRACE(bueno);
+    s->fijarArchivoSala(bueno);
+    EXPECT_EQ(s->archiSala, bueno);
+    EXPECT_TRUE(s->dirResultadosCorrida.starts_with(getDir_RunDir()));
+    EXPECT_GT(s->dirResultadosCorrida.size(), getDir_RunDir().size() + 1);
   }
 }
 

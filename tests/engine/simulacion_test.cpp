@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "engine/salasdejuego.h"
+#include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
 #include "numerics/formatos.h"
 #include "statespace/estados.h"
@@ -456,6 +457,56 @@ TEST_F(SimulacionTest, PasoQueFallaDejaLasFilasEnElTemporalYRestauraTodo) {
   EXPECT_EQ(s->calculadorCO2, nullptr);
   EXPECT_EQ(s->acumuladores, nullptr);
   EXPECT_EQ(formatosEnVigor(), antes);
+}
+
+// The results folder as a run finds it. Links placed at the results and
+// summary files' names are replaced, not written through; the temporaries of
+// a dead run and this seed's and scenario's older summaries go, other
+// runs' files stay; a folder another run holds is refused, nothing touched.
+TEST_F(SimulacionTest, LaCarpetaDeResultados) {
+  auto s = sala(3, 2);
+  s->globs_->adminEstados = cfConstante(3, K);
+  const std::string vorpex = s->nombreArchivoResultados(0, 1, 2), simcosto = s->nombreArchivoSimCosto();
+  fs::create_directory(ruta("ajena"));
+  for (const std::string& n : {vorpex, simcosto}) {
+    const std::string ajeno = ruta("ajena/" + fs::path(n).filename().string());
+    pruebas::escribirArchivo(ajeno, "no tocar");
+    fs::create_symlink(ajeno, n);
+  }
+  const std::string muerto = std::to_string(pruebas::pidDeProcesoTerminado());
+  const std::vector<std::string> van = {"CF_Base.bin.tmp" + muerto + "_1_0",
+                                        fs::path(vorpex).filename().string() + ".tmp" + muerto + "_2_0",
+                                        "simcosto_31x7_Base.xlt"};
+  const std::vector<std::string> quedan = {"simcosto_31x7_Base2.xlt", "simcosto_32x2_Base.xlt", "simcosto_31x_Base.xlt",
+                                           "CF_Base.bin"};
+  for (const auto* l : {&van, &quedan})
+    for (const std::string& n : *l) pruebas::escribirArchivo(ruta(n), "x");
+
+  s->Simular(0, true, 0, 0);
+  for (const std::string& n : {vorpex, simcosto}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(fs::is_symlink(n));
+    EXPECT_TRUE(fs::is_regular_file(n));
+    EXPECT_EQ(leerArchivo(ruta("ajena/" + fs::path(n).filename().string())), "no tocar");
+  }
+  EXPECT_EQ(leerResultados(vorpex).bloques.size(), 2u);
+  std::vector<std::string> esperados = quedan;
+  esperados.insert(esperados.end(),
+                   {"ajena", fs::path(vorpex).filename().string(), fs::path(simcosto).filename().string()});
+  std::sort(esperados.begin(), esperados.end());
+  EXPECT_EQ(nombresEn(tmp.ruta), esperados);
+
+  TCerrojoCarpeta otra(tmp.ruta.string(), "/datos/C/sala_a.ese");
+  const std::vector<std::string> antes = nombresEn(tmp.ruta);
+  const std::string vorpexAntes = leerArchivo(vorpex);
+  try {
+    s->Simular(0, true, 0, 0);
+    ADD_FAILURE() << "la carpeta en uso no se rechazó";
+  } catch (const ECarpetaEnUso& e) {
+    EXPECT_EQ(e.salaOtra(), "/datos/C/sala_a.ese");
+  }
+  EXPECT_EQ(nombresEn(tmp.ruta), antes);
+  EXPECT_EQ(leerArchivo(vorpex), vorpexAntes);
 }
 
 // ---------------------------------------------------------------------------

@@ -28,14 +28,6 @@ std::vector<std::string> nombresEn(const fs::path& carpeta) {
   return r;
 }
 
-// The id of a process that has ended.
-long pidMuerto() {
-  const pid_t p = ::fork();
-  if (p == 0) ::_exit(0);
-  ::waitpid(p, nullptr, 0);
-  return static_cast<long>(p);
-}
-
 }  // namespace
 
 // The target holds the previous bytes until confirmar, then the new ones; a
@@ -181,7 +173,7 @@ TEST(ArchivoTemporal, NombresTemporales) {
 // link with a temporary's name and any other file stay.
 TEST(ArchivoTemporal, SeBorranLosTemporalesHuerfanos) {
   CarpetaTemporal c;
-  const std::string muerto = std::to_string(pidMuerto()), propio = std::to_string(::getpid());
+  const std::string muerto = std::to_string(pidDeProcesoTerminado()), propio = std::to_string(::getpid());
   const std::vector<std::string> van = {"CF_Base.bin.tmp" + muerto + "_3_0",
                                         "optres_VE_Base.xlt.tmp" + propio + "_1_0"};
   const std::vector<std::string> quedan = {"CF_Base.bin", "enlace.tmp" + muerto + "_1_0", "viva.xlt.tmp1_1_0",

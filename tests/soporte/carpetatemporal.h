@@ -2,6 +2,8 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +38,15 @@ inline std::string leerArchivo(const std::string& ruta) {
 
 inline void escribirArchivo(const std::string& ruta, const std::string& texto) {
   std::ofstream(ruta, std::ios::binary) << texto;
+}
+
+// The id of a process that has ended: what a killed run leaves in the names
+// of its files.
+inline long pidDeProcesoTerminado() {
+  const pid_t p = ::fork();
+  if (p == 0) ::_exit(0);
+  ::waitpid(p, nullptr, 0);
+  return static_cast<long>(p);
 }
 
 }  // namespace zelbar::pruebas

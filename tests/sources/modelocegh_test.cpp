@@ -557,6 +557,43 @@ TEST(ModeloCEGH, CacheQueNoSePuedeEscribir) {
   EXPECT_EQ(n, 2u);
 }
 
+// A file at the cache's name that does not open as a cache is somebody's:
+// it stays as it is (a link stays a link), the model comes from the text and
+// a warning names the file.
+TEST(ModeloCEGH, LoQueNoEsUnCacheNoSeSobrescribe) {
+  CarpetaTemporal c;
+  const std::string archivo = prueba::escribirModelo(c, "m.txt", modeloCompleto());
+  const std::string cache = c / "m.bin";
+  const TModeloCEGH referencia(archivo);
+  pruebas::escribirArchivo(c / "ajeno.txt", "notas del usuario\n");
+  struct Caso {
+    const char* que;
+    bool enlace;
+  };
+  for (const Caso& k : {Caso{"un archivo de texto", false}, Caso{"un enlace", true}}) {
+    SCOPED_TRACE(k.que);
+    std::filesystem::remove(cache);
+    if (k.enlace)
+      std::filesystem::create_symlink(c / "ajeno.txt", cache);
+    else
+      pruebas::escribirArchivo(cache, "notas del usuario\n");
+    tocar(archivo, time(nullptr) + 100);  // the text is newer: the cache is due
+    TDAofString avisos;
+    TModeloCEGH m(archivo, [&](const std::string& a) { avisos.push_back(a); });
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_THAT(avisos[0], HasSubstr("no pude escribir el archivo " + cache));
+    EXPECT_THAT(avisos[0], HasSubstr("no es un caché"));
+    EXPECT_THAT(avisos[0], HasSubstr("se usa el modelo leído de " + archivo));
+    esperarModelosIguales(m, referencia);
+    EXPECT_EQ(std::filesystem::is_symlink(cache), k.enlace);
+    EXPECT_EQ(pruebas::leerArchivo(cache), "notas del usuario\n");
+    EXPECT_EQ(pruebas::leerArchivo(c / "ajeno.txt"), "notas del usuario\n");
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(c.ruta)) ++n;
+    EXPECT_EQ(n, 3u);
+  }
+}
+
 TEST(ModeloCEGH, CacheEnCarpetaConPunto) {
   CarpetaTemporal c;
   std::filesystem::create_directory(c / "modelos.v2");
