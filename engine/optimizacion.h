@@ -60,7 +60,10 @@ void OptimizarSala(TSalaDeJuego& sala, int32_t nHilos, int32_t nTareas, bool lle
 
 // The single-thread run. Ends with estado CES_OPTIMIZACION_TERMINADA, or
 // CES_OPTIMIZACION_ABORTADA when stopped by abortar (tested before each
-// step) or left by a failure, which is passed on.
+// step) or left by a failure, which is passed on. It holds the results
+// folder while it runs (TSalaDeJuego::tomarCarpetaDeResultados): a folder in
+// use by another run is refused with ECarpetaEnUso, the state left as it
+// was.
 void Optimizar(TSalaDeJuego& sala, bool llenarConUltimoFrame);
 
 // One step on stars desde .. hasta of the current step. archivos, when
