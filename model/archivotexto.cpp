@@ -354,9 +354,17 @@ void TArchiTexto::abrirLectura(std::string texto) {
   nLinea = 0;
   version = 0;
   if (!finDeArchivo()) {
+    // The first line is the version: any other line there is no file of ours.
     const std::string primera = leerLinea();
-    const size_t p = primera.find("VERSION=");
-    if (p != std::string::npos) version = StrToInt(Trim(std::string_view(primera).substr(p + 8)));
+    if (!primera.starts_with("VERSION="))
+      throw EErrorDeLectura("El archivo " + archivo_ + " no empieza con la línea VERSION=<n> (línea 1: \"" +
+                                primera.substr(0, 80) + "\")",
+                            archivo_, 1, "VERSION");
+    const std::string v = Trim(std::string_view(primera).substr(8));
+    if (!TryStrToInt(v, version) || version < 0)
+      throw EErrorDeLectura(
+          "El archivo " + archivo_ + ", línea 1: VERSION=" + v + " no es una versión (un entero no negativo)", archivo_,
+          1, "VERSION");
   }
   if (version > versionArchiTexto && version < 10000)
     throw EErrorDeLectura("El archivo " + archivo_ +

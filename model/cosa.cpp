@@ -171,15 +171,25 @@ std::string textoDeFecha(const TFecha* f) { return f ? f->AsStr() : "0"; }
 // The value of a numeric text that did not evaluate.
 constexpr NReal kSinValor = -11111111;
 
-// A real array text: false when it does not convert or holds a value that
-// is not finite (the variable is then left as it was).
-bool leerReales(TDAofNReal& a, const std::string& t) {
-  try {
-    StrToDAOfNReal(a, t);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return std::all_of(a.begin(), a.end(), [](NReal x) { return std::isfinite(x); });
+// A real array text; raises naming the element that does not convert or is
+// not finite, or the count that does not match the elements.
+void leerReales(TDAofNReal& a, const std::string& t) {
+  StrToDAOfNReal(a, t);
+  for (size_t k = 0; k < a.size(); ++k)
+    if (!std::isfinite(a[k]))
+      throw std::runtime_error("el elemento número " + std::to_string(k + 1) + " no es un número finito");
+}
+
+// The evaluator gives a name that nothing assigned the value 0: a number
+// field holding only such a name ("NaN", "inf", a misspelt name) is refused
+// rather than read as 0.
+void exigirNoEsNombreSuelto(const std::string& t, TEvaluadorExpresionesSimples& ev) {
+  std::string_view s = TrimVista(t);
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s = TrimVista(s.substr(1));
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s.front())) || s.front() == '_')) return;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return;
+  if (!ev.buscarVariable(std::string(s))) throw std::runtime_error("\"" + std::string(s) + "\" no es un número");
 }
 
 std::string realDeArray(NReal x) { return FloatToStrF(x, TFloatFormat::ffFixed, 10, 10); }
@@ -230,18 +240,20 @@ bool TCosa_CampoDef_BASE::Evaluar(TCosa_CampoLnk&, TCosa&, const std::string&, T
 }
 
 bool TCosa_CampoDef_Integer::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo& ev) const {
+  exigirNoEsNombreSuelto(t, ev.evaluador());
   return ev.evaluador().evaluar_NInt(var<int32_t>(l), t);
 }
 std::string TCosa_CampoDef_Integer::formatear(const TCosa_CampoLnk& l) const { return IntToStr(var<int32_t>(l)); }
 
 // "1/0" or "0/0" evaluate; a value that is not finite would reach the
-// solver as silently wrong numbers, so it counts as a failed evaluation.
+// solver as silently wrong numbers, so it is refused.
 bool TCosa_CampoDef_Float::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo& ev) const {
   NReal& x = var<NReal>(l);
+  exigirNoEsNombreSuelto(t, ev.evaluador());
   if (!ev.evaluador().evaluar_NReal(x, t)) return false;
   if (std::isfinite(x)) return true;
   x = kSinValor;
-  return false;
+  throw std::runtime_error("el valor no es un número finito");
 }
 std::string TCosa_CampoDef_Float::formatear(const TCosa_CampoLnk& l) const {
   return FloatToStrF(var<NReal>(l), TFloatFormat::ffGeneral, 10, 10);
@@ -265,13 +277,11 @@ bool TCosa_CampoDef_Boolean::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::strin
 }
 std::string TCosa_CampoDef_Boolean::formatear(const TCosa_CampoLnk& l) const { return var<bool>(l) ? "1" : "0"; }
 
+// A text that is no date is refused with the reason, not left to surface
+// later as a missing date.
 bool TCosa_CampoDef_Fecha::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo& ev) const {
-  try {
-    var<std::unique_ptr<TFecha>>(l) = std::make_unique<TFecha>(TFecha::CreateDesdeString(t, ev.formatosDeFechas()));
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  var<std::unique_ptr<TFecha>>(l) = std::make_unique<TFecha>(TFecha::CreateDesdeString(t, ev.formatosDeFechas()));
+  return true;
 }
 std::string TCosa_CampoDef_Fecha::formatear(const TCosa_CampoLnk& l) const {
   return textoDeFecha(var<std::unique_ptr<TFecha>>(l).get());
@@ -279,12 +289,8 @@ std::string TCosa_CampoDef_Fecha::formatear(const TCosa_CampoLnk& l) const {
 
 bool TCosa_CampoDef_FechaValor::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t,
                                         TEvaluadorConCatalogo& ev) const {
-  try {
-    var<TFecha>(l) = TFecha::CreateDesdeString(t, ev.formatosDeFechas());
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  var<TFecha>(l) = TFecha::CreateDesdeString(t, ev.formatosDeFechas());
+  return true;
 }
 std::string TCosa_CampoDef_FechaValor::formatear(const TCosa_CampoLnk& l) const {
   return textoDeFecha(&var<TFecha>(l));
@@ -304,7 +310,7 @@ std::string TCosa_CampoDef_DAOfNInt::formatear(const TCosa_CampoLnk& l) const {
 
 bool TCosa_CampoDef_DAOfNReal::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo&) const {
   TDAofNReal a;
-  if (!leerReales(a, t)) return false;
+  leerReales(a, t);
   var<TDAofNReal>(l) = std::move(a);
   return true;
 }
@@ -314,7 +320,7 @@ std::string TCosa_CampoDef_DAOfNReal::formatear(const TCosa_CampoLnk& l) const {
 
 bool TCosa_CampoDef_TVectR::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo&) const {
   TDAofNReal a;
-  if (!leerReales(a, t)) return false;
+  leerReales(a, t);
   auto& v = var<std::unique_ptr<TVectR>>(l);
   if (!v)
     v = TVectR::CreateDesdeDA(a, 1);
@@ -750,13 +756,19 @@ void TListaDeCosas::CreateFromText(TArchiTexto& a) {
   nombre = a.nombreEnLectura;
   int32_t n = 0;
   a.ReadInteger("n", n);
+  const int32_t lineaN = a.nLineaUltimoCampo();
   // Items are taken while the list's block lasts: a count larger than the
-  // items present neither reserves nor waits for them.
-  for (int32_t k = 0; k < n && !a.objetoTerminado() && !a.finDeArchivo(); ++k) {
+  // items present neither reserves nor waits for them, and is refused.
+  int32_t k = 0;
+  for (; k < n && !a.objetoTerminado() && !a.finDeArchivo(); ++k) {
     std::unique_ptr<TCosa> c;
-    a.ReadCosa(":", c);
+    if (!a.ReadCosa(":", c)) break;
     if (c) Add(std::move(c));
   }
+  if (k != n)
+    throw EErrorDeLectura("La lista " + nombre + " dice tener n= " + IntToStr(n) + " elementos y tiene " + IntToStr(k) +
+                              " (archivo: " + a.nombreArchivo() + ", línea: " + IntToStr(lineaN) + ")",
+                          a.nombreArchivo(), lineaN, "n");
 }
 
 void TListaDeCosas::WriteToText(TArchiTexto& a) const {

@@ -36,7 +36,8 @@ std::unique_ptr<TFichaUnidades> leerFicha(int32_t version, const std::string& cl
   registrarClasesDeActores();
   std::string texto = "VERSION=" + std::to_string(version) + "\na= <+TFichaUnidades>\n";
   if (version >= 91) texto += "  capa= 0;\n";
-  texto += "  fecha= 2021-01-01;\n  expandida= 0;\n";
+  // Files up to version 45 write dates day first.
+  texto += version <= 45 ? "  fecha= 01/01/2021;\n  expandida= 0;\n" : "  fecha= 2021-01-01;\n  expandida= 0;\n";
   texto += version < 147 ? "  esPeriodica= 0;\n" : "  periodicidad= NIL;\n";
   TCatalogoReferencias cat;
   return leerCosa<TFichaUnidades>(texto + claves + "<-TFichaUnidades>;\n", cat);

@@ -56,8 +56,11 @@ TEST_F(ArchivoTest, VersionLine) {
     std::string primera;
     bool aceptado;
     int32_t version;
-  } casos[] = {{"VERSION=170", true, 170}, {"VERSION= 12 ", true, 12},     {"VERSION=171", false, 0},
-               {"VERSION=9999", false, 0}, {"VERSION=10000", true, 10000}, {"sin version", true, 0}};
+  } casos[] = {{"VERSION=170", true, 170},
+               {"VERSION= 12 ", true, 12},
+               {"VERSION=171", false, 0},
+               {"VERSION=9999", false, 0},
+               {"VERSION=10000", true, 10000}};
   for (const auto& c : casos) {
     try {
       auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, c.primera + "\n", "f.txt");
@@ -70,7 +73,22 @@ TEST_F(ArchivoTest, VersionLine) {
           "El archivo f.txt esta escrito con una versión posterior a la instalada. Debe actualizar el software.");
     }
   }
-  EXPECT_THROW(TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=x\n", "f.txt"), EConvertError);
+  // A first line that is no version names the file, the line and the fault.
+  const struct {
+    std::string primera, mensaje;
+  } malas[] = {{"VERSION=x", "El archivo f.txt, línea 1: VERSION=x no es una versión"},
+               {"VERSION=-5", "El archivo f.txt, línea 1: VERSION=-5 no es una versión"},
+               {"sala= <+TSalaDeJuego>", "El archivo f.txt no empieza con la línea VERSION=<n> (línea 1: \"sala="}};
+  for (const auto& c : malas) {
+    try {
+      TArchiTexto::CreateForReadDesdeTexto(0, nullptr, c.primera + "\n", "f.txt");
+      ADD_FAILURE() << c.primera;
+    } catch (const EErrorDeLectura& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with(c.mensaje)) << e.what();
+      EXPECT_EQ(e.archivo(), "f.txt");
+      EXPECT_EQ(e.linea(), 1);
+    }
+  }
 }
 
 TEST_F(ArchivoTest, OpeningFailures) {
@@ -362,13 +380,17 @@ TEST_F(ArchivoTest, MalformedInputs) {
       {"real absurdo", todoHasta("real") + "  real= 1e999999;\n<-TPruebaTodo>;\n", nilRaiz, "Campo: real = 1e999999",
        ""},
       {"lista con n absurdo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2000000000;\n<-TListaDeCosas>;\n",
-       "", "", ""},
+       nilRaiz, "dice tener n= 2000000000 elementos y tiene 0 (archivo: prueba.txt, línea: 4)", ""},
+      {"lista con menos elementos que n",
+       "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2;\n  := <+TPruebaSinNombre>\n    capa= 0;\n    k= 1;\n"
+       "    nodo= <?.?>;\n  <-TPruebaSinNombre>;\n<-TListaDeCosas>;\n",
+       nilRaiz, "dice tener n= 2 elementos y tiene 1 (archivo: prueba.txt, línea: 4)", ""},
       {"lista truncada con n absurdo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2000000000;\n",
-       "kLinea:(4) Llegué al fin del archivo en forma inesperada.", "", ""},
+       "kLinea:(4) " + nil, "dice tener n= 2000000000 elementos y tiene 0", ""},
       {"registros con cuenta absurda",
        todoHasta("nEventos") + "  nEventos= 2000000000;\n  cadena= a;\n<-TPruebaTodo>;\n", "", "", ""},
-      {"lista con n negativo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= -5;\n<-TListaDeCosas>;\n", "", "",
-       ""},
+      {"lista con n negativo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= -5;\n<-TListaDeCosas>;\n",
+       nilRaiz, "dice tener n= -5 elementos y tiene 0", ""},
       {"objeto para una clave no pedida", sinNombre("  otro= <+TPruebaNodo>\n  <-TPruebaNodo>;\n"), nilRaiz,
        "Aparentemente el objeto: TPruebaSinNombre no tienen definido el campo: otro", ""},
       {"objeto en un campo de texto", sinNombre("  k= <+TPruebaNodo>\n  <-TPruebaNodo>;\n"), nilRaiz,
@@ -458,13 +480,44 @@ TEST_F(ArchivoTest, TextsThatDoNotEvaluateAreReportedWithFileLineAndKey) {
   EXPECT_EQ(advertencias[0], "No se pudo evaluar el campo: entero=  (archivo: prueba.txt, línea: 8)");
 }
 
-// A real text that evaluates to no finite number fails like an empty one.
-TEST_F(ArchivoTest, RealTextsThatAreNotFiniteAreReportedWithFileLineAndKey) {
-  auto r = leer(todoHasta("real") + "  real= 1/0;\n<-TPruebaTodo>;\n");
+// A number text that is no finite number, a name nothing assigned ("NaN",
+// "inf", read as 0 otherwise), an array whose count does not match its
+// elements or with an element that is no number, a text that is no date: the
+// thing is refused, naming the file, the line, the key and the fault.
+TEST_F(ArchivoTest, NonsenseValuesAreRefusedWithFileLineKeyAndFault) {
+  const struct {
+    std::string clave, valor, falla;
+  } casos[] = {
+      {"real", "1/0", "el valor no es un número finito"},
+      {"real", "NaN", "\"NaN\" no es un número"},
+      {"real", "-inf", "\"inf\" no es un número"},
+      {"entero", "nan", "\"nan\" no es un número"},
+      {"fecha", "2021-13-45", "\"2021-13-45\" no es una fecha válida"},
+      {"fecha", "2021-02-30", "no es una fecha válida"},
+      {"reales", "[3| 1, 2]", "Imposible encontrar la coma que marca el fin del elemento número: 2"},
+      {"reales", "[1| 1, 2]", "No pude convertir: [1, 2] a un número real procesando el elemento número: 1"},
+      {"reales", "[2| 1, NaN]", "No pude convertir: [NaN] a un número real procesando el elemento número: 2"},
+      {"reales", "[2| 1, 1e999]", "procesando el elemento número: 2"},
+      {"vector", "[2| inf, 1]", "procesando el elemento número: 1"},
+  };
+  for (const auto& c : casos) {
+    const std::string previo = todoHasta(c.clave);
+    const int32_t linea = static_cast<int32_t>(std::count(previo.begin(), previo.end(), '\n')) + 1;
+    advertencias.clear();
+    auto r = leer(previo + "  " + c.clave + "= " + c.valor + ";\n<-TPruebaTodo>;\n");
+    EXPECT_EQ(r, nullptr) << c.valor;
+    // The block's own failure is a warning; the load's error follows it.
+    for (const std::string& a : advertencias) error += "\n" + a;
+    EXPECT_NE(error.find("Campo: " + c.clave + " = " + c.valor +
+                         " (archivo: prueba.txt, línea: " + std::to_string(linea) + "): "),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find(c.falla), std::string::npos) << error;
+  }
+  // A name the text assigned first is a number like any other.
+  auto r = leer(todoHasta("real") + "  real= x := 2; x * 1.5;\n<-TPruebaTodo>;\n");
   ASSERT_NE(r, nullptr) << error;
-  EXPECT_EQ(static_cast<TPruebaTodo*>(r.get())->real, -11111111);
-  ASSERT_EQ(advertencias.size(), 1u);
-  EXPECT_EQ(advertencias[0], "No se pudo evaluar el campo: real= 1/0 (archivo: prueba.txt, línea: 9)");
+  EXPECT_EQ(static_cast<TPruebaTodo*>(r.get())->real, 3.0);
 
   auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, "VERSION=170\nr= 0/0;\ns= 2;\n", "f.txt");
   NReal x = 7, y = 0;
@@ -495,7 +548,7 @@ class TPruebaFechas : public TCosa {
 };
 
 // A date key the file lacks keeps what BeforeRead gave, and a date field is
-// never left without a date.
+// never left without a date (a text that is no date is refused).
 TEST_F(ArchivoTest, MissingDateKeysKeepTheirValueAndNeverLeaveNoDate) {
   registrarClase<TPruebaFechas>("TPruebaFechas");
   const struct {
@@ -506,8 +559,6 @@ TEST_F(ArchivoTest, MissingDateKeysKeepTheirValueAndNeverLeaveNoDate) {
       {"sin claves", "", TFecha::CreateDesdeAnioMesDia(2000, 1, 2).dt, 0.0},
       {"con claves", "  previa= 2020-01-15;\n  sinPrevia= 2020-01-16;\n", TFecha::CreateDesdeAnioMesDia(2020, 1, 15).dt,
        TFecha::CreateDesdeAnioMesDia(2020, 1, 16).dt},
-      {"textos que no son fechas", "  previa= no es fecha;\n  sinPrevia= 2020-13-45;\n",
-       TFecha::CreateDesdeAnioMesDia(2000, 1, 2).dt, 0.0},
   };
   for (const auto& c : casos) {
     auto r = leer("VERSION=170\nsala= <+TPruebaFechas>\n  capa= 0;\n" + c.cuerpo + "<-TPruebaFechas>;\n");

@@ -217,18 +217,20 @@ TEST_F(CosaTest, NumericTextsAreExpressionsAndEmptyOnesFail) {
 }
 
 // "1/0" and the like evaluate, to values no solver can use: a failed field.
+// A text that evaluates to no finite number is refused with the reason; the
+// arrays keep what they held.
 TEST_F(CosaTest, RealTextsThatAreNotFiniteFail) {
   for (const char* texto : {"1/0", "-1/0", "0/0", "1e308*10"}) {
     SCOPED_TRACE(texto);
     TPruebaTodo t(0, "t");
-    EXPECT_FALSE(evaluarCampo(t, "real", texto));
+    EXPECT_THROW(evaluarCampo(t, "real", texto), std::runtime_error);
     EXPECT_EQ(t.real, -11111111);
     t.reales = {7};
     t.vector = TVectR::CreateDesdeDA({7}, 1);
     const std::string arreglo = std::string("[2| 1, ") + texto + "]";
-    EXPECT_FALSE(evaluarCampo(t, "reales", arreglo));
+    EXPECT_THROW(evaluarCampo(t, "reales", arreglo), std::runtime_error);
     EXPECT_EQ(t.reales, (TDAofNReal{7}));
-    EXPECT_FALSE(evaluarCampo(t, "vector", arreglo));
+    EXPECT_THROW(evaluarCampo(t, "vector", arreglo), std::runtime_error);
     EXPECT_EQ(t.vector->n, 1);
     EXPECT_EQ(t.vector->pv[1], 7);
   }
@@ -264,7 +266,7 @@ TEST_F(CosaTest, ArrayAndDateTextsThatDoNotConvertFail) {
   TPruebaTodo t(0, "t");
   EXPECT_TRUE(evaluarCampo(t, "reales", "[0| ]"));
   EXPECT_TRUE(t.reales.empty());
-  EXPECT_FALSE(evaluarCampo(t, "reales", "[2| 1"));
+  EXPECT_THROW(evaluarCampo(t, "reales", "[2| 1"), std::runtime_error);
   EXPECT_FALSE(evaluarCampo(t, "enteros", "[x| 1]"));
   t.vector = TVectR::CreateDesdeDA({9, 9, 9}, 1);
   TVectR* mismo = t.vector.get();
@@ -273,7 +275,7 @@ TEST_F(CosaTest, ArrayAndDateTextsThatDoNotConvertFail) {
   EXPECT_EQ(t.vector->n, 2);
   EXPECT_EQ(t.vector->pv[2], 4.0);
   t.fecha = std::make_unique<TFecha>(5.0);
-  EXPECT_FALSE(evaluarCampo(t, "fecha", "no es fecha"));
+  EXPECT_THROW(evaluarCampo(t, "fecha", "no es fecha"), std::runtime_error);
   EXPECT_EQ(t.fecha->dt, 5.0);
   EXPECT_TRUE(evaluarCampo(t, "fecha", "0"));
   EXPECT_EQ(t.fecha->dt, 0.0);

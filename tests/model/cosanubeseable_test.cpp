@@ -204,7 +204,7 @@ TEST_F(CosaNubeseableTest, RegistrosQueNoSePuedenTraer) {
     std::string advertencia;    // part of what the warning hook receives
   } casos[] = {
       {"sin cache ni conexión", "", "ErrorFalló conexión a la url_nube"},
-      {"texto que no es un archivo", "hola\rmundo\r", "no contiene ninguna cosa"},
+      {"texto que no es un archivo", "hola\rmundo\r", "no empieza con la línea VERSION=<n> (línea 1: \"hola\")"},
       {"cosa que no se guarda en la nube", "VERSION=170\r_= <+TListaDeCosas>\r  capa= 0;\r  n= 0;\r<-TListaDeCosas>;\r",
        "TListaDeCosas, que no se guarda en la nube"},
       {"cosa que se contiene a sí misma",
