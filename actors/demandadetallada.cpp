@@ -161,9 +161,12 @@ void TDemandaDetallada::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   if (globs->fechaIniOpt.dt < datos->fechaIni)
     falla("Demanda detallada, comienza en", datos->fechaIni, "la optimización tiene fecha de inicio",
           globs->fechaIniOpt);
-  if (globs->fechaFinSim.dt >= datos->fechaFin + 1.0)
+  // A run's end is the end of its last hour, not an hour it needs: the file's
+  // last value covers up to the end of its last day.
+  const double finCubierto = datos->fechaFin + 1.0 + 0.5 / 86400.0;
+  if (globs->fechaFinSim.dt > finCubierto)
     falla("Demanda detallada, termina en", ultimaHora, "la simulación tiene fecha de fin", globs->fechaFinSim);
-  if (globs->fechaFinOpt.dt >= datos->fechaFin + 1.0)
+  if (globs->fechaFinOpt.dt > finCubierto)
     falla("Demanda detallada, termina en", ultimaHora, "la optimización tiene fecha de fin", globs->fechaFinOpt);
 }
 

@@ -155,10 +155,12 @@ TEST(DemandaDetallada, CoberturaDeLaCorrida) {
        "Demanda detallada, comienza en: 2021-01-01 la simulación tiene fecha de inicio: 2020-12-31"},
       {"optimización un día antes", ini, fin, F(2020, 12, 31), fin,
        "Demanda detallada, comienza en: 2021-01-01 la optimización tiene fecha de inicio: 2020-12-31"},
-      {"simulación hasta el día siguiente", ini, F(2021, 1, 11), ini, fin,
-       termina + "la simulación tiene fecha de fin: 2021-01-11"},
-      {"optimización hasta el día siguiente", ini, fin, ini, F(2021, 1, 11),
-       termina + "la optimización tiene fecha de fin: 2021-01-11"},
+      // The end is exclusive: a run ending where the file ends is covered.
+      {"hasta el fin del archivo", ini, F(2021, 1, 11), ini, F(2021, 1, 11), "(no se rechazó)"},
+      {"simulación una hora más", ini, F(2021, 1, 11, 1), ini, fin,
+       termina + "la simulación tiene fecha de fin: 2021-01-11 01:00:00"},
+      {"optimización una hora más", ini, fin, ini, F(2021, 1, 11, 1),
+       termina + "la optimización tiene fecha de fin: 2021-01-11 01:00:00"},
   };
   auto n = nuevoNodo("N1");
   for (const Caso& k : casos) {
@@ -172,6 +174,23 @@ TEST(DemandaDetallada, CoberturaDeLaCorrida) {
     g->estado = CES_SIN_PREPARAR;
     EXPECT_NO_THROW(d2->PrepararMemoria(nullptr, g.get()));
   }
+}
+
+// A run ending where the file ends reads its last hour in its last step.
+TEST(DemandaDetallada, ElUltimoPasoLeeLaUltimaHora) {
+  TCarpetaTemporal c;
+  TSalaPrueba sala{TDAofNReal{24.0}};
+  sala.globs = globs(F(2021, 1, 1), F(2021, 1, 11), F(2021, 1, 1), F(2021, 1, 11));
+  auto& n = sala.agregar(nuevoNodo("N1"));
+  auto& d = sala.agregar(demanda(&n, archivoDeDias(c, 10)));
+  d.falla_profundidad = {1.0};
+  d.falla_costo = {1000.0};
+  sala.agregar(nuevaTermica("G1", &n, 1000.0, 10.0));
+  sala.preparar(CES_SIMULANDO);
+  sala.inicioCronica();
+  sala.simularPaso(10);
+  EXPECT_EQ(d.demandaHoraria.front(), 24.0 * 9);
+  EXPECT_EQ(d.demandaHoraria.back(), 24.0 * 9 + 23);
 }
 
 TEST(DemandaDetallada, PasosYReserva) {
