@@ -64,6 +64,14 @@ std::string claseYNombre(const TCosa* c) {
   return n ? n->ClaseNombre() : c->ClassName();
 }
 
+// The key under which referente holds the reference kept at pVar.
+std::string claveDeReferencia(const TCosa* referente, const void* pVar) {
+  if (const TCosa_RecLnk* lnk = referente ? referente->getRecLnk() : nullptr)
+    for (const TCosa_CampoLnk& c : lnk->campos)
+      if (c.pVar == pVar) return c.def->nombre;
+  return "?";
+}
+
 }  // namespace
 
 void chequearNombreParaArchivo(const std::string& nombre, const char* quien) {
@@ -359,14 +367,28 @@ void TSalaDeJuego::resolverReferencias(TCatalogoReferencias& catalogo, const std
 
   // Beside the scenario: the current folder is the caller's, and the
   // scenario's folder is where its author looks.
+  std::error_code ec;
+  const std::string errRefs = std::filesystem::absolute(carpetaDe(archivo) + "errRefs.txt", ec).string();
   std::string msg =
       "TSalaDeJuego.cargarSala: Quedaron Referencias Sin Resolver Cargando la Sala. Puede Ver Que Referencias No Se "
-      "Resolvieron En: errRefs.txt";
+      "Resolvieron En: " +
+      errRefs;
   try {
-    catalogo.escribirPendientes(carpetaDe(archivo) + "errRefs.txt");
+    catalogo.escribirPendientes(errRefs);
   } catch (const std::exception& e) {
     msg += ". ";
     msg += e.what();
+  }
+  // The first few in the message itself: thing, key and the name sought.
+  size_t n = 0;
+  for (const TFichaReferencia& f : catalogo.pendientes) {
+    if (n++ == 10) {
+      msg += "; y " + std::to_string(catalogo.pendientes.size() - 10) + " más";
+      break;
+    }
+    msg += n == 1 ? ": " : "; ";
+    msg += claseYNombre(f.referente) + " (clave " + claveDeReferencia(f.referente, f.pDestino.pVar) + ") busca <" +
+           f.clase + "." + f.nombre + ">";
   }
   throw EDatosErroneos(msg);
 }
@@ -399,10 +421,7 @@ void TSalaDeJuego::verificarReferenciasTrasFiltrar(const std::string& nombreEsce
   for (TReferenciaResuelta& r : referenciasResueltas_) {
     if (!vivas.contains(r.referente)) continue;
     if (!vivas.contains(r.destino)) {
-      std::string clave = "?";
-      if (const TCosa_RecLnk* lnk = r.referente->getRecLnk())
-        for (const TCosa_CampoLnk& c : lnk->campos)
-          if (c.pVar == r.donde.pVar) clave = c.def->nombre;
+      const std::string clave = claveDeReferencia(r.referente, r.donde.pVar);
       // Cleared before anything can follow it.
       r.donde.acceso->apuntar(r.donde.pVar, nullptr);
       if (nErrores++ < 10) {

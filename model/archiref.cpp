@@ -109,7 +109,9 @@ std::unique_ptr<TArchiRef> TArchiRef::leida(const std::string& texto, const std:
   }
   std::string s = texto;
   ubicarEnHOME(s);
-  return std::make_unique<TArchiRef>(s, desdeArchivo ? carpeta : std::string());
+  auto r = std::make_unique<TArchiRef>(s, desdeArchivo ? carpeta : std::string());
+  r->textoLeido = texto;
+  return r;
 }
 
 }  // namespace zelbar

@@ -71,6 +71,9 @@ class TArchiRef {
 
   std::string archivo;
   std::string carpeta;  // "" or ending in "/"
+  // The text leida read, before it was looked for under HOME: what the user
+  // wrote, for messages. Never written back.
+  std::string textoLeido;
 };
 
 }  // namespace zelbar

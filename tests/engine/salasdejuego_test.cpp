@@ -356,14 +356,18 @@ TEST_F(SalaTest, UnresolvedReferencesAreListedBesideTheScenario) {
   fs::create_directories(tmp.ruta / "sub");
   escribirSala(*s, tmp / "sub/s.ese");
   const fs::path antes = fs::current_path();
+  // The message gives the list's full path and names each reference: the
+  // thing, its key and the name sought.
   const std::string mensaje =
       "TSalaDeJuego.cargarSala: Quedaron Referencias Sin Resolver Cargando la Sala. Puede Ver Que Referencias No Se "
-      "Resolvieron En: errRefs.txt";
+      "Resolvieron En: " +
+      (tmp / "sub/errRefs.txt");
+  const std::string cuales = ": TGeneradorPrueba, G (clave nodo) busca <TNodo.NX>";
   try {
     TSalaDeJuego::cargarSala(0, tmp / "sub/s.ese", "__principal__", &sumidero);
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(e.what(), mensaje);
+    EXPECT_EQ(e.what(), mensaje + cuales);
   }
   EXPECT_EQ(leerArchivo(tmp / "sub/errRefs.txt"), "TGeneradorPrueba, G-> <TNodo.NX>\n");
   EXPECT_EQ(fs::current_path(), antes);
@@ -385,7 +389,7 @@ TEST_F(SalaTest, UnresolvedReferencesAreListedBesideTheScenario) {
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), mensaje + ". TCatalogoReferencias.escribirPendientes: no pude crear el archivo " +
-                                         (tmp / "sub/errRefs.txt") + " (es una carpeta)");
+                                         (tmp / "sub/errRefs.txt") + " (es una carpeta)" + cuales);
   }
   EXPECT_EQ(fs::current_path(), antes);
 }
