@@ -286,6 +286,15 @@ int32_t TActor::resolverBorne(const TFuenteAleatoria& fuente, const std::string&
 // ---------------------------------------------------------------------------
 // TFichasDelActor
 
+TChequeoDatos TFichasDelActor::chequeoDe(const TFichaLPD& f) const {
+  return TChequeoDatos(dueno_.ClassName() + ".PrepararFichas: " + dueno_.ClaseNombre() + ", ficha del " +
+                       f.fecha.AsStrYMD());
+}
+
+void TFichasDelActor::avisar(const std::string& texto) const {
+  if (dueno_.globs) dueno_.globs->advertir(texto);
+}
+
 TFichasDelActor::TFichasDelActor(TActor& dueno, bool (*esDeLaClase)(const TFichaLPD*), const char* operacion_)
     : dueno_(dueno) {
   const std::string operacion = dueno.ClassName() + "." + operacion_ + ": " + dueno.ClaseNombre();

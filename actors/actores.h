@@ -38,6 +38,7 @@
 
 #include "actors/forzamientos.h"
 #include "actors/unidades.h"
+#include "model/chequeodatos.h"
 #include "model/participemercado.h"
 
 namespace zelbar {
@@ -273,6 +274,8 @@ class TFichasDelActor {
  protected:
   TFichasDelActor(TActor& dueno, bool (*esDeLaClase)(const TFichaLPD*), const char* operacion);
   void preparar(TCatalogo* catalogo, TSetFicha fichaActiva, TSetFicha fichaSiguiente, bool avisarCambio) const;
+  TChequeoDatos chequeoDe(const TFichaLPD& f) const;
+  void avisar(const std::string& texto) const;
 
   TActor& dueno_;
 };
@@ -287,6 +290,20 @@ class TFichasDe : private TFichasDelActor {
 
   int32_t Count() const { return dueno_.lpd->Count(); }
   F* getItem(int32_t i) const { return static_cast<F*>(dueno_.lpd->getItem(i)); }
+
+  // Checks every card's values before the run: chequeo(card, checker) raises
+  // through the checker, which names the actor and the card's date, and
+  // returns a warning's text or "". The first warning is given once.
+  template <class Chequeo>
+  void chequear(Chequeo chequeo) const {
+    std::string aviso;
+    for (int32_t i = 0; i < Count(); ++i) {
+      const F& f = *getItem(i);
+      std::string a = chequeo(f, chequeoDe(f));
+      if (aviso.empty()) aviso = std::move(a);
+    }
+    if (!aviso.empty()) avisar(aviso);
+  }
 
   // Expands the list over the run's horizon and binds the actor's card
   // pointers (the next card's too, when given), which it clears first: the

@@ -60,6 +60,10 @@ void TDemanda::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
     throw std::runtime_error("TDemanda.PrepararMemoria: " + ClaseNombre() + " tiene " +
                              std::to_string(falla_profundidad.size()) + " escalones en \"falla_profundidad\" y " +
                              std::to_string(falla_costo.size()) + " costos en \"falla_costo\"");
+  const TChequeoDatos c("TDemanda.PrepararMemoria: " + ClaseNombre());
+  for (size_t k = 0; k < falla_profundidad.size(); ++k)
+    c.enRango("falla_profundidad[" + std::to_string(k + 1) + "]", falla_profundidad[k], 0.0, 1.0);
+  c.finitos("falla_costo", falla_costo);
   const auto nPostes = static_cast<size_t>(globs->NPostes);
   const auto nF = falla_profundidad.size();
   PD.assign(nPostes, 0.0);

@@ -98,6 +98,17 @@ void TDemanda01::PrepararFichas(TCatalogo* catalogo) {
         throw std::runtime_error("TDemanda01.PrepararFichas: " + ClaseNombre() + ", ficha del " + f->fecha.AsStrYMD() +
                                  ": \"" + clave + "\" tiene " + std::to_string(c->size()) + " valores y debe tener 24");
   }
+  fichas.chequear([](const TFichaDemanda01& f, const TChequeoDatos& c) {
+    std::string aviso;
+    for (const auto& [clave, curva] : {std::pair<const char*, const TDAofNReal*>{"PotDiaHabil", &f.PotDiaHabil},
+                                       {"PotDiaMedioFeriado", &f.PotDiaMedioFeriado},
+                                       {"PotDiaFeriado", &f.PotDiaFeriado}}) {
+      c.finitos(clave, *curva);
+      for (size_t h = 0; h < curva->size() && aviso.empty(); ++h)
+        aviso = c.avisoSiNegativo(std::string(clave) + "[" + std::to_string(h + 1) + "]", (*curva)[h]);
+    }
+    return aviso;
+  });
   fichas.preparar(catalogo, fichaActiva, &fichaSiguiente);
 }
 

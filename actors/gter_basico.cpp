@@ -148,6 +148,15 @@ void TGTer_Basico::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 void TGTer_Basico::PrepararFichas(TCatalogo* catalogo) {
   TGTer::PrepararFichas(catalogo);
   const TFichasDe<TFichaGTer_Basico> fichas(*this);
+  fichas.chequear([](const TFichaGTer_Basico& f, const TChequeoDatos& c) {
+    c.noNegativo("PMax", f.PMax);
+    c.enRango("disp", f.disp, 0.0, 1.0);
+    c.noNegativo("tRepHoras", f.tRepHoras);
+    if (f.HayRestriccionEmaxPasoDeTiempo) c.noNegativo("EmaxPasoDeTiempo", f.EmaxPasoDeTiempo);
+    c.finito("cv_NoCombustible", f.cv_NoCombustible);
+    c.finito("cv", f.cv);
+    return c.avisoSiNegativo("cv", f.cv);
+  });
   fichas.preparar(catalogo, fichaActiva);
   for (int32_t i = 0; i < fichas.Count(); ++i) {
     TFichaGTer_Basico* f = fichas.getItem(i);

@@ -10,6 +10,7 @@
 #include "actors/nodos.h"
 #include "model/carpetas.h"
 #include "model/globs.h"
+#include "numerics/errores.h"
 #include "numerics/evaluadorexpresiones.h"
 #include "numerics/formatos.h"
 #include "numerics/problemalineal.h"
@@ -455,6 +456,32 @@ void THidroConEmbalse::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 void THidroConEmbalse::PrepararFichas(TCatalogo* catalogo) {
   TGeneradorHidraulico::PrepararFichas(catalogo);
   const TFichasDe<TFichaHidroConEmbalse> fichas(*this);
+  fichas.chequear([](const TFichaHidroConEmbalse& f, const TChequeoDatos& c) {
+    c.finito("hmin", f.hmin);
+    c.finito("hmax", f.hmax);
+    c.noNegativo("Pmax_Gen", f.Pmax_Gen);
+    c.noNegativo("Qmax_Turb", f.Qmax_Turb);
+    c.enRango("fDispo", f.fDispo, 0.0, 1.0);
+    c.noNegativo("tRepHoras", f.tRepHoras);
+    if (f.HayRestriccionQTmin) c.noNegativo("QTmin", f.QTmin);
+    if (f.HayRestriccionEmaxPasoDeTiempo) c.noNegativo("EmaxPasoDeTiempo", f.EmaxPasoDeTiempo);
+    return std::string();
+  });
+  // The lake starts inside the levels of the card in force at the start
+  // (the first card when none is yet).
+  const double inicio = (globs->estado == CES_OPTIMIZANDO ? globs->fechaIniOpt : globs->fechaIniSim).dt;
+  const TFichaHidroConEmbalse *alInicio = nullptr, *primera = nullptr;
+  for (int32_t i = 0; i < fichas.Count(); ++i) {
+    const TFichaHidroConEmbalse* f = fichas.getItem(i);
+    if (!primera || f->fecha.dt < primera->fecha.dt) primera = f;
+    if (f->fecha.dt <= inicio && (!alInicio || f->fecha.dt > alInicio->fecha.dt)) alInicio = f;
+  }
+  if (!alInicio) alInicio = primera;
+  // (Levels that describe no lake are the card change's to refuse.)
+  if (alInicio && alInicio->hmax > alInicio->hmin && !(hIni >= alInicio->hmin && hIni <= alInicio->hmax))
+    throw EDatosErroneos(ClassName() + ".PrepararFichas: " + enFicha(*alInicio) +
+                         ": la cota inicial \"hIni\" = " + num(hIni) + " está fuera de [\"hmin\", \"hmax\"] = [" +
+                         num(alInicio->hmin) + ", " + num(alInicio->hmax) + "]");
   fichas.preparar(catalogo, fichaActiva, nullptr, true);
   for (int32_t i = 0; i < fichas.Count(); ++i) {
     TFichaHidroConEmbalse* f = fichas.getItem(i);

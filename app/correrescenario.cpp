@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -132,6 +133,11 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   TProgreso progreso;
   if (conProgreso) instalarProgreso(g, progreso);
 
+  // Both horizons before the optimisation: a simulation that cannot run
+  // would otherwise be refused only after it.
+  g.chequearParaCorrer(true);
+  g.chequearParaCorrer(false);
+
   TResultadosCorrida r;
   // The folder is held from the optimisation to the simulation's summary,
   // the cost function's save between them included.
@@ -156,6 +162,8 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   r.CVaR = s.CVaRSim;
   carpeta.reset();
   r.archivos = archivosEscritosDesde(s.dirResultadosCorrida, desde);
+  if (!std::isfinite(r.valorEsperado) || !std::isfinite(r.VaR) || !std::isfinite(r.CVaR))
+    throw std::runtime_error("la simulación de " + a.sala + " dio un resultado que no es un número finito");
   return r;
 }
 

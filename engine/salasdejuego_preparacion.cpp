@@ -16,6 +16,7 @@
 #include "actors/usogestionable_postizado.h"
 #include "engine/salasdejuego.h"
 #include "model/vardefs.h"
+#include "numerics/errores.h"
 #include "numerics/mipsimplex.h"
 #include "sources/esclavizador.h"
 #include "sources/fuentesaleatorias.h"
@@ -173,6 +174,8 @@ void TSalaDeJuego::PrepararMemoriaYListados(bool esclavizarFuentes) {
 
 void TSalaDeJuego::prepararArreglosYListados(bool esclavizarFuentes) {
   TGlobs& g = *globs_;
+  if (escenario && escenario->nombre.empty())
+    throw EDatosErroneos(std::string(kPreparar) + ": el escenario activo no tiene nombre");
   llenarActores();
   TCatalogoReferencias catalogo;
   TFuenteRefRecs registros = ordenarFuentes();

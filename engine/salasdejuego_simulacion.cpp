@@ -32,11 +32,20 @@
 #include "engine/salasdejuego.h"
 #include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
+#include "numerics/errores.h"
+#include "numerics/formatos.h"
 #include "statespace/estados.h"
 
 namespace zelbar {
 
 namespace {
+
+// A cost that is no number would end as a summary of no numbers: the run
+// stops where it first appears.
+[[noreturn]] void costoNoFinito(const char* que, double x, int32_t kPaso, int32_t kCronica) {
+  throw EDatosErroneos("TSalaDeJuego.Simular: " + std::string(que) + " no es un número finito (" + FloatToStr(x) +
+                       ") en el paso " + std::to_string(kPaso) + " de la crónica " + std::to_string(kCronica));
+}
 
 // Runs f when the scope ends, however it ends.
 template <class F>
@@ -190,6 +199,7 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
         g.ejecutarProc(g.procSimInicioPaso);
         if (antesDeGuardar) antesDeGuardar = g.fechaGuardaSim.comparar(g.FechaInicioDelPaso) == 1;
         SimularPaso(fila);
+        if (!std::isfinite(CPDirecto)) costoNoFinito("el costo directo del paso", CPDirecto, g.kPaso, g.kCronica);
         g.setPaso(g.kPaso + 1);
         if (!antesDeGuardar) {
           costo += CPDirecto * fdesc;
@@ -205,6 +215,8 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
         cfFin = g.adminEstados->CF_Interpolado(g.kPasoCF);
       }
       if (CFauxiliar) cfAuxFin = valorCFauxiliar(*this);
+      if (!std::isfinite(cfFin + cfAuxFin))
+        costoNoFinito("el costo futuro al final", cfFin + cfAuxFin, g.kPaso - 1, g.kCronica);
       acum->cerrarCronica(g.kCronica, costo, utilidad, fdesc * cfFin, CFauxiliar != nullptr, fdesc * cfAuxFin);
       ++cerradasAqui;
       if (co2) co2->FinCronica();
@@ -247,7 +259,11 @@ void TSalaDeJuego::SimularSala(int32_t nHilos, int32_t nTareas) {
   CFauxiliar.reset();
   if (archivoCFaux && !archivoCFaux->getArchivo().empty()) {
     const std::string ruta = archivoCFaux->getRuta();
-    const std::string quien = "TSalaDeJuego.SimularSala, archivoCFaux " + ruta + ": ";
+    // A missing name was looked for under HOME: the message names both.
+    const std::string& escrito = archivoCFaux->textoLeido;
+    const std::string quien = "TSalaDeJuego.SimularSala, archivoCFaux " +
+                              (escrito.empty() || escrito == ruta ? ruta : escrito + " (buscado como " + ruta + ")") +
+                              ": ";
     if (!globs_->adminEstados)
       throw std::runtime_error(quien + "la sala no tiene función de costo futuro con la cual compararlo");
     std::shared_ptr<TAdminEstados> aux;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "model/auxiliares.h"
+#include "model/chequeodatos.h"
 #include "model/vardefs.h"
 #include "numerics/formatos.h"
 
@@ -271,6 +272,22 @@ void TGlobs::chequearPostes() const {
   if (horasPostes > nH)
     throw std::runtime_error("TGlobs: los postes (\"durpos\" redondeados a horas enteras) suman " +
                              std::to_string(horasPostes) + " horas y el paso tiene " + std::to_string(nH));
+}
+
+void TGlobs::chequearParaCorrer(bool optimizando) const {
+  const TChequeoDatos c("TGlobs");
+  c.noNegativo("tasaDeActualizacion", tasaDeActualizacion);
+  const TFecha& ini = optimizando ? fechaIniOpt : fechaIniSim;
+  const TFecha& fin = optimizando ? fechaFinOpt : fechaFinSim;
+  const char* claveIni = optimizando ? "fechaIniOpt" : "fechaIniSim";
+  const char* claveFin = optimizando ? "fechaFinOpt" : "fechaFinSim";
+  const int32_t n = optimizando ? NPasosOpt() : NPasosSim();
+  if (n < 1)
+    c.rechazar(std::string("el horizonte de \"") + claveIni + "\" = " + ini.AsStr() + " a \"" + claveFin +
+               "\" = " + fin.AsStr() + " tiene " + std::to_string(n) + " pasos; debe tener al menos uno");
+  if (!optimizando && fechaGuardaSim.dt >= fechaFinSim.dt)
+    c.rechazar("\"fechaGuardaSim\" = " + fechaGuardaSim.AsStr() +
+               " no es anterior a \"fechaFinSim\" = " + fechaFinSim.AsStr() + ": no se guardaría ningún resultado");
 }
 
 void TGlobs::calcularDerivados() {

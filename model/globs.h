@@ -153,6 +153,10 @@ class TGlobs : public TCosaConNombre {
   void setPaso(int32_t k);
   void setFechaInicioDelPaso(const TFecha& fecha);
   void calcularDuracionPaso();
+  // Refuses, before a run's first step, settings no run can mean: a discount
+  // rate that is negative or not finite, a horizon of no step or ending
+  // before it starts, and (simulating) results kept from its end on.
+  void chequearParaCorrer(bool optimizando) const;
   int32_t NPasosSim() const;
   int32_t NPasosOpt() const;
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "model/chequeodatos.h"
+
 namespace zelbar {
 
 TFichaFuenteWeibull::TFichaFuenteWeibull(int32_t capa_, const TFecha& fecha_,
@@ -31,7 +33,14 @@ void TFuenteWeibull::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   if (fichaActiva != nullptr) cambioFichaPD();
 }
 
-void TFuenteWeibull::PrepararFichas(TCatalogo*) { vincularFichas(fichaActiva, true); }
+void TFuenteWeibull::PrepararFichas(TCatalogo*) {
+  for (int32_t i = 0; lpd && i < lpd->Count(); ++i)
+    if (const auto* f = dynamic_cast<const TFichaFuenteWeibull*>(lpd->getItem(i))) {
+      const TChequeoDatos c("TFuenteWeibull.PrepararFichas: " + ClaseNombre() + ", ficha del " + f->fecha.AsStrYMD());
+      c.noNegativo("valorEsperado", f->valorEsperado);
+    }
+  vincularFichas(fichaActiva, true);
+}
 
 void TFuenteWeibull::cambioFichaPD() {
   valoresFijados = false;

@@ -377,3 +377,137 @@ TEST(CorrerEscenario, EntradasMalasSeRechazan) {
   for (const auto& e : fs::directory_iterator(c.resultadosPrograma)) quedan.push_back(e.path().filename().string());
   EXPECT_EQ(quedan, std::vector<std::string>{kArchivoCerrojo});
 }
+
+// Nonsense in the example, each refused before the first step with exit 1,
+// a message naming the culprit (thing, card date and key, or file, line and
+// key) and no cost function written; its fault in the comment.
+TEST(CorrerEscenario, DatosSinSentidoSeRechazanAntesDelPrimerPaso) {
+  struct Caso {
+    const char* nombre;
+    std::vector<std::pair<std::string, std::string>> cambios;
+    std::vector<std::string> mensaje;  // each part in the message
+  };
+  const std::string base = "TGTer_Basico, TBase, ficha del 2021-01-01: ";
+  const std::string lago = "THidroConEmbalse, Lago, ficha del 2021-01-01: ";
+  const Caso casos[] = {
+      // Names nothing assigned evaluate as 0.
+      {"PMax NaN", {{"PMax= 250;", "PMax= NaN;"}}, {"Campo: PMax = NaN (archivo: ", "línea: 114): \"NaN\" no es"}},
+      {"hIni inf", {{"hIni= 45;", "hIni= inf;"}}, {"Campo: hIni = inf (archivo: ", "línea: 322)"}},
+      {"caudal medio NaN", {{"valorEsperado= 250;", "valorEsperado= NaN;"}}, {"Campo: valorEsperado = NaN"}},
+      {"tasa NaN", {{"tasaDeActualizacion= 0.1;", "tasaDeActualizacion= nan;"}}, {"Campo: tasaDeActualizacion = nan"}},
+      // Finite numbers out of their ranges.
+      {"PMax 1e308", {{"PMax= 250;", "PMax= 1e308;"}}, {base + "\"PMax\" = 1E+308 no es un número finito"}},
+      {"PMax negativa", {{"PMax= 250;", "PMax= -250;"}}, {base + "\"PMax\" = -250 no puede ser negativo"}},
+      {"disponibilidad 2", {{"disp= 0.95;", "disp= 2.0;"}}, {base + "\"disp\" = 2 debe estar entre 0 y 1"}},
+      {"caudal de turbina negativo",
+       {{"Qmax_Turb= 800;", "Qmax_Turb= -800;"}},
+       {lago + "\"Qmax_Turb\" = -800 no puede ser negativo"}},
+      {"aporte medio negativo",
+       {{"valorEsperado= 250;", "valorEsperado= -250;"}},
+       {"TFuenteWeibull, Aportes, ficha del 2021-01-01: \"valorEsperado\" = -250 no puede ser negativo"}},
+      {"cota inicial fuera del lago",
+       {{"hIni= 45;", "hIni= 1000;"}},
+       {lago + "la cota inicial \"hIni\" = 1000 está fuera de [\"hmin\", \"hmax\"] = [30, 50]"}},
+      {"tasa negativa",
+       {{"tasaDeActualizacion= 0.1;", "tasaDeActualizacion= -0.1;"}},
+       {"\"tasaDeActualizacion\" = -0.1 no puede ser negativo"}},
+      {"falla de profundidad 2",
+       {{"falla_profundidad= [2| 0.0500000000", "falla_profundidad= [2| 2"}},
+       {"TDemanda01, Demanda: \"falla_profundidad[1]\" = 2 debe estar entre 0 y 1"}},
+      // The horizon.
+      {"termina antes de empezar",
+       {{"fechaFinSim= 2022-01-01;", "fechaFinSim= 2020-01-01;"}},
+       {"\"fechaIniSim\" = 2021-01-01 a \"fechaFinSim\" = 2020-01-01 tiene -52 pasos"}},
+      {"ningún paso", {{"fechaFinSim= 2022-01-01;", "fechaFinSim= 2021-01-01;"}}, {"tiene 0 pasos"}},
+      {"resultados desde el fin",
+       {{"fechaGuardaSim= 2021-01-01;", "fechaGuardaSim= 2023-01-01;"}},
+       {"\"fechaGuardaSim\" = 2023-01-01 no es anterior a \"fechaFinSim\" = 2022-01-01"}},
+      {"fecha que no existe",
+       {{"fechaFinSim= 2022-01-01;", "fechaFinSim= 2021-13-45;"}},
+       {"Campo: fechaFinSim = 2021-13-45 (archivo: ", "línea: 17): \"2021-13-45\" no es una fecha válida"}},
+      // Lists and names.
+      {"lista de 40 con 4",
+       {{"    n= 4;", "    n= 40;"}},
+       {"La lista gens dice tener n= 40 elementos y tiene 4", "línea: 57"}},
+      {"escenario sin nombre",
+       {{"      nombre= Base;\n      capasActivas", "      nombre= ;\n      capasActivas"}},
+       {"el escenario activo no tiene nombre"}},
+      // Arrays: the element or the count, with file, line and key.
+      {"poste NaN",
+       {{"durpos= [2| 40.0000000000,", "durpos= [2| NaN,"}},
+       {"Campo: durpos = [2| NaN, 128.0000000000] (archivo: ", "línea: 21): ", "elemento número: 1"}},
+      {"cuenta de postes",
+       {{"durpos= [2| 40.0000000000,", "durpos= [3| 40.0000000000,"}},
+       {"Campo: durpos = [3| ", "línea: 21): ", "Imposible encontrar la coma que marca el fin del elemento número: 2"}},
+      {"demanda horaria NaN",
+       {{"PotDiaHabil= [24| 428.0000000000,", "PotDiaHabil= [24| nan,"}},
+       {"Campo: PotDiaHabil = [24| nan,", "línea: 471): ", "elemento número: 1"}},
+      // The version line.
+      {"VERSION=abc", {{"VERSION=170\n", "VERSION=abc\n"}}, {".ese, línea 1: VERSION=abc no es una versión"}},
+      {"VERSION=-5", {{"VERSION=170\n", "VERSION=-5\n"}}, {".ese, línea 1: VERSION=-5 no es una versión"}},
+      {"sin VERSION", {{"VERSION=170\n", ""}}, {".ese no empieza con la línea VERSION=<n> (línea 1: \"sala="}},
+      // A reference to nothing: each one named, and where the list went.
+      {"referencia sin resolver",
+       {{"nodo= <TNodo.Nodo>;", "nodo= <TNodo.Otro>;"}},
+       {"errRefs.txt: TGTer_Basico, TBase (clave nodo) busca <TNodo.Otro>"}},
+  };
+  int i = 0;
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    Carpetas c("ejemplo_sin_sentido" + std::to_string(i++));
+    const TSalida s = correrPrograma({"sala=" + c.escenario(k.cambios), "ncronicas=2"}, std::chrono::seconds(60));
+    EXPECT_FALSE(s.vencido);
+    EXPECT_EQ(s.estado, 1) << s.err;
+    EXPECT_EQ(s.out, "");
+    for (const std::string& m : k.mensaje) EXPECT_NE(s.err.find(m), std::string::npos) << m << "\n" << s.err;
+    EXPECT_FALSE(fs::exists(c.resultadosPrograma / "CF_Base.bin"));
+    if (std::string(k.nombre) == "referencia sin resolver") {
+      EXPECT_NE(s.err.find((c.dir / "errRefs.txt").string()), std::string::npos) << s.err;
+    }
+  }
+}
+
+// Suspicious but allowed, a negative cost or demand runs and is warned once,
+// naming the thing and the card.
+TEST(CorrerEscenario, CostoODemandaNegativosSeAdviertenUnaVez) {
+  const struct {
+    std::pair<std::string, std::string> cambio;
+    std::string aviso;
+  } casos[] = {
+      {{"cv= 40;", "cv= -40;"}, "TGTer_Basico.PrepararFichas: TGTer_Basico, TBase, ficha del 2021-01-01: \"cv\" = -40"},
+      {{"PotDiaHabil= [24| 428.0000000000, 428.0000000000,", "PotDiaHabil= [24| -428.0000000000, -428.0000000000,"},
+       "TDemanda01.PrepararFichas: TDemanda01, Demanda, ficha del 2021-01-01: \"PotDiaHabil[1]\" = -428 es negativo"},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.aviso);
+    Carpetas c("ejemplo_negativo");
+    const TSalida s = correrPrograma({"sala=" + c.escenario({k.cambio}), "ncronicas=2"});
+    EXPECT_EQ(s.estado, 0) << s.err;
+    const size_t p = s.err.find(k.aviso);
+    EXPECT_NE(p, std::string::npos) << s.err;
+    EXPECT_EQ(s.err.find(k.aviso, p + 1), std::string::npos) << s.err;  // once
+  }
+}
+
+// Files the scenario names that fail: the message names the file as written.
+TEST(CorrerEscenario, ArchivosQueFallanSeNombranComoSeEscribieron) {
+  Carpetas c("ejemplo_archivos_malos");
+  escribir((c.dir / "malo.bin").string(), "no es una función de costo futuro");
+  const struct {
+    std::pair<std::string, std::string> cambio;
+    std::string mensaje;
+  } casos[] = {
+      {{"archi_CF= ;", "archi_CF= malo.bin;"},
+       "cargarCF: Error en el archivo de costo futuro " + (c.dir / "malo.bin").string()},
+      {{"archi_CF= ;", "archi_CF= falta.bin;"},
+       "cargarCF: no se encuentra el archivo " + (c.dir / "falta.bin").string()},
+      {{"archivoCFaux= ;", "archivoCFaux= /no/existe/cfaux.bin;"}, "archivoCFaux /no/existe/cfaux.bin (buscado como "},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.mensaje);
+    const TSalida s = correrPrograma({"sala=" + c.escenario({k.cambio}), "ncronicas=2"});
+    EXPECT_EQ(s.estado, 1) << s.err;
+    EXPECT_EQ(s.out, "");
+    EXPECT_NE(s.err.find(k.mensaje), std::string::npos) << s.err;
+  }
+}

@@ -671,4 +671,21 @@ TEST_F(SimulacionTest, BorrarArchivosVorpexSoloLosDeEstaCorrida) {
   EXPECT_THROW(s->borrarArchivosVorpex(), std::runtime_error);
 }
 
+// A future cost that is no number (a damaged cost function) stops the run
+// naming the step and the chronicle, instead of a summary of no numbers.
+TEST_F(SimulacionTest, UnCostoFuturoNoFinitoDetieneLaCorrida) {
+  constexpr int32_t nPasos = 3;
+  auto s = sala(nPasos, 2);
+  s->globs_->adminEstados = cfConstante(nPasos, NAN);
+  try {
+    s->Simular(0, true, 0, 0);
+    ADD_FAILURE() << "simuló";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(
+        std::string(e.what()),
+        "TSalaDeJuego.Simular: el costo futuro al final no es un número finito (Nan) en el paso 3 de la crónica 1");
+  }
+  EXPECT_EQ(s->globs_->estado, CES_SIMULACION_ABORTADA);
+}
+
 }  // namespace
