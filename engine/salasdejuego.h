@@ -565,7 +565,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   void resolverReferenciasDePreparacion(TCatalogoReferencias& catalogo);
   void llenarListasDeNodos();
   void llenarCatalogoDeFunciones();
-  void volcarPasoInfactible(const std::string& mensaje);
+  // Dumps the failed step's problem and the room's variables; the problem's
+  // file, or "" when it could not be written.
+  std::string volcarPasoInfactible(const std::string& mensaje);
   void volcarProblemaResuelto();
   // The folder of the run's dumps and diagnostics, created when missing.
   std::string carpetaDeResultados() const;

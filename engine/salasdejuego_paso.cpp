@@ -214,6 +214,12 @@ NReal TSalaDeJuego::ResolverPaso() {
               " kpaso:" + std::to_string(g.kPaso) + ", kCronica: " + std::to_string(g.kCronica) +
               ", nIterDelPaso:" + std::to_string(g.cntIterPaso),
           valorCodigo(res), g.kPaso, g.kCronica);
+  } catch (const EPasoInfactible& e) {
+    // The message says where the problem went, for the reader to look.
+    const std::string volcado = volcarPasoInfactible(e.what());
+    if (volcado.empty()) throw;
+    throw EPasoInfactible(std::string(e.what()) + " (problema volcado en " + volcado + ")", e.codigo(), e.kPaso(),
+                          e.kCronica());
   } catch (const std::exception& e) {
     volcarPasoInfactible(e.what());
     throw;
@@ -365,12 +371,15 @@ void TSalaDeJuego::DumpVariablesEnArchivo(const std::string& archivo) {
   if (!f) throw std::runtime_error("TSalaDeJuego.DumpVariablesEnArchivo: no pude escribir el archivo " + ruta);
 }
 
-void TSalaDeJuego::volcarPasoInfactible(const std::string& mensaje) {
+std::string TSalaDeJuego::volcarPasoInfactible(const std::string& mensaje) {
   // The step's own failure is what the run reports; a dump that cannot be
   // written (or an actor that cannot name a column) only leaves a note.
+  std::string volcado;
   try {
-    spx->dumpAArchivo(carpetaDeResultados() + nombreConHilo("DESPACHOINFACTIBLE", ".XLT"), mensaje);
+    volcado = carpetaDeResultados() + nombreConHilo("DESPACHOINFACTIBLE", ".XLT");
+    spx->dumpAArchivo(volcado, mensaje);
   } catch (const std::exception& e) {
+    volcado.clear();
     globs_->advertir(std::string("TSalaDeJuego.ResolverPaso: no se pudo volcar el problema infactible: ") + e.what());
   }
   try {
@@ -378,6 +387,7 @@ void TSalaDeJuego::volcarPasoInfactible(const std::string& mensaje) {
   } catch (const std::exception& e) {
     globs_->advertir(std::string("TSalaDeJuego.ResolverPaso: no se pudo volcar el estado de la sala: ") + e.what());
   }
+  return volcado;
 }
 
 void TSalaDeJuego::volcarProblemaResuelto() {

@@ -462,7 +462,7 @@ TEST_F(InfactibleTest, TheStepFailsAfterDumpingIntoTheResultsFolder) {
     s->PasadasDelPaso();
     ADD_FAILURE() << "the step was solved";
   } catch (const EPasoInfactible& e) {
-    EXPECT_EQ(e.what(), mensaje);
+    EXPECT_EQ(e.what(), mensaje + " (problema volcado en " + (tmp / "DESPACHOINFACTIBLE.XLT") + ")");
     EXPECT_EQ(e.codigo(), -1);
     EXPECT_EQ(e.kPaso(), 10);
     EXPECT_EQ(e.kCronica(), 2);
@@ -517,7 +517,8 @@ TEST_F(InfactibleTest, AFailingDumpKeepsTheStepsMessage) {
 TEST_F(InfactibleTest, AWorkersDumpsCarryItsThreadIndex) {
   auto s = salaInfactible();
   s->globs_->idHilo = 2;
-  EXPECT_EQ(errorDe([&] { s->PasadasDelPaso(); }), mensaje);
+  EXPECT_EQ(errorDe([&] { s->PasadasDelPaso(); }),
+            mensaje + " (problema volcado en " + (tmp / "DESPACHOINFACTIBLE_hilo2.XLT") + ")");
   const Strings hechos = archivos(tmp.ruta);
   ASSERT_EQ(hechos.size(), 2u);
   EXPECT_EQ(hechos[1], "DESPACHOINFACTIBLE_hilo2.XLT");
