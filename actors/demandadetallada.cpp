@@ -112,7 +112,9 @@ void TDatosHorariosDetallados::ReadBuff(TDAofNReal& destino, double x) {
 }
 
 NReal TDatosHorariosDetallados::valor(double x) {
-  if (x < fechaBufIni || x >= fechaBufFin) ReadBuff(buffer, std::trunc(x));
+  // The day that holds x: before day 0 truncation would round up, and the
+  // hour index would fall before the buffer.
+  if (x < fechaBufIni || x >= fechaBufFin) ReadBuff(buffer, std::floor(x));
   const double c = (x - fechaBufIni) * 24.0;
   const auto i = std::min<int32_t>(static_cast<int32_t>(std::trunc(c)), kValoresPorDia - 1);
   const double f = c - i;
@@ -120,7 +122,7 @@ NReal TDatosHorariosDetallados::valor(double x) {
   // The day's last hour runs into the next day, when the file has one.
   if (fechaBufFin > fechaFin) return buffer[kValoresPorDia - 1];
   const NReal ultimo = buffer[kValoresPorDia - 1];
-  ReadBuff(buffer, std::trunc(fechaBufFin));
+  ReadBuff(buffer, std::floor(fechaBufFin));
   return (1.0 - f) * ultimo + f * buffer[0];
 }
 

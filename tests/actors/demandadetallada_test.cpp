@@ -98,6 +98,44 @@ TEST(DatosHorariosDetallados, LecturaDeUnBloque) {
   EXPECT_EQ(tres, (TDAofNReal{48, 49, 50}));
 }
 
+// Dates before 1899-12-30 are negative: the day holding an instant is its
+// floor, and an instant before the file is refused, not read before the
+// buffer.
+TEST(DatosHorariosDetallados, InstantesAntesDelDiaCero) {
+  TCarpetaTemporal c;
+  const std::string desdeMenosUno = c / "menos_uno.bin";
+  escribirDatosHorarios(desdeMenosUno, -1.0, 0.0, horas(48));
+  const std::string desdeCero = c / "cero.bin";
+  escribirDatosHorarios(desdeCero, 0.0, 1.0, horas(48));
+  struct Caso {
+    const char* que;
+    const std::string& archivo;
+    double t;
+    NReal valor;  // NaN: refused
+  };
+  const NReal rechazo = std::nan("");
+  const Caso casos[] = {
+      {"12:00 del día -1", desdeMenosUno, -0.5, 12.0},
+      {"23:30 del día -1", desdeMenosUno, -1.0 + 23.5 / 24, 23.5},
+      {"00:30 del día 0", desdeMenosUno, 0.5 / 24, 24.5},
+      {"medianoche del día -1", desdeMenosUno, -1.0, 0.0},
+      {"antes del archivo", desdeMenosUno, -1.0 - 1.0 / 24, rechazo},
+      {"12:00 del día -1, archivo desde el día 0", desdeCero, -0.5, rechazo},
+      {"un instante antes del día 0", desdeCero, -1e-9, rechazo},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.que);
+    TDatosHorariosDetallados d(k.archivo);
+    if (std::isnan(k.valor)) {
+      EXPECT_EQ(mensaje([&] { d.valor(k.t); }), kReadBuff);
+      // Still usable after the refusal.
+      EXPECT_NEAR(d.valor(d.fechaIni + 1.5 / 24), 1.5, 1e-9);
+    } else {
+      EXPECT_NEAR(d.valor(k.t), k.valor, 1e-9);
+    }
+  }
+}
+
 TEST(DatosHorariosDetallados, ArchivosRechazados) {
   TCarpetaTemporal c;
   const std::string a = c / "corto.bin";
