@@ -141,9 +141,11 @@ class TLectorTexto {
     for (int32_t k = 1; k <= n; ++k) v.pv[k] = numero(s, que);
   }
   // A count whose items need at least bytesPorItem bytes each in what is
-  // left of the text.
+  // left of the text; the last item may go without its separator. A single
+  // item larger than the whole rest is refused too: it is what a huge count
+  // per item looks like.
   void exigirCabe(int64_t n, int64_t bytesPorItem, const std::string& que) const {
-    if (n > 0 && n > static_cast<int64_t>(restante()) / bytesPorItem + 1)
+    if (n > 0 && n > (static_cast<int64_t>(restante()) + 1) / bytesPorItem)
       fallar(que + " = " + std::to_string(n) + " no cabe en lo que queda del archivo");
   }
 
@@ -537,7 +539,7 @@ void TModeloCEGH::LeerDesdeTexto(const std::string& texto) {
     if (nB < nSeries)
       f.fallar("nB = " + std::to_string(nB) + " del " + filtro + "; B necesita al menos nSeries (" +
                std::to_string(nSeries) + ") columnas");
-    f.exigirCabe(static_cast<int64_t>(nSeries), 2LL * (nA + nB), "las filas del " + filtro);
+    f.exigirCabe(static_cast<int64_t>(nSeries), 2LL * (static_cast<int64_t>(nA) + nB), "las filas del " + filtro);
     auto a = std::make_unique<TMatR>(nSeries, nA);
     auto b = std::make_unique<TMatR>(nSeries, nB);
     for (int32_t i = 1; i <= nSeries; ++i) {
@@ -576,7 +578,9 @@ void TModeloCEGH::LeerDesdeTexto(const std::string& texto) {
       if (nVarsReducidas < 0) f.fallar("nVarsReducidas = " + std::to_string(nVarsReducidas) + " es negativo");
     }
   }
-  f.exigirCabe(nVarsReducidas, 4LL * nA, "nVarsReducidas");
+  // Each variable: a line of at least three words and its nA numbers, and
+  // a line of a word and at least two weights.
+  f.exigirCabe(nVarsReducidas, 2LL * nA + 12, "nVarsReducidas");
   reductor = std::make_unique<TMatR>(nVarsReducidas, nA);
   nombresReducidas.clear();
   nPuntosReducidas.clear();
@@ -801,8 +805,13 @@ void TModeloCEGH::LeerDesdeBinario(const std::string& bytes, const std::string& 
   durPasoHoras = f.int32();
   if (nPeriodos < 1) f.fallar("nPeriodos = " + std::to_string(nPeriodos) + " fuera de rango");
   if (nPuntosDeformador < 1) f.fallar("nPuntosDeformador = " + std::to_string(nPuntosDeformador) + " fuera de rango");
-  // Every series takes its name count and, per period, 16 bytes and its codes.
-  f.exigirCabe(nSeries, 4 + static_cast<int64_t>(nPeriodos) * (16 + 2LL * nPuntosDeformador), "nSeries");
+  // Every series takes its name count and, per period, 16 bytes and its
+  // codes (a product that saturates rather than overflow).
+  const int64_t porPeriodo = 16 + 2LL * nPuntosDeformador;
+  const int64_t porSerie = nPeriodos > (std::numeric_limits<int64_t>::max() - 4) / porPeriodo
+                               ? std::numeric_limits<int64_t>::max()
+                               : 4 + nPeriodos * porPeriodo;
+  f.exigirCabe(nSeries, porSerie, "nSeries");
 
   deformadores.clear();
   for (int32_t i = 0; i < nSeries; ++i) {

@@ -139,18 +139,18 @@ void TSeriesDeDatos::leer() {
     NCronicas = l.enteroDeLinea("NCronicas");
     if (NCronicas < 1) l.fallar("NCronicas = " + std::to_string(NCronicas) + " debe ser positivo");
   }
-  marcada.assign(static_cast<size_t>(NSeries), 0);
-  if (versionFormato >= 1) {
-    const std::string& marcas = l.linea();
-    for (size_t i = 0; i < marcada.size() && i < marcas.size(); ++i) marcada[i] = marcas[i] == 'x' ? 1 : 0;
-  }
-
   // Each data line holds at least NSeries + 1 words and as many separators:
   // counts the file cannot hold are refused before anything is allocated.
   const long double necesario = 2.0L * NPuntos * NCronicas * (static_cast<long double>(NSeries) + 1.0L) - 1.0L;
   if (necesario > static_cast<long double>(l.tamanio()))
     l.fallar("el archivo (" + std::to_string(l.tamanio()) + " bytes) no puede contener " + std::to_string(NCronicas) +
              " x " + std::to_string(NPuntos) + " puntos de " + std::to_string(NSeries) + " series");
+
+  marcada.assign(static_cast<size_t>(NSeries), 0);
+  if (versionFormato >= 1) {
+    const std::string& marcas = l.linea();
+    for (size_t i = 0; i < marcada.size() && i < marcas.size(); ++i) marcada[i] = marcas[i] == 'x' ? 1 : 0;
+  }
 
   const size_t nS = static_cast<size_t>(NSeries);
   series.clear();

@@ -325,6 +325,8 @@ TEST(EntradaErronea, ArchivosDeSeries) {
       {"NPuntos negativo", "2\n2001 1 1 0 0 0\n24\n-3\n365\n", "4, archivo: #: NPuntos = -3 debe ser positivo"},
       {"NPuntos que el archivo no puede contener", "2\n2001 1 1 0 0 0\n24\n2000000000\n365\na b\n1 1 2\n",
        "5, archivo: #: el archivo (45 bytes) no puede contener 1 x 2000000000 puntos de 2 series"},
+      {"NSeries que el archivo no puede contener", "VERSION_FORMATO_SERIES 1\n2000000000\n2001 1 1 0 0 0\n24\n3\n365\n",
+       "6, archivo: #: el archivo (60 bytes) no puede contener 1 x 3 puntos de 2000000000 series"},
       {"período nulo", "2\n2001 1 1 0 0 0\n0\n3\n365\n", "3, archivo: #: PeriodoDeMuestreo_horas debe ser positivo"},
       {"ciclo nulo", "2\n2001 1 1 0 0 0\n24\n3\n0\n", "5, archivo: #: NPuntosPorCiclo debe ser al menos un punto"},
       {"mes 13", "2\n2001 13 1 0 0 0\n24\n3\n365\n",

@@ -517,6 +517,9 @@ TEST(ModeloCEGH, CacheDaniadaSeDescartaYSeReconstruye) {
       {"versión desconocida", conInt32(4, 9), "versión de caché desconocida 9"},
       {"nSeries negativo", conInt32(8, -3), "nSeries = -3"},
       {"nPuntos enorme", conInt32(16, 2000000000), "no cabe"},
+      // Their product would overflow 64 bits.
+      {"nPeriodos y nPuntos máximos", conInt32(16, 2147483647).replace(12, 4, conInt32(12, 2147483647).substr(12, 4)),
+       "nSeries = 2 no cabe"},
       {"nombre de longitud enorme", conInt32(24, 1 << 30), "no cabe"},
       {"nombre de longitud negativa", conInt32(24, -5), "longitud negativa"},
       {"nFiltros enorme",
@@ -652,6 +655,57 @@ TEST(ModeloCEGH, ArchivosDeTextoMalFormados) {
       EXPECT_THAT(e.what(), HasSubstr(k.mensaje));
     }
     EXPECT_FALSE(std::filesystem::exists(c / "malo.bin"));
+  }
+}
+
+// Counts that one item's size makes impossible: one series in one period
+// with a huge deformer, or one filter row with huge A or B, in a file of a
+// few hundred bytes.
+TEST(ModeloCEGH, CuentasQueElTextoNoPuedeContener) {
+  CarpetaTemporal c;
+  const std::string sano =
+      "VERSION_FORMATO_CEGH 1\nm\nNSeries 1\nNPeriodos 1\nNPuntos 3\nDurPasoHoras 168\n\nserie: q\nperiodo "
+      "muestras\np 1 -1 0 1\nfin\nNFiltros 1\nfiltro 1\nNB 1\nmatrices\ncabecera A B\n---\nfila 1 A 0.5 B "
+      "1\nfin del filtro\n\nNVarsReducidas 0\n";
+  const auto reemplazar = [&sano](const std::string& de, const std::string& a) {
+    std::string t = sano;
+    const size_t p = t.find(de);
+    EXPECT_NE(p, std::string::npos) << de;
+    return p == std::string::npos ? t : t.replace(p, de.size(), a);
+  };
+  struct Caso {
+    const char* que;
+    std::string texto;
+    const char* mensaje;  // empty: loads
+  };
+  const Caso casos[] = {
+      {"sano", sano, ""},
+      {"un deformador enorme", reemplazar("NPuntos 3", "NPuntos 2000000000"), "nSeries × nPeriodos = 1 no cabe"},
+      {"A enorme", reemplazar("cabecera", "NCOLSA 2000000000\ncabecera"), "las filas del filtro 1 = 1 no cabe"},
+      {"B enorme", reemplazar("NB 1", "NB 2000000000"), "las filas del filtro 1 = 1 no cabe"},
+      {"A y B enormes", reemplazar("NB 1\nmatrices\n", "NB 2000000000\nmatrices\nNCOLSA 2000000000\n"),
+       "las filas del filtro 1 = 1 no cabe"},
+      {"una variable reducida de más", reemplazar("NVarsReducidas 0", "NVarsReducidas 1"),
+       "nVarsReducidas = 1 no cabe"},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.que);
+    const std::string archivo = c / "uno.txt";
+    std::filesystem::remove(c / "uno.bin");
+    pruebas::escribirArchivo(archivo, k.texto);
+    if (*k.mensaje == '\0') {
+      TModeloCEGH m(archivo);
+      EXPECT_EQ(m.nSeries, 1);
+      EXPECT_EQ(m.A->getElem(1, 1), 0.5);
+      continue;
+    }
+    try {
+      TModeloCEGH m(archivo);
+      ADD_FAILURE() << "se esperaba un error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_THAT(e.what(), HasSubstr("TModeloCEGH.LeerDesdeTexto: " + archivo + ", línea "));
+      EXPECT_THAT(e.what(), HasSubstr(k.mensaje));
+    }
   }
 }
 
