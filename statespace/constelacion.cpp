@@ -1,7 +1,5 @@
 #include "statespace/constelacion.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +8,7 @@
 #include <type_traits>
 
 #include "numerics/formatos.h"
+#include "numerics/memoria.h"
 #include "statespace/archivobinario.h"
 
 namespace zelbar {
@@ -28,14 +27,6 @@ constexpr int64_t kMaxEstrellas = std::numeric_limits<int32_t>::max();
 const char* const kMensajeDimensiones =
     "Error en TConstelacion.Create: me pasaron un costo futuro que no coincide con las dimensiones de la sala.";
 
-// Bytes of physical memory; the largest value when the system does not say.
-uint64_t memoriaFisica() {
-  const long paginas = sysconf(_SC_PHYS_PAGES);
-  const long tamanio = sysconf(_SC_PAGESIZE);
-  if (paginas <= 0 || tamanio <= 0) return std::numeric_limits<uint64_t>::max();
-  return static_cast<uint64_t>(paginas) * static_cast<uint64_t>(tamanio);
-}
-
 std::string textoPunto(double x) { return FloatToStrF(x, TFloatFormat::ffExponent, 15, 3); }
 
 }  // namespace
@@ -47,7 +38,12 @@ template <class TValor, class TDef>
 TDefVar<TValor, TDef>::TDefVar(std::string nombre_, std::string unidades_, int32_t NPuntos_)
     : nombre(std::move(nombre_)), unidades(std::move(unidades_)), NPuntos(NPuntos_) {
   if (NPuntos < 0) throw std::runtime_error(std::string(TDef::kClase) + ".Create: NPuntos negativo en " + nombre);
-  x.resize(static_cast<size_t>(NPuntos));
+  try {
+    x.resize(static_cast<size_t>(NPuntos));
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(std::string(TDef::kClase) + ".Create: no hay memoria para los " + std::to_string(NPuntos) +
+                             " puntos de la variable " + nombre);
+  }
 }
 
 template <class TValor, class TDef>
@@ -231,7 +227,7 @@ TConstelacion::TConstelacion(TDAOfDefVarContinua defsContinuas_, TDAOfDefVarDisc
     // A table beyond the machine's memory is refused before the allocator is
     // asked: on an overcommitting system it would not fail cleanly.
     const uint64_t reales = static_cast<uint64_t>(nPuntosT) * static_cast<uint64_t>(nEstrellas);  // < 2^62
-    if (reales > memoriaFisica() / 8)
+    if (reales > memoriaDeLaMaquina() / 8)
       throw std::runtime_error("Error en TConstelacion.Create: no hay memoria para la tabla de costo futuro de " +
                                describirTabla());
     try {

@@ -8,6 +8,7 @@
 #include "model/auxiliares.h"
 #include "numerics/evaluadorexpresiones.h"
 #include "numerics/formatos.h"
+#include "numerics/memoria.h"
 #include "statespace/archivobinario.h"
 #include "statespace/cfmpkor.h"
 
@@ -70,6 +71,19 @@ TDAofString partirListaDelimitada(const std::string& s) {
 std::string parteArchivo(const std::string& nombre) {
   const size_t p = nombre.find_last_of("/\\");
   return p == std::string::npos ? nombre : nombre.substr(p + 1);
+}
+
+// A variable of NPuntos points gives every grid over it at least two rows of
+// NPuntos reals (the deterministic table; the stochastic one has a row per
+// time point) besides its own points: refused, naming it, before any of
+// that is allocated when it exceeds the machine's memory.
+void exigirMemoriaDeVariable(const char* metodo, const std::string& nombre, int32_t NPuntos, uint64_t bytesPorPunto) {
+  const uint64_t necesarios = static_cast<uint64_t>(NPuntos) * (bytesPorPunto + 2 * sizeof(NReal));
+  const uint64_t memoria = memoriaDeLaMaquina();
+  if (necesarios > memoria)
+    throw std::runtime_error(std::string(metodo) + ", Nombre: " + nombre + " NPuntos :" + std::to_string(NPuntos) +
+                             ". Su tabla de costo futuro necesita al menos " + textoBytes(necesarios) +
+                             " y la máquina tiene " + textoBytes(memoria));
 }
 
 }  // namespace
@@ -192,6 +206,7 @@ void TAdminEstados::Registrar_Continua(int32_t i, int32_t NPuntos, const std::st
   if (!(std::isfinite(xmin) && std::isfinite(xmax) && xmin < xmax))
     throw std::runtime_error("TAdminEstados.Registrar_Continua, Nombre: " + nombre + " xmin: " + textoReal(xmin) +
                              " xmax: " + textoReal(xmax) + ". Tiene que ser xmin < xmax");
+  exigirMemoriaDeVariable("TAdminEstados.Registrar_Continua", nombre, NPuntos, sizeof(NReal));
   defsContinuas[i] = std::make_shared<TDefVarContinua>(nombre, unidades, NPuntos, xmin, xmax);
 }
 
@@ -214,6 +229,7 @@ void TAdminEstados::Registrar_Discreta(int32_t i, int32_t NPuntos, const std::st
   if (i < 0 || i >= nVarsDiscretas)
     throw std::runtime_error("TAdminEstados.Registrar_Discreta, Nombre: " + nombre + " índice " + std::to_string(i) +
                              " fuera de 0.." + std::to_string(nVarsDiscretas - 1));
+  exigirMemoriaDeVariable("TAdminEstados.Registrar_Discreta", nombre, NPuntos, sizeof(int32_t));
   defsDiscretas[i] = std::make_shared<TDefVarDiscreta>(nombre, unidades, NPuntos);
 }
 

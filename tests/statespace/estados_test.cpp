@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "numerics/memoria.h"
 #include "tests/statespace/estadosdeprueba.h"
 
 namespace zelbar {
@@ -68,6 +69,35 @@ TEST(AdminEstados, RegistrationRefusesWhatCannotBeAGrid) {
     EXPECT_EQ(a.constelacion, nullptr);
   }
   EXPECT_THROW(TAdminEstados(-1, 0, 3), std::runtime_error);
+}
+
+// A grid count far beyond the memory (a card's NDisc= 2000000000) is refused
+// at registration naming the variable, before anything is allocated: never
+// a bare std::bad_alloc, never a process killed for its memory.
+TEST(AdminEstados, VariablesLargerThanTheMemoryAreRefusedNamingThem) {
+  constexpr int32_t n = 2147483647;
+  // Two rows of n reals and n points: 51 GB.
+  if (memoriaDeLaMaquina() / 24 >= static_cast<uint64_t>(n)) GTEST_SKIP() << "esta máquina tiene memoria para ellas";
+  struct Caso {
+    std::function<void(TAdminEstados&)> registrar;
+    std::string inicio;
+  };
+  const Caso casos[] = {
+      {[](TAdminEstados& a) { a.Registrar_Continua(0, n, "lago_Vol", "Hm3", 0, 1); },
+       "TAdminEstados.Registrar_Continua, Nombre: lago_Vol NPuntos :2147483647. Su tabla de costo futuro necesita al "
+       "menos 51539607528 bytes (49151 MB) y la máquina tiene "},
+      {[](TAdminEstados& a) { a.Registrar_Discreta(0, n, "encendida", ""); },
+       "TAdminEstados.Registrar_Discreta, Nombre: encendida NPuntos :2147483647. Su tabla de costo futuro necesita al "
+       "menos 42949672940 bytes (40959 MB) y la máquina tiene "},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.inicio);
+    TAdminEstados a(1, 1, 52);
+    const std::string m = mensajeDe([&] { c.registrar(a); });
+    EXPECT_EQ(m.substr(0, c.inicio.size()), c.inicio);
+    EXPECT_EQ(a.defsContinuas[0], nullptr);
+    EXPECT_EQ(a.defsDiscretas[0], nullptr);
+  }
 }
 
 TEST(AdminEstados, CompanionTakesTheFunctionOfEachPointInOrder) {
