@@ -417,6 +417,8 @@ TArchiTexto::~TArchiTexto() {
 
 bool TArchiTexto::finDeArchivo() const { return pos_ >= entrada_.size(); }
 
+size_t TArchiTexto::bytesRestantes() const { return finDeArchivo() ? 0 : entrada_.size() - pos_; }
+
 std::string TArchiTexto::leerLinea() {
   if (finDeArchivo()) throw std::runtime_error("Llegué al fin del archivo en forma inesperada.");
   size_t q = entrada_.find('\n', pos_);
@@ -609,6 +611,8 @@ void TArchiTexto::resolverCamposPendientes() {
         try {
           try {
             ReadCosaFromText(*this, G->cosa, clase);
+          } catch (const ECuentaImposible&) {
+            throw;
           } catch (const std::exception& e) {
             pila.truncar(nivelF + 1);
             G->cosa.reset();
@@ -643,6 +647,8 @@ void TArchiTexto::resolverCamposPendientes() {
     }
     if (r == 1) pila.top()->terminado = true;
   } catch (const EFallaConLinea&) {
+    throw;
+  } catch (const ECuentaImposible&) {
     throw;
   } catch (const EErrorDeLectura& e) {
     throw EFallaConLinea(conPrefijoDeLinea(e.what(), nLinea), e.archivo().empty() ? archivo_ : e.archivo(),

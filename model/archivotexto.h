@@ -35,6 +35,14 @@ namespace zelbar {
 class TListaDeObjetosPorLeer;
 struct TListCamposParaLeer;
 
+// A count the rest of the file cannot hold: the file is not what it says,
+// so the reading ends here instead of going on without the object, as it
+// does for a nested object that failed (names file, line and key).
+class ECuentaImposible : public EErrorDeLectura {
+ public:
+  using EErrorDeLectura::EErrorDeLectura;
+};
+
 // Where an archive opened for reading records the references it reads.
 class TCatalogo {
  public:
@@ -113,6 +121,8 @@ class TArchiTexto {
   std::string leerLinea();
   void escribirLinea(const std::string& texto);
   bool finDeArchivo() const;
+  // Bytes of the text not read yet.
+  size_t bytesRestantes() const;
 
   void aumentarSangria() { sangria += "  "; }
   void disminuirSangria() {

@@ -757,6 +757,15 @@ void TListaDeCosas::CreateFromText(TArchiTexto& a) {
   int32_t n = 0;
   a.ReadInteger("n", n);
   const int32_t lineaN = a.nLineaUltimoCampo();
+  // Each item takes at least a line ":=NIL;": a count beyond what the rest
+  // of the file can hold is not a list of this file.
+  constexpr size_t kBytesMinimosItem = 6;
+  if (n > 0 && static_cast<size_t>(n) > a.bytesRestantes() / kBytesMinimosItem)
+    throw ECuentaImposible(
+        "kLinea:(" + IntToStr(a.nLineaUltimoCampo()) + ") TListaDeCosas.CreateFromText: n= " + IntToStr(n) +
+            (nombre.empty() ? std::string() : " en la lista " + nombre) + ": al archivo " + a.nombreArchivo() +
+            " le quedan " + std::to_string(a.bytesRestantes()) + " bytes, no caben tantos elementos",
+        a.nombreArchivo(), a.nLineaUltimoCampo(), "n");
   // Items are taken while the list's block lasts: a count larger than the
   // items present neither reserves nor waits for them, and is refused.
   int32_t k = 0;

@@ -379,14 +379,17 @@ TEST_F(ArchivoTest, MalformedInputs) {
       {"entero absurdo", sinNombre("  k= 99999999999;\n"), nilRaiz, "Campo: k = 99999999999", ""},
       {"real absurdo", todoHasta("real") + "  real= 1e999999;\n<-TPruebaTodo>;\n", nilRaiz, "Campo: real = 1e999999",
        ""},
+      // A count the rest of the file cannot hold ends the reading.
       {"lista con n absurdo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2000000000;\n<-TListaDeCosas>;\n",
-       nilRaiz, "dice tener n= 2000000000 elementos y tiene 0 (archivo: prueba.txt, línea: 4)", ""},
+       "kLinea:(4) TListaDeCosas.CreateFromText: n= 2000000000: al archivo prueba.txt le quedan 18 bytes, no caben "
+       "tantos elementos",
+       "", ""},
       {"lista con menos elementos que n",
        "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2;\n  := <+TPruebaSinNombre>\n    capa= 0;\n    k= 1;\n"
        "    nodo= <?.?>;\n  <-TPruebaSinNombre>;\n<-TListaDeCosas>;\n",
        nilRaiz, "dice tener n= 2 elementos y tiene 1 (archivo: prueba.txt, línea: 4)", ""},
       {"lista truncada con n absurdo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2000000000;\n",
-       "kLinea:(4) " + nil, "dice tener n= 2000000000 elementos y tiene 0", ""},
+       "kLinea:(4) TListaDeCosas.CreateFromText: n= 2000000000: al archivo prueba.txt le quedan 0 bytes", "", ""},
       {"registros con cuenta absurda",
        todoHasta("nEventos") + "  nEventos= 2000000000;\n  cadena= a;\n<-TPruebaTodo>;\n", "", "", ""},
       {"lista con n negativo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= -5;\n<-TListaDeCosas>;\n",

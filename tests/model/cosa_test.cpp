@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "model/archivotexto.h"
 #include "model/auxiliares.h"
+#include "numerics/errores.h"
 #include "tests/model/carpetastemporales.h"
 #include "tests/soporte/clasesdeprueba.h"
 
@@ -407,6 +409,57 @@ TEST_F(CosaTest, ListWithANullItemReadsBackWithoutIt) {
   ASSERT_EQ(lr->Count(), 2);
   EXPECT_EQ(lr->getItem(1)->getNombre(), "c");
   EXPECT_EQ(lr->capa, 3);
+}
+
+// A count the rest of the file cannot hold ends the reading naming file,
+// line and key, also inside another object, where a failed object would
+// only be a warning and the reading would go on without it.
+TEST_F(CosaTest, ListCountTheFileCannotHoldEndsTheReading) {
+  const std::string cabeza = "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n";
+  struct Caso {
+    const char* que;
+    std::string texto;
+    int32_t linea;  // 0: reads
+    std::string mensaje;
+  };
+  const Caso casos[] = {
+      {"la lista leída", cabeza + "  n= 2000000000;\n  := NIL;\n<-TListaDeCosas>;\n", 4,
+       "kLinea:(4) TListaDeCosas.CreateFromText: n= 2000000000: al archivo lista.ese le quedan 28 bytes, no caben "
+       "tantos elementos"},
+      {"una lista dentro de otra",
+       cabeza + "  n= 1;\n  := <+TListaDeCosas>\n    capa= 0;\n    n= 2000000000;\n  <-TListaDeCosas>;\n"
+                "<-TListaDeCosas>;\n",
+       7,
+       "kLinea:(7) TListaDeCosas.CreateFromText: n= 2000000000: al archivo lista.ese le quedan 38 bytes, no caben "
+       "tantos elementos"},
+      {"tantos elementos como caben", cabeza + "  n= 2;\n  := NIL;\n  := NIL;\n<-TListaDeCosas>;\n", 0, ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    std::vector<std::string> avisos;
+    auto a = TArchiTexto::CreateForReadDesdeTexto(0, nullptr, c.texto, "lista.ese");
+    const TProcTexto anotar = [&avisos](const std::string& m) { avisos.push_back(m); };
+    a->setSumidero({.advertencia = anotar, .campoNoEsperado = anotar, .campoFaltante = anotar, .pausa = anotar});
+    std::unique_ptr<TCosa> sala;
+    if (c.linea == 0) {
+      a->ReadCosa("sala", sala);
+      ASSERT_NE(dynamic_cast<TListaDeCosas*>(sala.get()), nullptr);
+      EXPECT_EQ(dynamic_cast<TListaDeCosas*>(sala.get())->Count(), 0);
+      EXPECT_TRUE(avisos.empty());
+      continue;
+    }
+    try {
+      a->ReadCosa("sala", sala);
+      ADD_FAILURE() << "se esperaba un error";
+    } catch (const EErrorDeLectura& e) {
+      EXPECT_EQ(e.what(), c.mensaje);
+      EXPECT_EQ(e.archivo(), "lista.ese");
+      EXPECT_EQ(e.linea(), c.linea);
+      EXPECT_EQ(e.clave(), "n");
+    }
+    // No warning that a failed object was skipped: the reading ended.
+    for (const std::string& m : avisos) EXPECT_EQ(m.find("Leyendo el actor"), std::string::npos) << m;
+  }
 }
 
 // Whoever keeps an index into a list (the card schedule) learns from the
