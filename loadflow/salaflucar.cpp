@@ -352,7 +352,14 @@ void TSalaFlucar::numerarBarras() {
   if (barrasNumeradas.size() > static_cast<size_t>(kMaxBarrasNumeradas))
     throw std::runtime_error("TSalaFlucar.numerarBarras: " + std::to_string(barrasNumeradas.size()) +
                              " barras activas, más de las " + std::to_string(kMaxBarrasNumeradas) + " que admite");
-  nBarras = static_cast<int32_t>(barrasNumeradas.size());
+  // The Newton system is dense: its size grows with the square of the buses.
+  const int32_t n = static_cast<int32_t>(barrasNumeradas.size());
+  const uint64_t bytes = TProblemaCPX::bytesNecesarios(n, 2 * n);
+  if (bytes > memoriaDisponible)
+    throw std::runtime_error("TSalaFlucar.numerarBarras: " + std::to_string(n) +
+                             " barras activas; el sistema de ecuaciones necesita " + textoBytes(bytes) +
+                             " y la memoria de la máquina es de " + textoBytes(memoriaDisponible));
+  nBarras = n;
   if (!sistema || sistema->Count() != nBarras) {
     sistema = std::make_unique<TSistema>(static_cast<uint16_t>(nBarras));
   } else {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "loadflow/raw.h"
+#include "numerics/memoria.h"
 #include "numerics/newtonraphson.h"
 #include "numerics/sistemacpx.h"
 
@@ -121,6 +122,9 @@ class TSalaFlucar {
   std::unique_ptr<TProblemaCPX> problema;
 
   std::ostream* consola;  // progress lines of the reading and the solver
+  // The memory the Newton system may take: a network whose system would
+  // not fit is refused by numerarBarras before anything is allocated.
+  uint64_t memoriaDisponible = memoriaDeLaMaquina();
 
  private:
   template <class T>

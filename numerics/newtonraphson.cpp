@@ -1,5 +1,6 @@
 #include "numerics/newtonraphson.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -230,6 +231,15 @@ TProblemaCPX::TProblemaCPX(int32_t nEc, int32_t nInc)
       esclavo(std::make_unique<TProblema_EsclavoReal>(2 * nEc, 2 * nInc)),
       derivadas_((static_cast<size_t>(nEc) + 1) * (static_cast<size_t>(nInc) + 1) * 2) {
   esclavo->maestro = this;
+}
+
+uint64_t TProblemaCPX::bytesNecesarios(int32_t nEc, int32_t nInc) {
+  const uint64_t e = static_cast<uint64_t>(std::max(nEc, 0)), i = static_cast<uint64_t>(std::max(nInc, 0));
+  const uint64_t derivadas = (e + 1) * (i + 1) * 2 * sizeof(TFunc_ikhCNenC);
+  // The slave's Jacobian: 2 nEc rows of 2 nEc + 1 reals.
+  const uint64_t jacobiano = 2 * e * (2 * e + 1) * sizeof(NReal);
+  const uint64_t vectores = (e + i + 2) * (sizeof(TFunc_iCNenC) + sizeof(TDescriptorCPX) + 16 * sizeof(NReal));
+  return derivadas + jacobiano + vectores;
 }
 
 void TProblemaCPX::escribirDescriptor(int32_t k, uint8_t tipo, bool fijo1, bool fijo2, NReal valor1, NReal valor2) {

@@ -117,6 +117,10 @@ class TProblemaCPX {
   std::unique_ptr<TProblema_EsclavoReal> esclavo;
 
   TProblemaCPX(int32_t nEc, int32_t nInc);
+  // Bytes a problem of that size holds once solved: the dense derivative
+  // table and the real slave's Jacobian dominate (about 128 and 32 bytes
+  // per equation and unknown). For checking a size before building it.
+  static uint64_t bytesNecesarios(int32_t nEc, int32_t nInc);
 
   void set_FuncionResiduo(TFunc_iCNenC fn, int32_t i) { residuos[i] = std::move(fn); }
   void set_FuncionDerivada(TFunc_ikhCNenC fn, int32_t i, int32_t k, int32_t h) { derivada(i, k, h) = std::move(fn); }

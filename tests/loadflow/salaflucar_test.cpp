@@ -309,6 +309,41 @@ TEST(RedFlucar, BarrasAisladas) {
   EXPECT_EQ(b9.VA, 7.0);
 }
 
+// The Newton system is dense: a network whose system does not fit in the
+// memory is refused, naming its buses and both sizes, before the system is
+// built; one that just fits is solved. Isolated buses take no equation.
+TEST(RedFlucar, RedCuyoSistemaNoCabeEnLaMemoria) {
+  SeccionesRaw s;
+  s.barras = "1,'UNO',150.0,3,1,1,1,1.0,0.0\n2,'DOS',150.0,1,1,1,1,1.0,0.0\n9,'AISLADA',150.0,4,1,1,1,0.7,7.0\n";
+  s.cargas = "2,'1 ',1,1,1,40.0,10.0,0,0,0,0,1,1\n";
+  s.ramas = "1,2,'1 ',0.01,0.1,0,100,100,100,0,0,0,0,1,1,0,1,1.0\n";
+  const uint64_t bytes = TProblemaCPX::bytesNecesarios(2, 4);
+  for (const uint64_t memoria : {bytes - 1, bytes}) {
+    SCOPED_TRACE(memoria);
+    RedLeida red(armarRaw(33, s));
+    red.sala().memoriaDisponible = memoria;
+    if (memoria < bytes) {
+      try {
+        red.caso->prepararSistema();
+        ADD_FAILURE() << "se esperaba un rechazo";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "TSalaFlucar.numerarBarras: 2 barras activas; el sistema de ecuaciones "
+                  "necesita " +
+                      textoBytes(bytes) + " y la memoria de la máquina es de " + textoBytes(memoria));
+      }
+      EXPECT_EQ(red.sala().problema, nullptr);
+    } else {
+      red.caso->prepararSistema();
+      EXPECT_TRUE(red.caso->resolver(1e-20));
+    }
+  }
+  // The size grows as the square of the buses: a RAW file of 3,000 buses asks
+  // for more than a gigabyte, the cap of 65,535 buses for more than 500.
+  EXPECT_GT(TProblemaCPX::bytesNecesarios(3000, 6000), uint64_t{1} << 30);
+  EXPECT_GT(TProblemaCPX::bytesNecesarios(65535, 131070), uint64_t{500} << 30);
+}
+
 TEST(RedFlucar, TransformadorDeTresDevanadosEnServicio) {
   SeccionesRaw s;
   s.barras = kBarras32;
