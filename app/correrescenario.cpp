@@ -138,6 +138,9 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   g.chequearParaCorrer(true);
   g.chequearParaCorrer(false);
 
+  // Results that cannot fit are refused before the optimisation's time is
+  // spent.
+  s.exigirEspacioAntesDeCorrer();
   TResultadosCorrida r;
   // The folder is held from the optimisation to the simulation's summary,
   // the cost function's save between them included.

@@ -505,6 +505,19 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   void VaciarFilasResultados(std::ostream& f);
   // The current chronicle's end-of-chronicle state file.
   void EscribirArchivoEstadoFinCronica();
+  // Bytes the results files of a simulation of nCronicas chronicles take on
+  // disk: the results file from its header and a row of the current values
+  // (the cells of a row keep their widths), the chronicle costs and the
+  // end-of-chronicle states, each in whole blocks. The room is prepared for
+  // simulating.
+  uint64_t bytesResultadosSimulacion(int32_t nCronicas);
+  // Refuses, naming both sizes and the folder, a simulation whose results
+  // files would not fit in the space left in the results folder.
+  void exigirEspacioParaResultados(int32_t nCronicas);
+  // The same for the room's NCronicasSim before a run starts (before its
+  // optimisation): prepares the room for simulating and leaves its run state
+  // as it was.
+  void exigirEspacioAntesDeCorrer();
   // Deletes this seed's and scenario's results files (any range and worker)
   // from the results folder; nothing else.
   void borrarArchivosVorpex();
@@ -557,6 +570,10 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   TFilaTexto filaResultados_;
   std::string cabezaVariables_;
   std::weak_ptr<TCerrojoCarpeta> cerrojo_;
+  // The cells of the current step's row, and the four head rows of a
+  // chronicle, as the results file has them.
+  void agregarFilaResultados(TFilaTexto& fila);
+  void escribirFilasCabezaCronica(std::ostream& f);
 
   // Preparation and step helpers.
   void prepararArreglosYListados(bool esclavizarFuentes);

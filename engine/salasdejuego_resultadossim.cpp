@@ -6,8 +6,11 @@
 // Every file is UTF-8 text with TAB-separated cells and a line feed at each
 // line end; numbers go through engine/formasnumericas.h and the streams use
 // the classic locale, so no cell depends on the process locale.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +24,7 @@
 #include "model/archivosdecorrida.h"
 #include "model/carpetas.h"
 #include "numerics/formatos.h"
+#include "numerics/memoria.h"
 #include "sources/fuentesaleatorias.h"
 
 namespace zelbar {
@@ -118,8 +122,12 @@ void TSalaDeJuego::EscribirEncabezadoResultados(std::ostream& f) const {
 }
 
 void TSalaDeJuego::EscribirCabezaCronica(std::ostream& f) {
-  const TGlobs& g = *globs_;
   VaciarFilasResultados(f);
+  escribirFilasCabezaCronica(f);
+}
+
+void TSalaDeJuego::escribirFilasCabezaCronica(std::ostream& f) {
+  const TGlobs& g = *globs_;
   f << '\n';
   f << "CRONICA:\t" << g.kCronica << "\tSemillaAleatoria:\t" << semillaBase(g);
   for (TFuenteAleatoria* fu : lstFuentes_InfoCronicaStr) {
@@ -161,8 +169,12 @@ void TSalaDeJuego::EscribirCabezaVariables(std::ostream& f) {
 }
 
 void TSalaDeJuego::EscribirFilaResultados(std::ostream& f) {
+  agregarFilaResultados(filaResultados_);
+  if (filaResultados_.size() >= (size_t{1} << 18)) VaciarFilasResultados(f);
+}
+
+void TSalaDeJuego::agregarFilaResultados(TFilaTexto& fila) {
   const TGlobs& g = *globs_;
-  TFilaTexto& fila = filaResultados_;
   fila.agregarEntero(g.kPaso);
   fila.agregar('\t');
   fila.agregar(fechaYMD(g.FechaInicioDelPaso));
@@ -180,7 +192,6 @@ void TSalaDeJuego::EscribirFilaResultados(std::ostream& f) {
   fila.agregar('\t');
   fila.agregarEntero(g.cntIterPaso);
   fila.agregar('\n');
-  if (fila.size() >= (size_t{1} << 18)) VaciarFilasResultados(f);
 }
 
 void TSalaDeJuego::VaciarFilasResultados(std::ostream& f) {
@@ -204,6 +215,70 @@ void TSalaDeJuego::EscribirArchivoEstadoFinCronica() {
   for (TFuenteAleatoria* fu : fuentes) fu->EscribirEstadoFinCronica(f);
   for (TActor* a : actores) a->EscribirEstadoFinCronica(f);
   t.confirmar();
+}
+
+namespace {
+
+// Every file takes whole blocks of the disk.
+constexpr long double kBloqueDeDisco = 4096;
+long double enBloques(long double bytes) { return std::ceil(bytes / kBloqueDeDisco) * kBloqueDeDisco; }
+
+}  // namespace
+
+uint64_t TSalaDeJuego::bytesResultadosSimulacion(int32_t nCronicas) {
+  const TGlobs& g = *globs_;
+  const long double n = std::max(nCronicas, 0);
+  std::ostringstream texto;
+  texto.imbue(std::locale::classic());
+  EscribirEncabezadoResultados(texto);
+  const long double encabezado = static_cast<long double>(texto.str().size());
+  texto.str("");
+  escribirFilasCabezaCronica(texto);
+  const std::string lineasCabeza = texto.str();
+  const long double cabeza = static_cast<long double>(lineasCabeza.size());
+  TFilaTexto fila;
+  long double bytesFila = 0;
+  try {
+    agregarFilaResultados(fila);
+    bytesFila = static_cast<long double>(fila.size());
+  } catch (const std::exception&) {
+    // A value that only a step gives: each cell of the head's four rows
+    // takes at least a character and its TAB.
+    bytesFila = 2 * (static_cast<long double>(std::count(lineasCabeza.begin(), lineasCabeza.end(), '\t')) / 4 + 1);
+  }
+  // The rows kept: the steps that start from fechaGuardaSim on.
+  long double pasos = std::max(g.NPasos, 0);
+  const double duracion = g.fechaFinSim.dt - g.fechaIniSim.dt;
+  if (g.fechaGuardaSim.dt > g.fechaIniSim.dt && duracion > 0)
+    pasos = std::ceil(pasos * std::max(0.0, g.fechaFinSim.dt - g.fechaGuardaSim.dt) / duracion);
+  // The results file ends with a line of some 40 bytes; the chronicle costs
+  // take six lines of text, then six values a chronicle in the 17-digit form.
+  const long double resultados = encabezado + n * (cabeza + pasos * bytesFila) + 64;
+  const long double costos = 1024 + n * 6 * static_cast<long double>(1 + realStd(-1.0 / 3.0).size());
+  long double estados = 0;
+  if (flg_ImprimirArchivos_Estado_Fin_Cron) {
+    texto.str("");
+    for (TFuenteAleatoria* fu : fuentes) fu->EscribirEstadoFinCronica(texto);
+    for (TActor* a : actores) a->EscribirEstadoFinCronica(texto);
+    estados = n * enBloques(static_cast<long double>(texto.str().size()));
+  }
+  const long double total = enBloques(resultados) + enBloques(costos) + estados;
+  constexpr uint64_t kMaximo = std::numeric_limits<uint64_t>::max();
+  return total >= static_cast<long double>(kMaximo) ? kMaximo : static_cast<uint64_t>(total);
+}
+
+void TSalaDeJuego::exigirEspacioParaResultados(int32_t nCronicas) {
+  static const char* const kQuien = "TSalaDeJuego.Simular";
+  const std::string carpeta = carpetaResultados(*this, kQuien);
+  std::error_code ec;
+  const fs::space_info espacio = fs::space(carpeta, ec);
+  // A system that cannot tell the free space does not stop the run.
+  if (ec || espacio.available == static_cast<std::uintmax_t>(-1)) return;
+  const uint64_t necesarios = bytesResultadosSimulacion(nCronicas);
+  if (necesarios > espacio.available)
+    throw std::runtime_error(std::string(kQuien) + ": los archivos de resultados de " + std::to_string(nCronicas) +
+                             " crónicas ocuparían unos " + textoBytes(necesarios) + " y en la carpeta " + carpeta +
+                             " quedan libres " + textoBytes(espacio.available));
 }
 
 namespace {
@@ -304,6 +379,12 @@ class TComoSimulacion {
 };
 
 }  // namespace
+
+void TSalaDeJuego::exigirEspacioAntesDeCorrer() {
+  const TComoSimulacion comoSimulacion(*globs_);
+  PrepararSimulacion();
+  exigirEspacioParaResultados(globs_->NCronicasSim);
+}
 
 void TSalaDeJuego::ImprimirPotenciasFirmes() {
   static const char* const kQuien = "TSalaDeJuego.ImprimirPotenciasFirmes";

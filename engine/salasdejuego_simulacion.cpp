@@ -157,6 +157,7 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
     if (g.adminEstados) chequearHorizonteCF(*g.adminEstados, g, "de la sala");
     if (CFauxiliar) chequearHorizonteCF(*CFauxiliar, g, "auxiliar");
     if (escribirArchivos) {
+      exigirEspacioParaResultados(g.NCronicasSim);
       if (!salaMaestra) borrarArchivosSimCosto();
       archivo = AbrirArchivoResultados(idHilo, kCronicaIni, kCronicaFin);
       f = &archivo->flujo();

@@ -354,6 +354,11 @@ TEST(CorrerEscenario, EntradasMalasSeRechazan) {
       {"sorteos sin crónicas", {"sala=" + sinSorteos}, 1, "SortearOpt con NCronicasOpt = 0"},
       {"carpeta de resultados imposible", {"sala=" + bloqueado}, 1, "ejemplo_bloqueado"},
       {"nombre que no deja carpeta", {"sala=" + sinNombre}, 1, "el archivo de sala " + sinNombre},
+      // Some 170 TB of results, refused before the optimisation.
+      {"resultados que no caben en el disco",
+       {"sala=" + bueno, "ncronicas=2147483647"},
+       1,
+       "los archivos de resultados de 2147483647 crónicas ocuparían unos "},
   };
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.nombre);

@@ -689,3 +689,57 @@ TEST_F(SimulacionTest, UnCostoFuturoNoFinitoDetieneLaCorrida) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Space for the results.
+
+// The estimate from the row layout against the files a run wrote: the step
+// rows keep their widths, so it is close whatever the values.
+TEST_F(SimulacionTest, EstimacionDelTamanioDeLosResultadosContraLosArchivos) {
+  struct Caso {
+    int32_t nPasos, nCronicas;
+    bool estadosFinCronica;
+  };
+  for (const Caso& c : {Caso{30, 20, false}, Caso{7, 200, false}, Caso{3, 5, true}}) {
+    SCOPED_TRACE(testing::Message() << c.nPasos << " pasos, " << c.nCronicas << " crónicas");
+    CarpetaTemporal carpeta;
+    auto s = salaDeSimulacion(carpeta.ruta.string(), c.nPasos, c.nCronicas);
+    s->flg_ImprimirArchivos_Estado_Fin_Cron = c.estadosFinCronica;
+    s->globs_->adminEstados = cfConstante(c.nPasos, K);
+    s->SimularSala(0, -1);
+    // Every file in whole blocks of 4 KB.
+    double escritos = 0;
+    for (const auto& e : fs::directory_iterator(carpeta.ruta))
+      escritos += std::ceil(static_cast<double>(fs::file_size(e.path())) / 4096) * 4096;
+    const double estimados = static_cast<double>(s->bytesResultadosSimulacion(c.nCronicas));
+    EXPECT_NEAR(estimados, escritos, 0.05 * escritos + 2 * 4096);
+  }
+}
+
+// A run whose results cannot fit in the free space is refused before its
+// first chronicle, naming both sizes and the folder.
+TEST_F(SimulacionTest, ResultadosQueNoCabenEnElDisco) {
+  CarpetaTemporal carpeta;
+  auto s = salaDeSimulacion(carpeta.ruta.string(), 5, 2);
+  s->globs_->adminEstados = cfConstante(5, K);
+  s->globs_->NCronicasSim = 2147483647;
+  s->PrepararSimulacion();
+  const uint64_t necesarios = s->bytesResultadosSimulacion(2147483647);
+  const uint64_t libres = fs::space(carpeta.ruta).available;
+  if (necesarios <= libres) GTEST_SKIP() << "el disco tiene lugar para " << necesarios << " bytes";
+  int32_t cronicas = 0;
+  s->globs_->procSimFinCronica = [&cronicas](const TGlobs&) { ++cronicas; };
+  try {
+    s->SimularSala(0, -1);
+    ADD_FAILURE() << "se esperaba un rechazo";
+  } catch (const std::runtime_error& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("TSalaDeJuego.Simular: los archivos de resultados de 2147483647 crónicas ocuparían unos " +
+                     std::to_string(necesarios) + " bytes"),
+              std::string::npos)
+        << m;
+    EXPECT_NE(m.find("y en la carpeta " + carpeta.ruta.string() + "/ quedan libres "), std::string::npos) << m;
+  }
+  EXPECT_EQ(cronicas, 0);
+  EXPECT_EQ(s->globs_->estado, CES_SIMULACION_ABORTADA);
+}
