@@ -116,6 +116,7 @@ struct TListCamposParaLeer {
   const TArchiTexto* archivo = nullptr;  // whose sink hears the reports
 
   ~TListCamposParaLeer() {
+    if (archivo && archivo->lecturaCortada_) return;
     for (const auto& p : abandonados) p.informarFaltante(-1, *archivo);
     informarYQuitarTodos(-1);
   }
@@ -612,6 +613,9 @@ void TArchiTexto::resolverCamposPendientes() {
           try {
             ReadCosaFromText(*this, G->cosa, clase);
           } catch (const ECuentaImposible&) {
+            // The reading ends here: what the enclosing objects still asked
+            // for is not missing from the file, so it is not reported.
+            lecturaCortada_ = true;
             throw;
           } catch (const std::exception& e) {
             pila.truncar(nivelF + 1);

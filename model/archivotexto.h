@@ -189,6 +189,7 @@ class TArchiTexto {
   std::optional<TSumideroAdvertencias> sumidero_;
   std::optional<EErrorDeLectura> primeraFalla_;
   bool paraLeer_ = false;
+  bool lecturaCortada_ = false;  // an ECuentaImposible ended the reading
   bool formatosTomados_ = false;
   bool enMemoria_ = false;
   // Reading: the whole text and where the next line starts.

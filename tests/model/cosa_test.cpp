@@ -457,8 +457,9 @@ TEST_F(CosaTest, ListCountTheFileCannotHoldEndsTheReading) {
       EXPECT_EQ(e.linea(), c.linea);
       EXPECT_EQ(e.clave(), "n");
     }
-    // No warning that a failed object was skipped: the reading ended.
-    for (const std::string& m : avisos) EXPECT_EQ(m.find("Leyendo el actor"), std::string::npos) << m;
+    // No warning: neither a failed object skipped nor the fields of the
+    // enclosing objects reported missing, the reading ended.
+    EXPECT_TRUE(avisos.empty()) << avisos.front();
   }
 }
 
