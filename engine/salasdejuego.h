@@ -491,18 +491,13 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // with the path) and, with Calcular_EmisionesCO2, the CO2 calculator.
   std::unique_ptr<TArchivoTemporal> AbrirArchivoResultados(int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin);
   void EscribirEncabezadoResultados(std::ostream& f) const;
-  // Step rows gather in memory and reach the stream a quarter of a
-  // megabyte at a time (a stream sends a write of a kilobyte or more to the
-  // system by itself, and a large room's row is longer than that). The
-  // chronicle's head and the end line hand the rows to the stream first;
-  // VaciarFilasResultados does it for a run that stops early.
   void EscribirCabezaCronica(std::ostream& f);
   // The four header lines of the published variables, the same at every
   // chronicle of a run: made at the first, kept until the next file opens.
   void EscribirCabezaVariables(std::ostream& f);
+  // The step's row, formatted in one buffer and handed to f with one write.
   void EscribirFilaResultados(std::ostream& f);
-  void EscribirFinResultados(std::ostream& f);
-  void VaciarFilasResultados(std::ostream& f);
+  void EscribirFinResultados(std::ostream& f) const;
   // The current chronicle's end-of-chronicle state file.
   void EscribirArchivoEstadoFinCronica();
   // Bytes the results files of a simulation of nCronicas chronicles take on
@@ -565,15 +560,12 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
 
   std::vector<TReferenciaResuelta> referenciasResueltas_;
 
-  // The step rows not yet handed to the results stream; the storage stays
-  // from row to row.
+  // The step's results row; the storage stays from row to row.
   TFilaTexto filaResultados_;
   std::string cabezaVariables_;
   std::weak_ptr<TCerrojoCarpeta> cerrojo_;
-  // The cells of the current step's row, and the four head rows of a
-  // chronicle, as the results file has them.
+  // The cells of the current step's row, as the results file has them.
   void agregarFilaResultados(TFilaTexto& fila);
-  void escribirFilasCabezaCronica(std::ostream& f);
 
   // Preparation and step helpers.
   void prepararArreglosYListados(bool esclavizarFuentes);

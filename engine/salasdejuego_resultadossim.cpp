@@ -100,7 +100,6 @@ std::unique_ptr<TArchivoTemporal> TSalaDeJuego::AbrirArchivoResultados(int32_t i
   static const char* const kQuien = "TSalaDeJuego.AbrirArchivoResultados";
   const std::string nombre = nombreArchivoResultados(idHilo, kCronicaIni, kCronicaFin);
   carpetaResultados(*this, kQuien);
-  filaResultados_.limpiar();
   cabezaVariables_.clear();
   auto f = std::make_unique<TArchivoTemporal>(nombre, kQuien);
   if (globs_->Calcular_EmisionesCO2) {
@@ -122,11 +121,6 @@ void TSalaDeJuego::EscribirEncabezadoResultados(std::ostream& f) const {
 }
 
 void TSalaDeJuego::EscribirCabezaCronica(std::ostream& f) {
-  VaciarFilasResultados(f);
-  escribirFilasCabezaCronica(f);
-}
-
-void TSalaDeJuego::escribirFilasCabezaCronica(std::ostream& f) {
   const TGlobs& g = *globs_;
   f << '\n';
   f << "CRONICA:\t" << g.kCronica << "\tSemillaAleatoria:\t" << semillaBase(g);
@@ -169,8 +163,9 @@ void TSalaDeJuego::EscribirCabezaVariables(std::ostream& f) {
 }
 
 void TSalaDeJuego::EscribirFilaResultados(std::ostream& f) {
+  filaResultados_.limpiar();
   agregarFilaResultados(filaResultados_);
-  if (filaResultados_.size() >= (size_t{1} << 18)) VaciarFilasResultados(f);
+  filaResultados_.escribirEn(f);
 }
 
 void TSalaDeJuego::agregarFilaResultados(TFilaTexto& fila) {
@@ -194,15 +189,7 @@ void TSalaDeJuego::agregarFilaResultados(TFilaTexto& fila) {
   fila.agregar('\n');
 }
 
-void TSalaDeJuego::VaciarFilasResultados(std::ostream& f) {
-  filaResultados_.escribirEn(f);
-  filaResultados_.limpiar();
-}
-
-void TSalaDeJuego::EscribirFinResultados(std::ostream& f) {
-  VaciarFilasResultados(f);
-  f << "Fin simulación:\t" << ahoraYMD() << '\n';
-}
+void TSalaDeJuego::EscribirFinResultados(std::ostream& f) const { f << "Fin simulación:\t" << ahoraYMD() << '\n'; }
 
 void TSalaDeJuego::EscribirArchivoEstadoFinCronica() {
   static const char* const kQuien = "TSalaDeJuego.EscribirArchivoEstadoFinCronica";
@@ -233,7 +220,7 @@ uint64_t TSalaDeJuego::bytesResultadosSimulacion(int32_t nCronicas) {
   EscribirEncabezadoResultados(texto);
   const long double encabezado = static_cast<long double>(texto.str().size());
   texto.str("");
-  escribirFilasCabezaCronica(texto);
+  EscribirCabezaCronica(texto);
   const std::string lineasCabeza = texto.str();
   const long double cabeza = static_cast<long double>(lineasCabeza.size());
   TFilaTexto fila;

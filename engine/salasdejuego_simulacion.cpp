@@ -139,7 +139,6 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
   try {
     AlSalir liberar([&] {
       if (archivo && archivo->abierto()) {
-        VaciarFilasResultados(*f);
         const std::string quedo = archivo->conservar();
         if (!quedo.empty())
           g.advertir("TSalaDeJuego.Simular: la simulación no terminó; las filas de los pasos simulados quedaron en " +
