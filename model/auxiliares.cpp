@@ -1,5 +1,7 @@
 #include "model/auxiliares.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -139,6 +141,11 @@ std::string_view TrimVista(std::string_view s) {
   while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
   while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
   return s.substr(a, b - a);
+}
+
+int32_t getNumeroDeProcesadores() {
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n < 1 ? 1 : static_cast<int32_t>(n);
 }
 
 std::string Trim(std::string_view s) { return std::string(TrimVista(s)); }

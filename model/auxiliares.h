@@ -64,6 +64,13 @@ void guardarSeparadoresLocales(const TFormatosRegionales& locales);
 const TFormatosRegionales& formatosEnVigor();
 
 // ---------------------------------------------------------------------------
+// The system.
+
+// The processors the running system has online (at least 1): the default
+// thread count of a multi-thread run.
+int32_t getNumeroDeProcesadores();
+
+// ---------------------------------------------------------------------------
 // Texts and booleans.
 
 // Removes the leading and trailing characters with codes up to 32.

@@ -398,3 +398,13 @@ TEST(URL, CodificarYDecodificar) {
   for (int c = 0; c < 256; ++c) todos.push_back(static_cast<char>(c));
   EXPECT_EQ(URLDecodeStr(URLEncodeStr(todos)), todos);
 }
+
+TEST(ProcesadoresTest, CuentaLosProcesadoresEnLineaDelSistema) {
+  // The standard library asks the system the same question by another path.
+  const unsigned segun = std::thread::hardware_concurrency();
+  const int32_t n = getNumeroDeProcesadores();
+  EXPECT_GE(n, 1);
+  if (segun > 0) {
+    EXPECT_EQ(n, static_cast<int32_t>(segun));
+  }
+}
