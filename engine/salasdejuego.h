@@ -472,8 +472,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // The last simulation's expected cost, VaR and CVaR at 5 %, MUSD.
   NReal costoEsperadoSim = 0.0, VaRSim = 0.0, CVaRSim = 0.0;
 
-  // nHilos = 0 simulates all chronicles in the calling thread; the
-  // multi-thread run is refused until it is built. Loads archivoCFaux first
+  // nHilos = 0 simulates all chronicles in the calling thread; any other
+  // count (-1: the processors) runs TGestorSalaMH with nTareas tasks (-1:
+  // one per thread). Loads archivoCFaux first
   // and releases it (and restores the formats) on every path.
   void SimularSala(int32_t nHilos, int32_t nTareas);
   // Chronicles kCronicaIni .. kCronicaFin (all when either is below 1);

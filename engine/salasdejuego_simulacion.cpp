@@ -30,6 +30,7 @@
 #include <stdexcept>
 
 #include "engine/salasdejuego.h"
+#include "engine/workers/gestorsalamh.h"
 #include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
 #include "numerics/errores.h"
@@ -251,10 +252,6 @@ NReal TSalaDeJuego::Simular(int32_t idHilo, bool escribirArchivos, int32_t kCron
 }
 
 void TSalaDeJuego::SimularSala(int32_t nHilos, int32_t nTareas) {
-  if (nHilos != 0)
-    throw std::runtime_error(
-        "TSalaDeJuego.SimularSala: la simulación en varios hilos (nHilos = " + std::to_string(nHilos) +
-        ", nTareas = " + std::to_string(nTareas) + ") no está disponible en esta versión; simule con nHilos = 0");
   AlSalir liberarCFaux([this] { CFauxiliar.reset(); });
   CFauxiliar.reset();
   if (archivoCFaux && !archivoCFaux->getArchivo().empty()) {
@@ -278,7 +275,13 @@ void TSalaDeJuego::SimularSala(int32_t nHilos, int32_t nTareas) {
 
   setSeparadoresGlobales();
   AlSalir restaurarFormatos([] { setSeparadoresLocales(); });
-  Simular(0, true, 0, 0);
+  if (nHilos == 0) {
+    Simular(0, true, 0, 0);
+  } else {
+    TGestorSalaMH gestor(*this);
+    gestor.nTareasPedidas = nTareas;
+    gestor.sim_SimularMulticore(nHilos);
+  }
 
   // The results templates are filled by the template hand-off, which this
   // build does not hold; the run says which were left as they are.

@@ -581,10 +581,15 @@ TEST_F(SimulacionTest, EntradasRechazadas) {
        simular,
        {"vorpex_31_Base_d00001a00002h0.xlt"},
        false},
-      {"varios hilos",
+      {"varios hilos con una sala hecha en código",
        [](TSalaDeJuego&, const CarpetaTemporal&) {},
        [](TSalaDeJuego& s) { s.SimularSala(2, -1); },
-       {"nHilos = 2"},
+       {"no se cargó de un archivo"},
+       true},
+      {"cero tareas",
+       [](TSalaDeJuego& s, const CarpetaTemporal&) { s.archiSala = "sala.ese"; },
+       [](TSalaDeJuego& s) { s.SimularSala(2, 0); },
+       {"nTareas = 0"},
        true},
   };
   for (const Caso& c : casos) {

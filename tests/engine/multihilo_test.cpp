@@ -1,0 +1,199 @@
+// Multi-thread runs of the bundled example against its single-thread run:
+// for every thread and task count the numbers are the same bit for bit, and
+// a run that fails or is refused leaves no thread behind and says why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/optimizacion.h"
+#include "engine/salasdejuego.h"
+#include "engine/workers/gestorsalamh.h"
+#include "model/globs.h"
+#include "numerics/errores.h"
+#include "tests/engine/salaprueba.h"
+#include "tests/engine/simulacionprueba.h"
+#include "tests/soporte/carpetatemporal.h"
+
+namespace zelbar {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ejemplo() {
+  return pruebas::leerArchivo(std::string(ZELBAR_TEST_DATA) + "/../../examples/hidrotermico.ese");
+}
+
+// What a simulation leaves: the summary, the chronicle-cost file and the
+// chronicle blocks of its range files, in range order.
+struct TSalidaSim {
+  NReal esperado = 0, var = 0, cvar = 0;
+  std::string simcosto;
+  std::vector<prueba::TBloqueCronica> bloques;
+  size_t nArchivos = 0;
+};
+
+TSalidaSim leerSalida(TSalaDeJuego& sala) {
+  TSalidaSim s;
+  s.esperado = sala.costoEsperadoSim;
+  s.var = sala.VaRSim;
+  s.cvar = sala.CVaRSim;
+  s.simcosto = pruebas::leerArchivo(sala.nombreArchivoSimCosto());
+  std::vector<std::string> rangos;
+  for (const auto& e : fs::directory_iterator(sala.dirResultadosCorrida)) {
+    const std::string n = e.path().filename().string();
+    if (n.starts_with("vorpex_") && !n.starts_with("vorpex_CO2")) rangos.push_back(e.path().string());
+  }
+  // The names carry the range zero-padded: their order is the ranges'.
+  std::sort(rangos.begin(), rangos.end());
+  for (const std::string& r : rangos) {
+    prueba::TArchivoResultados a = prueba::leerResultados(r);
+    for (auto& b : a.bloques) s.bloques.push_back(std::move(b));
+  }
+  s.nArchivos = rangos.size();
+  return s;
+}
+
+bool mismosBits(NReal a, NReal b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class MultiHilo : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { prueba::registrarClasesDeSala(); }
+
+  void SetUp() override {
+    callado.advertencia = [](const std::string&) {};
+    callado.campoNoEsperado = [](const std::string&) {};
+    callado.campoFaltante = [](const std::string&) {};
+  }
+
+  // The example with its settings changed, written to the test's folder and
+  // loaded as the master.
+  std::unique_ptr<TSalaDeJuego> cargar(const std::string& texto) {
+    archivo = tmp / "multihilo.ese";
+    pruebas::escribirArchivo(archivo, texto);
+    auto s = TSalaDeJuego::cargarSala(0, archivo, "__principal__", &callado);
+    s->dirResultadosCorrida = (tmp / "resultados") + "/";
+    fs::create_directories(s->dirResultadosCorrida);
+    return s;
+  }
+
+  void borrarResultados(const TSalaDeJuego& s) {
+    for (const auto& e : fs::directory_iterator(s.dirResultadosCorrida)) fs::remove_all(e.path());
+  }
+
+  pruebas::CarpetaTemporal tmp;
+  TSumideroAdvertencias callado;
+  std::string archivo;
+};
+
+std::string conCambios(std::string texto, const std::vector<std::pair<std::string, std::string>>& cambios) {
+  for (const auto& [de, a] : cambios) {
+    const size_t p = texto.find(de);
+    if (p == std::string::npos) throw std::runtime_error("no está: " + de);
+    texto.replace(p, de.size(), a);
+  }
+  return texto;
+}
+
+TEST_F(MultiHilo, LaSimulacionEsLaMismaConCualquierCantidadDeHilosYTareas) {
+  auto sala = cargar(conCambios(ejemplo(), {{"NCronicasSim= 50;", "NCronicasSim= 20;"}}));
+  OptimizarSala(*sala, 0, -1, false);
+  ASSERT_EQ(sala->globs_->estado, CES_OPTIMIZACION_TERMINADA);
+
+  sala->SimularSala(0, -1);
+  ASSERT_EQ(sala->globs_->estado, CES_SIMULACION_TERMINADA);
+  const TSalidaSim uno = leerSalida(*sala);
+  ASSERT_EQ(uno.bloques.size(), 20u);
+  ASSERT_EQ(uno.bloques[0].filas.size(), 52u);
+  ASSERT_GT(uno.esperado, 0.0);
+
+  for (int32_t hilos : {1, 2, 3, 8})
+    for (int32_t tareas : {1, 3, 16}) {
+      SCOPED_TRACE(testing::Message() << hilos << " hilos, " << tareas << " tareas");
+      borrarResultados(*sala);
+      sala->SimularSala(hilos, tareas);
+      EXPECT_EQ(sala->globs_->estado, CES_SIMULACION_TERMINADA);
+      EXPECT_FALSE(sala->acumuladores);
+      const TSalidaSim varios = leerSalida(*sala);
+      EXPECT_TRUE(mismosBits(varios.esperado, uno.esperado)) << varios.esperado << " " << uno.esperado;
+      EXPECT_TRUE(mismosBits(varios.var, uno.var));
+      EXPECT_TRUE(mismosBits(varios.cvar, uno.cvar));
+      EXPECT_EQ(varios.simcosto, uno.simcosto);
+      EXPECT_EQ(varios.nArchivos, static_cast<size_t>(std::min(tareas, 20)));
+      ASSERT_EQ(varios.bloques.size(), uno.bloques.size());
+      for (size_t b = 0; b < uno.bloques.size(); ++b) {
+        EXPECT_EQ(varios.bloques[b].cronica, uno.bloques[b].cronica) << "crónica " << b + 1;
+        EXPECT_EQ(varios.bloques[b].cabeza, uno.bloques[b].cabeza) << "crónica " << b + 1;
+        EXPECT_EQ(varios.bloques[b].filas, uno.bloques[b].filas) << "crónica " << b + 1;
+      }
+    }
+
+  // Without the reseed at every chronicle (set in the master, as the window
+  // does) each task still starts its first chronicle at that chronicle's
+  // seed: one chronicle per task is the reseeding run, not one stream
+  // replayed by every worker.
+  sala->RandSeed_SincronizarAlInicioDeCadaCronica = false;
+  borrarResultados(*sala);
+  sala->SimularSala(8, 20);
+  const TSalidaSim sinResembrar = leerSalida(*sala);
+  EXPECT_EQ(sinResembrar.simcosto, uno.simcosto);
+  ASSERT_EQ(sinResembrar.bloques.size(), uno.bloques.size());
+  for (size_t b = 0; b < uno.bloques.size(); ++b)
+    EXPECT_EQ(sinResembrar.bloques[b].filas, uno.bloques[b].filas) << "crónica " << b + 1;
+}
+
+TEST_F(MultiHilo, ConteosInvalidosYSalaSinArchivoSeRechazan) {
+  auto sala = cargar(ejemplo());
+  for (auto [hilos, tareas] : {std::pair{-2, -1}, std::pair{2, 0}, std::pair{3, -7}}) {
+    SCOPED_TRACE(testing::Message() << hilos << " " << tareas);
+    TGestorSalaMH g(*sala);
+    g.nTareasPedidas = tareas;
+    EXPECT_THROW(g.sim_SimularMulticore(hilos), EDatosErroneos);
+    EXPECT_EQ(sala->globs_->estado, CES_SIMULACION_ABORTADA);
+  }
+  // A room made in code has no file for the workers to load.
+  sala->archiSala.clear();
+  try {
+    sala->SimularSala(2, -1);
+    ADD_FAILURE() << "accepted";
+  } catch (const EEstadoIncorrecto& e) {
+    EXPECT_NE(std::string(e.what()).find("no se cargó de un archivo"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(MultiHilo, ArchivoBorradoTrasCargarLaMaestraFallaNombrandolo) {
+  auto sala = cargar(ejemplo());
+  fs::remove(archivo);
+  try {
+    sala->SimularSala(3, -1);
+    ADD_FAILURE() << "accepted";
+  } catch (const EErrorDeLectura& e) {
+    EXPECT_NE(std::string(e.what()).find(archivo), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(sala->globs_->estado, CES_SIMULACION_ABORTADA);
+  EXPECT_FALSE(sala->acumuladores);
+}
+
+TEST_F(MultiHilo, UnWorkerQueFallaAbortaSinArchivoDeCostos) {
+  // A cost function that ends before the run: every worker refuses its
+  // range once its results file is open.
+  auto sala = cargar(ejemplo());
+  sala->globs_->adminEstados = prueba::cfConstante(3, 1.0);
+  try {
+    sala->SimularSala(4, 6);
+    ADD_FAILURE() << "accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("termina antes que la simulación"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(sala->globs_->estado, CES_SIMULACION_ABORTADA);
+  EXPECT_FALSE(sala->acumuladores);
+  EXPECT_FALSE(fs::exists(sala->nombreArchivoSimCosto()));
+}
+
+}  // namespace
+}  // namespace zelbar
