@@ -12,6 +12,7 @@
 #include "actors/actores.h"
 #include "engine/optres.h"
 #include "engine/salasdejuego.h"
+#include "engine/workers/gestorsalamh.h"
 #include "model/archiref.h"
 #include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
@@ -157,11 +158,13 @@ TFormatosDeCorrida::~TFormatosDeCorrida() { setSeparadoresLocales(); }
 
 void OptimizarSala(TSalaDeJuego& sala, int32_t nHilos, int32_t nTareas, bool llenarConUltimoFrame) {
   TFormatosDeCorrida formatos;
-  if (nHilos != 0)
-    throw std::runtime_error("OptimizarSala: la optimización en varios hilos (nHilos = " + std::to_string(nHilos) +
-                             ", nTareas = " + std::to_string(nTareas) +
-                             ") no está disponible en este programa; use nHilos = 0");
-  Optimizar(sala, llenarConUltimoFrame);
+  if (nHilos == 0) {
+    Optimizar(sala, llenarConUltimoFrame);
+    return;
+  }
+  TGestorSalaMH gestor(sala);
+  gestor.nTareasPedidas = nTareas;
+  gestor.opt_OptimizarMulticore(nHilos);
 }
 
 void IniciarOptimizacion(TSalaDeJuego& sala) {
@@ -326,6 +329,10 @@ void OptimizarPaso_ValorEsperado(TSalaDeJuego& sala, int32_t desde, int32_t hast
   TAdminEstados& cf = funcionDe(sala, "OptimizarPaso_ValorEsperado");
   const int32_t k = g.kPasoCF;
   g.kCronica = 0;
+  // Reseeded as a step with draws is: the drawn hours of the step (read by
+  // slaved sources and hourly generators) must not depend on which stars
+  // came before in this room.
+  g.sembrar(g.semilla_inicial_opt, k);
   sala.SorteosDelPasoOpt(false);
   auto antesDeResolver = [&](int32_t pasada) {
     if (eventos && pasada == 1) g.ejecutarProc(g.procOptPrepararPaso_ps);
@@ -447,9 +454,15 @@ NReal DesvioRelativoMaximo(const TDAofNReal& viejo, TDAofNReal& nuevo) {
 }
 
 void EstabilizarFrameInicial(TSalaDeJuego& sala) {
+  const int32_t ultima = funcionDe(sala, "EstabilizarFrameInicial").nEstrellas() - 1;
+  EstabilizarFrameInicial(
+      sala, [&] { estrellasDelPaso(sala, 0, ultima, true, true, nullptr); }, "Estabilizando frame inicial.");
+}
+
+void EstabilizarFrameInicial(TSalaDeJuego& sala, const std::function<void()>& calcularPaso, const std::string& titulo) {
   TGlobs& g = globsDe(sala);
   TAdminEstados& cf = funcionDe(sala, "EstabilizarFrameInicial");
-  g.escribirConsola("Estabilizando frame inicial.");
+  g.escribirConsola(titulo);
   const auto k = static_cast<size_t>(g.kPasoCF);
   TMatOfNReal& tabla = *cf.constelacion->costoFuturo;
   if (cf.deterministico || k + 1 >= tabla.size())
@@ -457,10 +470,9 @@ void EstabilizarFrameInicial(TSalaDeJuego& sala) {
                              " no tiene un frame inicial que estabilizar (¿es determinística?)");
   normalizarAlMinimo(tabla[k + 1]);
   g.kCronica = 0;
-  const int32_t ultima = cf.nEstrellas() - 1;
   bool convergio = false;
   for (int32_t pasada = 0; pasada < kMaxPasadasEstabilizar && !convergio; ++pasada) {
-    estrellasDelPaso(sala, 0, ultima, true, true, nullptr);
+    calcularPaso();
     const NReal cambio = DesvioRelativoMaximo(tabla[k + 1], tabla[k]);
     g.escribirConsola(std::to_string(pasada) + " : " + formatoAncho(cambio, 12, 4));
     std::swap(tabla[k], tabla[k + 1]);

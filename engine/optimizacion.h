@@ -11,7 +11,7 @@
 // tail measure of the cost distribution carried as a histogram per star.
 //
 // OptimizarPaso is the unit of work: it reseeds with semilla_inicial_opt and
-// kPasoCF (TGlobs::sembrar) and writes only its
+// kPasoCF (TGlobs::sembrar), with draws or without, and writes only its
 // stars of row kPasoCF, so any split of the stars (over calls or threads)
 // gives the same row. The star loop allocates nothing: the solver is reused
 // by the step machinery and every per-star buffer is sized once, before the
@@ -33,7 +33,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "numerics/xmatdefs.h"
@@ -54,8 +56,8 @@ class TFormatosDeCorrida {
 };
 
 // The window's entry: nHilos = 0 runs Optimizar on this thread; any other
-// count asks for the multi-thread run, which this program refuses until it
-// has one.
+// count (-1: the processors) runs TGestorSalaMH with nTareas tasks (-1: one
+// per thread). llenarConUltimoFrame is a single-thread setting.
 void OptimizarSala(TSalaDeJuego& sala, int32_t nHilos, int32_t nTareas, bool llenarConUltimoFrame);
 
 // The single-thread run. Ends with estado CES_OPTIMIZACION_TERMINADA, or
@@ -89,6 +91,9 @@ int32_t IniciarOptimizacionCompleta(TSalaDeJuego& sala, TSalaDeJuego* maestra, s
 // as the start frame, until the largest relative change is below 0.05 (at
 // most 100 passes).
 void EstabilizarFrameInicial(TSalaDeJuego& sala);
+// The same with each pass's computation of step NPasos given (the
+// multi-thread run hands it to its workers) and its own console title.
+void EstabilizarFrameInicial(TSalaDeJuego& sala, const std::function<void()>& calcularPaso, const std::string& titulo);
 
 // At the end of a solved step: (value, future cost) of the reached state,
 // value = fActPaso * cf + step cost (CPDirecto with

@@ -1,10 +1,15 @@
 #include "engine/workers/gestorsalamh.h"
 
+#include <chrono>
+#include <cmath>
 #include <string>
 
+#include "engine/optimizacion.h"
+#include "engine/optres.h"
 #include "engine/salasdejuego.h"
 #include "engine/workers/robots_mh.h"
 #include "model/auxiliares.h"
+#include "statespace/estados.h"
 
 namespace zelbar {
 
@@ -58,6 +63,7 @@ void TGestorSalaMH::sim_SimularMulticore(int32_t nHilos_) {
   nHilosPedidos = nHilos_;
   try {
     g.estado = CES_SIMULANDO;
+    chequearSalaConArchivo(sala);
     sim_inicializarVariablesMultiCore();
     g.ejecutarProc(g.procSimInicio);
     RepartirCronicas(1, g.NCronicasSim);
@@ -90,6 +96,108 @@ void TGestorSalaMH::sim_SimularMulticore(int32_t nHilos_) {
     LiberarVariablesMulticore();
     sala.acumuladores.reset();
     g.estado = CES_SIMULACION_ABORTADA;
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Optimisation
+
+namespace {
+
+// The alerts off while the workers are made, back as they were however the
+// making ends.
+class AlertasApagadas {
+ public:
+  explicit AlertasApagadas(TGlobs& g) : g_(g), estaban_(g.alertasActivas) { g_.desactivarAlertas(); }
+  ~AlertasApagadas() {
+    if (estaban_) g_.activarAlertas();
+  }
+  AlertasApagadas(const AlertasApagadas&) = delete;
+  AlertasApagadas& operator=(const AlertasApagadas&) = delete;
+
+ private:
+  TGlobs& g_;
+  bool estaban_;
+};
+
+}  // namespace
+
+void TGestorSalaMH::opt_inicializarVariablesMultiCore() {
+  TGlobs& g = *sala.globs_;
+  const TConteosMH c = ConteosEfectivos(nHilosPedidos, nTareasPedidas, nNucleos);
+  nHilos = c.nHilos;
+  nTareas = c.nTareas;
+  sincro = std::make_unique<TSincroData_mh>(nTareas, nHilos);
+  g.alertar("Optimización multihilo, Nucleos: " + std::to_string(nNucleos) + ", Hilos: " + std::to_string(nHilos));
+  AlertasApagadas apagadas(g);
+  sincro->setKPaso(g.NPasos + 1);
+  for (int32_t i = 0; i < nHilos; ++i)
+    sincro->workers.push_back(std::make_unique<TRobotOptRangoEstrellas>(i, *sincro, sala));
+}
+
+void TGestorSalaMH::PasarAlPasoAnterior() {
+  TGlobs& g = *sala.globs_;
+  g.rotarAuxiliaresEstrellas();
+  g.setPaso(g.kPasoCF - 1);
+}
+
+void TGestorSalaMH::opt_OptimizarMulticore(int32_t nHilos_) {
+  TGlobs& g = *sala.globs_;
+  const auto inicio = std::chrono::steady_clock::now();
+  nHilosPedidos = nHilos_;
+  TFormatosDeCorrida formatos;
+  // Refused before anything starts: the next run is not stopped for it.
+  try {
+    chequearSalaConArchivo(sala);
+    ConteosEfectivos(nHilosPedidos, nTareasPedidas, nNucleos);
+  } catch (...) {
+    g.estado = CES_OPTIMIZACION_ABORTADA;
+    throw;
+  }
+  try {
+    if (IniciarOptimizacionCompleta(sala, nullptr, nullptr) > 0 && g.estado == CES_OPTIMIZANDO) {
+      opt_inicializarVariablesMultiCore();
+      g.ejecutarProc(g.procOptInicio);
+      RepartirEstrellas(0, g.adminEstados->nEstrellas() - 1);
+      sincro->setKPaso(g.kPasoCF);
+      sincro->IniciarWorkers();
+      const int32_t kInicio = g.kPasoCF;
+      // As the single-thread run: the passes at step NPasos, no rotation of
+      // the per-star buffers between them.
+      if (sala.estabilizarInicio)
+        EstabilizarFrameInicial(
+            sala, [&] { sincro->dst_HacerTareas(true, g.kPasoCF, -1); }, "Estabilizando frame inicial _MULTIHILO_.");
+      while (g.kPasoCF > 0 && !g.abortar && !sincro->huboFallo()) {
+        if (g.kPasoCF < kInicio) {
+          const double transcurrido = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+          const double restante = transcurrido / (kInicio - g.kPasoCF) * g.kPasoCF;
+          g.escribirConsola("paso: " + std::to_string(g.kPasoCF) +
+                            ", st: " + std::to_string(static_cast<int64_t>(std::trunc(transcurrido))) +
+                            ", sr: " + std::to_string(static_cast<int64_t>(std::trunc(restante))));
+        }
+        sincro->dst_HacerTareas(true, g.kPasoCF, -1);
+        PasarAlPasoAnterior();
+        g.ejecutarProc(g.procOptFinCalculosEtapa);
+      }
+      g.escribirConsola("SalaMH.opt_OptimizarMulticore->Free_Workers BEGIN");
+      sincro->DetenerWorkers();
+      g.escribirConsola("SalaMH.opt_OptimizarMulticore->Free_Workers END");
+      sala.FinOptimizacion();
+    }
+    if (g.usar_CAR && g.SortearOpt) LiberarBuffersRiesgo(sala, false);
+    if (!g.abortar) {
+      if (g.adminEstados) EscribirOptresMH(sala, sala.dirResultadosCorrida);
+      g.estado = CES_OPTIMIZACION_TERMINADA;
+    } else {
+      g.estado = CES_OPTIMIZACION_ABORTADA;
+    }
+    LiberarVariablesMulticore();
+  } catch (...) {
+    LiberarVariablesMulticore();
+    if (g.usar_CAR && g.SortearOpt) LiberarBuffersRiesgo(sala, false);
+    g.estado = CES_OPTIMIZACION_ABORTADA;
+    g.abortar = true;
     throw;
   }
 }

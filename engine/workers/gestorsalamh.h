@@ -17,6 +17,7 @@
 // No lock guards them: the batch hand-off orders the two sides.
 //
 // Identity with the single-thread run. For any thread and task count the
+// cost table and the optres rows, the
 // chronicle costs, the expected cost, VaR, CVaR, the "simcosto_" file and
 // the range files' chronicle blocks equal the single-thread run's bit for
 // bit, except:
@@ -54,6 +55,15 @@ class TGestorSalaMH {
   // is written and the failure is passed on.
   void sim_SimularMulticore(int32_t nHilos);
 
+  // The multi-thread optimisation (nHilos replaces nHilosPedidos): the
+  // workers compute the star ranges of each step, the leader moves the
+  // master from step to step (and stabilises the start frame as the
+  // single-thread run does). Ends with estado CES_OPTIMIZACION_TERMINADA and
+  // the optres file, or CES_OPTIMIZACION_ABORTADA without it when stopped
+  // (abortar, tested between steps: the current step completes); a failure
+  // also sets abortar and is passed on once the workers are joined.
+  void opt_OptimizarMulticore(int32_t nHilos);
+
   // The task arrays of contiguous star or chronicle ranges.
   void RepartirEstrellas(int32_t desde, int32_t hasta);
   void RepartirCronicas(int32_t desde, int32_t hasta);
@@ -69,6 +79,8 @@ class TGestorSalaMH {
 
  private:
   void sim_inicializarVariablesMultiCore();
+  void opt_inicializarVariablesMultiCore();
+  void PasarAlPasoAnterior();
 };
 
 }  // namespace zelbar

@@ -35,10 +35,14 @@ void CopiarParametrosDeCorrida(const TSalaDeJuego& maestra, TSalaDeJuego& sala, 
   sala.dirResultadosCorrida = maestra.dirResultadosCorrida;
 }
 
-std::unique_ptr<TSalaDeJuego> cargarSalaWorker(int32_t id, TSalaDeJuego& maestra) {
+void chequearSalaConArchivo(const TSalaDeJuego& maestra) {
   if (maestra.archiSala.empty())
     throw EEstadoIncorrecto("TGestorSalaMH: la sala " + maestra.nombre +
                             " no se cargó de un archivo; los hilos cargan su copia del archivo de la sala maestra");
+}
+
+std::unique_ptr<TSalaDeJuego> cargarSalaWorker(int32_t id, TSalaDeJuego& maestra) {
+  chequearSalaConArchivo(maestra);
   const std::string escenario = maestra.escenario ? maestra.escenario->nombre : std::string();
   // The master's loading already reported the file's warnings.
   static const TSumideroAdvertencias callado{};

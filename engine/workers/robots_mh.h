@@ -31,8 +31,11 @@ class TSalaDeJuego;
 // publicarSoloVariablesUsadasEnVorpex3.
 void CopiarParametrosDeCorrida(const TSalaDeJuego& maestra, TSalaDeJuego& sala, bool simulacion);
 
-// Loads thread id + 1's copy of the master and links it. A master without a
-// scenario file is refused.
+// A master made in code has no file for its workers to load: refused,
+// naming it.
+void chequearSalaConArchivo(const TSalaDeJuego& maestra);
+// Loads thread id + 1's copy of the master and links it (refusing a master
+// without a scenario file).
 std::unique_ptr<TSalaDeJuego> cargarSalaWorker(int32_t id, TSalaDeJuego& maestra);
 
 class TRobotSimRangoCronicas : public TWorker_mh {

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "engine/optimizacion.h"
+#include "engine/optres.h"
 #include "engine/salasdejuego.h"
 #include "engine/workers/gestorsalamh.h"
 #include "model/globs.h"
 #include "numerics/errores.h"
+#include "statespace/estados.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/engine/simulacionprueba.h"
 #include "tests/soporte/carpetatemporal.h"
@@ -193,6 +195,85 @@ TEST_F(MultiHilo, UnWorkerQueFallaAbortaSinArchivoDeCostos) {
   EXPECT_EQ(sala->globs_->estado, CES_SIMULACION_ABORTADA);
   EXPECT_FALSE(sala->acumuladores);
   EXPECT_FALSE(fs::exists(sala->nombreArchivoSimCosto()));
+}
+
+// The optres file without its second line (the single-thread run labels it
+// "fActPaso: ", the multi-thread one "fActPaso:").
+std::vector<std::string> optresSinLinea2(const std::string& ruta) {
+  std::vector<std::string> l = prueba::lineas(pruebas::leerArchivo(ruta));
+  if (l.size() > 1) l.erase(l.begin() + 1);
+  return l;
+}
+
+bool mismasTablas(const TMatOfNReal& a, const TMatOfNReal& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (a[k].size() != b[k].size() || std::memcmp(a[k].data(), b[k].data(), a[k].size() * sizeof(NReal)) != 0)
+      return false;
+  return true;
+}
+
+TEST_F(MultiHilo, LaOptimizacionEsLaMismaConCualquierCantidadDeHilosYTareas) {
+  struct Caso {
+    const char* nombre;
+    std::vector<std::pair<std::string, std::string>> cambios;
+  } casos[] = {
+      {"con sorteos", {}},
+      {"con sorteos y CAR",
+       {{"usar_CAR= 0;", "usar_CAR= 1;"},
+        {"NDiscHistoCF= 0;", "NDiscHistoCF= 5;"},
+        {"probLimiteRiesgo= 0;", "probLimiteRiesgo= 0.25;"},
+        {"CAR= 0;", "CAR= 0.5;"}}},
+      {"sin sorteos y estabilizando",
+       {{"SortearOpt= 1;", "SortearOpt= 0;"}, {"estabilizarInicio= 0;", "estabilizarInicio= 1;"}}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto sala = cargar(conCambios(ejemplo(), c.cambios));
+    OptimizarSala(*sala, 0, -1, false);
+    ASSERT_EQ(sala->globs_->estado, CES_OPTIMIZACION_TERMINADA);
+    const TMatOfNReal uno = *sala->globs_->adminEstados->constelacion->costoFuturo;
+    const std::vector<std::string> optresUno = optresSinLinea2(nombreArchivoOptres(*sala));
+    ASSERT_GT(optresUno.size(), 50u);
+    for (int32_t hilos : {1, 2, 3, 8})
+      for (int32_t tareas : {1, 3, 16}) {
+        SCOPED_TRACE(testing::Message() << hilos << " hilos, " << tareas << " tareas");
+        borrarResultados(*sala);
+        OptimizarSala(*sala, hilos, tareas, false);
+        EXPECT_EQ(sala->globs_->estado, CES_OPTIMIZACION_TERMINADA);
+        EXPECT_TRUE(mismasTablas(*sala->globs_->adminEstados->constelacion->costoFuturo, uno));
+        EXPECT_EQ(optresSinLinea2(nombreArchivoOptres(*sala)), optresUno);
+      }
+  }
+}
+
+TEST_F(MultiHilo, UnaOptimizacionDetenidaTerminaElPasoYNoEscribeOptres) {
+  auto sala = cargar(ejemplo());
+  TGlobs& g = *sala->globs_;
+  int32_t pasos = 0;
+  // The stop comes from the window between two steps' events.
+  g.procOptFinCalculosEtapa = [&](const TGlobs&) {
+    if (++pasos == 3) g.abortar = true;
+  };
+  OptimizarSala(*sala, 4, -1, false);
+  EXPECT_EQ(pasos, 3);
+  EXPECT_EQ(g.estado, CES_OPTIMIZACION_ABORTADA);
+  EXPECT_FALSE(fs::exists(nombreArchivoOptres(*sala)));
+}
+
+TEST_F(MultiHilo, LaOptimizacionRechazaConteosInvalidosYSalaSinArchivo) {
+  auto sala = cargar(ejemplo());
+  for (auto [hilos, tareas] : {std::pair{-2, -1}, std::pair{2, 0}}) {
+    SCOPED_TRACE(testing::Message() << hilos << " " << tareas);
+    EXPECT_THROW(OptimizarSala(*sala, hilos, tareas, false), EDatosErroneos);
+    EXPECT_EQ(sala->globs_->estado, CES_OPTIMIZACION_ABORTADA);
+  }
+  sala->archiSala.clear();
+  EXPECT_THROW(OptimizarSala(*sala, 2, -1, false), EEstadoIncorrecto);
+  // A refusal stops nothing: the single-thread run goes on as asked.
+  EXPECT_FALSE(sala->globs_->abortar);
+  OptimizarSala(*sala, 0, -1, false);
+  EXPECT_EQ(sala->globs_->estado, CES_OPTIMIZACION_TERMINADA);
 }
 
 }  // namespace

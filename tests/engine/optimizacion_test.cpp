@@ -19,6 +19,7 @@
 #include "engine/salasdejuego.h"
 #include "model/archiref.h"
 #include "model/archivosdecorrida.h"
+#include "numerics/errores.h"
 #include "numerics/formatos.h"
 #include "statespace/estados.h"
 #include "tests/engine/optprueba.h"
@@ -583,10 +584,11 @@ TEST(Optimizacion, UnaFallaNoTocaLosArchivosAnteriores) {
   EXPECT_EQ(leerArchivo(optres), antes);
 }
 
-TEST(Optimizacion, VariosHilosSeRechazan) {
+// A room made in code has no file for the workers to load.
+TEST(Optimizacion, VariosHilosConUnaSalaHechaEnCodigoSeRechazan) {
   CarpetaTemporal dir;
   TJuguete j = juguete(dir / "res", 2, 0.0);
-  EXPECT_THROW(OptimizarSala(*j.sala, 2, -1, false), std::runtime_error);
+  EXPECT_THROW(OptimizarSala(*j.sala, 2, -1, false), EEstadoIncorrecto);
   OptimizarSala(*j.sala, 0, -1, false);
   EXPECT_EQ(j.g().estado, CES_OPTIMIZACION_TERMINADA);
 }
