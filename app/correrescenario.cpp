@@ -27,7 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using Reloj = std::chrono::steady_clock;
 
-const char* const kUso = "uso: zelbar sala=<archivo> [escenario=<nombre>] [ncronicas=<N>]";
+const char* const kUso =
+    "uso: zelbar sala=<archivo> [escenario=<nombre>] [ncronicas=<N>] [nhilos=<N>|-1] [ntareas=<N>|-1]";
 
 double segundosDesde(Reloj::time_point t) { return std::chrono::duration<double>(Reloj::now() - t).count(); }
 
@@ -73,14 +74,20 @@ std::vector<std::string> archivosEscritosDesde(const std::string& carpeta, fs::f
 }  // namespace
 
 bool leerArgumentosCorrida(int argc, const char* const* argv, TArgumentosCorrida& a, std::string& error) {
+  // The parameter list holds "-1" for both counts when they are not given;
+  // an absent nhilos is one thread.
+  bool conHilos = false, conTareas = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t p = arg.find('=');
     const std::string nombre = minusculasASCII(arg.substr(0, p));
-    if (p == std::string::npos || (nombre != "sala" && nombre != "escenario" && nombre != "ncronicas")) {
+    if (p == std::string::npos || (nombre != "sala" && nombre != "escenario" && nombre != "ncronicas" &&
+                                   nombre != "nhilos" && nombre != "ntareas")) {
       error = "argumento desconocido: " + arg;
       return false;
     }
+    if (nombre == "nhilos") conHilos = true;
+    if (nombre == "ntareas") conTareas = true;
   }
   const TInterpreteParametros params(argc, argv, false);
   a.sala = params.valor("sala", "");
@@ -95,6 +102,22 @@ bool leerArgumentosCorrida(int argc, const char* const* argv, TArgumentosCorrida
   if (!n.empty() && (!TryStrToInt(n, a.nCronicas) || a.nCronicas < 1)) {
     error = "ncronicas tiene que ser un entero positivo: " + n;
     return false;
+  }
+  a.nHilos = 0;
+  if (conHilos) {
+    const std::string h = params.valor("nhilos", "");
+    if (!TryStrToInt(h, a.nHilos) || a.nHilos < -1) {
+      error = "nhilos tiene que ser 0 (un hilo), -1 (uno por procesador) o un entero positivo: " + h;
+      return false;
+    }
+  }
+  a.nTareas = -1;
+  if (conTareas) {
+    const std::string t = params.valor("ntareas", "");
+    if (!TryStrToInt(t, a.nTareas) || a.nTareas == 0 || a.nTareas < -1) {
+      error = "ntareas tiene que ser -1 (una por hilo) o un entero positivo: " + t;
+      return false;
+    }
   }
   return true;
 }
@@ -146,7 +169,7 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   // the cost function's save between them included.
   std::shared_ptr<TCerrojoCarpeta> carpeta = s.tomarCarpetaDeResultados();
   auto t = Reloj::now();
-  OptimizarSala(s, 0, -1, false);
+  OptimizarSala(s, a.nHilos, a.nTareas, false);
   if (g.estado != CES_OPTIMIZACION_TERMINADA)
     throw std::runtime_error("la optimización de " + a.sala + " terminó en el estado " + estadoSalaToString(g.estado));
   r.segundosOptimizacion = segundosDesde(t);
@@ -156,7 +179,7 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   }
   s.borrarArchivosVorpex();
   t = Reloj::now();
-  s.SimularSala(0, -1);
+  s.SimularSala(a.nHilos, a.nTareas);
   if (g.estado != CES_SIMULACION_TERMINADA)
     throw std::runtime_error("la simulación de " + a.sala + " terminó en el estado " + estadoSalaToString(g.estado));
   r.segundosSimulacion = segundosDesde(t);

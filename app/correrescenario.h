@@ -1,11 +1,12 @@
 // The program's run without a window (the executable zelbar): a room run end
 // to end as the main window's Optimizar and Simular buttons do it, with the
-// settings stored in the scenario file (only the chronicle count can be
-// given).
+// settings stored in the scenario file (only the chronicle count and the
+// thread and task counts can be given).
 //
-//   zelbar sala=<file> [escenario=<name>] [ncronicas=<N>]
+//   zelbar sala=<file> [escenario=<name>] [ncronicas=<N>] [nhilos=<N>] [ntareas=<N>]
 //
-// Loads the scenario, optimises on this thread, saves the future-cost
+// nhilos absent or 0 runs on this thread, -1 on one thread per processor;
+// ntareas absent or -1 is one task per thread. Loads the scenario, optimises, saves the future-cost
 // function to the scenario's cost file, loads it back, deletes the old
 // results of this seed and scenario and simulates; prints the expected cost,
 // VaR and CVaR at 5 % (MUSD), both run times and the files the runs wrote.
@@ -35,6 +36,8 @@ struct TArgumentosCorrida {
   std::string sala;
   std::string escenario = "__principal__";
   int32_t nCronicas = 0;  // 0: the scenario's NCronicasSim
+  int32_t nHilos = 0;     // 0: this thread; -1: one per processor
+  int32_t nTareas = -1;   // -1: one per thread
 };
 
 // False, with the reason, for arguments the driver does not take.

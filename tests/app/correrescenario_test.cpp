@@ -215,6 +215,23 @@ TEST(CorrerEscenario, ElEjemploPorElPrograma) {
   EXPECT_TRUE(s.err.ends_with("Advertencias: 0\n")) << s.err;  // the example reads cleanly
 }
 
+// On several threads the program prints the same figures as on one, and the
+// same files but one results file per task.
+TEST(CorrerEscenario, VariosHilosDanLasMismasCifras) {
+  Carpetas c("ejemplo_hilos");
+  const TSalida uno = correrPrograma({"sala=" + c.escenario(), "ncronicas=10"});
+  ASSERT_EQ(uno.estado, 0) << uno.err;
+  const TSalida varios = correrPrograma({"sala=" + c.escenario(), "ncronicas=10", "nhilos=3", "ntareas=4"});
+  ASSERT_EQ(varios.estado, 0) << varios.err;
+  const std::vector<std::string> l1 = lineas(uno.out), lv = lineas(varios.out);
+  ASSERT_GE(l1.size(), 3u);
+  ASSERT_GE(lv.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(lv[i], l1[i]);
+  for (const char* f : {"vorpex_31_Base_d00001a00003h", "vorpex_31_Base_d00004a00006h", "vorpex_31_Base_d00007a00008h",
+                        "vorpex_31_Base_d00009a00010h", "simcosto_31x10_Base"})
+    EXPECT_NE(varios.out.find(f), std::string::npos) << f << "\n" << varios.out;
+}
+
 // A key deleted from the settings: the archive's ordered reading reports it
 // and every key after it missing (they keep their defaults), and each of
 // those lines as one that no request asked for. Every report reaches
@@ -348,6 +365,9 @@ TEST(CorrerEscenario, EntradasMalasSeRechazan) {
       {"sin valor", {"sala"}, 2, "argumento desconocido: sala"},
       {"cero crónicas", {"sala=" + bueno, "ncronicas=0"}, 2, "ncronicas tiene que ser un entero positivo: 0"},
       {"crónicas no numéricas", {"sala=" + bueno, "ncronicas=diez"}, 2, "ncronicas tiene que ser un entero positivo"},
+      {"cero tareas", {"sala=" + bueno, "nhilos=2", "ntareas=0"}, 2, "ntareas tiene que ser -1"},
+      {"hilos por debajo de -1", {"sala=" + bueno, "nhilos=-2"}, 2, "nhilos tiene que ser 0"},
+      {"hilos no numéricos", {"sala=" + bueno, "nhilos=dos"}, 2, "nhilos tiene que ser 0"},
       {"archivo que falta", {"sala=" + faltante}, 1, faltante},
       {"archivo mal formado", {"sala=" + roto}, 1, roto},
       {"escenario desconocido", {"sala=" + bueno, "escenario=Nada"}, 1, "no se encuentra el escenario: Nada"},
