@@ -1,0 +1,118 @@
+// bench-lib: engine app statespace
+// Wall time of the multi-thread optimisation and simulation on 1, 2, 4 and 8
+// threads (one task per thread), of the bundled example and of a variant
+// with two reservoirs (400 stars a step), each written to a file as the
+// workers load it. The loading of the worker rooms is timed
+// apart (BM_CargaDeWorkers: one room, as each worker loads it). The engine's
+// console lines are dropped.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/correrescenario.h"
+#include "engine/optimizacion.h"
+#include "engine/salasdejuego.h"
+#include "model/globs.h"
+#include "statespace/estados.h"
+#include "tests/soporte/carpetatemporal.h"
+
+namespace zelbar {
+namespace {
+
+const std::string kEjemplo = std::string(ZELBAR_EJEMPLOS) + "/hidrotermico.ese";
+
+std::string cambiar(std::string t, const std::string& de, const std::string& por) {
+  const size_t p = t.find(de);
+  if (p == std::string::npos) throw std::runtime_error("no está: " + de);
+  return t.replace(p, de.size(), por);
+}
+
+// The text between the line that starts a block and the line that ends it.
+std::string bloque(const std::string& t, const std::string& inicio, const std::string& fin) {
+  const size_t a = t.find(inicio);
+  const size_t b = a == std::string::npos ? a : t.find(fin, a);
+  if (b == std::string::npos) throw std::runtime_error("no está el bloque " + inicio);
+  return t.substr(a, b + fin.size() - a);
+}
+
+// The example with a second copy of its reservoir: 20 x 20 = 400 stars a
+// step. (The ring of the simulation benchmark is made of test classes the
+// archive cannot write, so it cannot be a file the workers load.)
+std::string dosEmbalses() {
+  const std::string ejemplo = pruebas::leerArchivo(kEjemplo);
+  const std::string lago = bloque(ejemplo, "    := <+THidroConEmbalse>", "    <-THidroConEmbalse>;\n");
+  const size_t fin = ejemplo.find(lago) + lago.size();
+  std::string texto = ejemplo.substr(0, fin) + cambiar(lago, "nombre= Lago;", "nombre= Lago2;") + ejemplo.substr(fin);
+  return cambiar(texto, "    Nombre= gens;\n    capa= 0;\n    n= 4;", "    Nombre= gens;\n    capa= 0;\n    n= 5;");
+}
+
+struct TEscenario {
+  pruebas::CarpetaTemporal tmp;
+  std::string ruta;
+  std::unique_ptr<TSalaDeJuego> sala;
+  TSumideroAdvertencias callado{};
+
+  explicit TEscenario(bool generado) {
+    registrarClasesParaCorrer();
+    ruta = tmp / "escenario.ese";
+    pruebas::escribirArchivo(ruta, generado ? dosEmbalses() : pruebas::leerArchivo(kEjemplo));
+    sala = TSalaDeJuego::cargarSala(0, ruta, "__principal__", &callado);
+    sala->dirResultadosCorrida = (tmp / "resultados") + "/";
+    std::filesystem::create_directories(sala->dirResultadosCorrida);
+  }
+};
+
+void optimizar(benchmark::State& state, bool generado) {
+  TEscenario e(generado);
+  TGlobs& g = *e.sala->globs_;
+  const auto hilos = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    OptimizarSala(*e.sala, hilos == 1 ? 0 : hilos, -1, false);
+    if (g.estado != CES_OPTIMIZACION_TERMINADA) state.SkipWithError("la optimización no terminó");
+  }
+  state.counters["estrellas"] = static_cast<double>(g.adminEstados->nEstrellas());
+}
+
+void simular(benchmark::State& state, bool generado) {
+  TEscenario e(generado);
+  TGlobs& g = *e.sala->globs_;
+  OptimizarSala(*e.sala, 8, -1, false);
+  const auto hilos = static_cast<int32_t>(state.range(0));
+  const int32_t cronicas = 48;
+  for (auto _ : state) {
+    g.NCronicasSim = cronicas;
+    e.sala->SimularSala(hilos == 1 ? 0 : hilos, -1);
+    if (g.estado != CES_SIMULACION_TERMINADA) state.SkipWithError("la simulación no terminó");
+  }
+  state.counters["cronicas/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * cronicas, benchmark::Counter::kIsRate);
+}
+
+void BM_OptimizacionEjemplo(benchmark::State& s) { optimizar(s, false); }
+void BM_OptimizacionDosEmbalses(benchmark::State& s) { optimizar(s, true); }
+void BM_SimulacionEjemplo(benchmark::State& s) { simular(s, false); }
+void BM_SimulacionDosEmbalses(benchmark::State& s) { simular(s, true); }
+
+void BM_CargaDeWorkers(benchmark::State& state) {
+  TEscenario e(state.range(0) != 0);
+  for (auto _ : state) benchmark::DoNotOptimize(TSalaDeJuego::cargarSala(1, e.ruta, "__principal__", &e.callado));
+}
+
+BENCHMARK(BM_OptimizacionEjemplo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OptimizacionDosEmbalses)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK(BM_SimulacionEjemplo)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SimulacionDosEmbalses)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CargaDeWorkers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zelbar
