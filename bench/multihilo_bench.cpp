@@ -2,14 +2,14 @@
 // Wall time of the multi-thread optimisation and simulation on 1, 2, 4 and 8
 // threads (one task per thread), of the bundled example and of a variant
 // with two reservoirs (400 stars a step), each written to a file as the
-// workers load it. The loading of the worker rooms is timed
+// workers load it. (The ring of the simulation benchmark is made of test
+// classes the archive cannot write, so it cannot be a file to load.) The loading of the worker rooms is timed
 // apart (BM_CargaDeWorkers: one room, as each worker loads it). The engine's
 // console lines are dropped.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "app/correrescenario.h"
@@ -18,36 +18,12 @@
 #include "model/globs.h"
 #include "statespace/estados.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/variantesejemplo.h"
 
 namespace zelbar {
 namespace {
 
 const std::string kEjemplo = std::string(ZELBAR_EJEMPLOS) + "/hidrotermico.ese";
-
-std::string cambiar(std::string t, const std::string& de, const std::string& por) {
-  const size_t p = t.find(de);
-  if (p == std::string::npos) throw std::runtime_error("no está: " + de);
-  return t.replace(p, de.size(), por);
-}
-
-// The text between the line that starts a block and the line that ends it.
-std::string bloque(const std::string& t, const std::string& inicio, const std::string& fin) {
-  const size_t a = t.find(inicio);
-  const size_t b = a == std::string::npos ? a : t.find(fin, a);
-  if (b == std::string::npos) throw std::runtime_error("no está el bloque " + inicio);
-  return t.substr(a, b + fin.size() - a);
-}
-
-// The example with a second copy of its reservoir: 20 x 20 = 400 stars a
-// step. (The ring of the simulation benchmark is made of test classes the
-// archive cannot write, so it cannot be a file the workers load.)
-std::string dosEmbalses() {
-  const std::string ejemplo = pruebas::leerArchivo(kEjemplo);
-  const std::string lago = bloque(ejemplo, "    := <+THidroConEmbalse>", "    <-THidroConEmbalse>;\n");
-  const size_t fin = ejemplo.find(lago) + lago.size();
-  std::string texto = ejemplo.substr(0, fin) + cambiar(lago, "nombre= Lago;", "nombre= Lago2;") + ejemplo.substr(fin);
-  return cambiar(texto, "    Nombre= gens;\n    capa= 0;\n    n= 4;", "    Nombre= gens;\n    capa= 0;\n    n= 5;");
-}
 
 struct TEscenario {
   pruebas::CarpetaTemporal tmp;
@@ -58,7 +34,8 @@ struct TEscenario {
   explicit TEscenario(bool generado) {
     registrarClasesParaCorrer();
     ruta = tmp / "escenario.ese";
-    pruebas::escribirArchivo(ruta, generado ? dosEmbalses() : pruebas::leerArchivo(kEjemplo));
+    pruebas::escribirArchivo(ruta, generado ? pruebas::ejemploConDosEmbalses(pruebas::leerArchivo(kEjemplo))
+                                            : pruebas::leerArchivo(kEjemplo));
     sala = TSalaDeJuego::cargarSala(0, ruta, "__principal__", &callado);
     sala->dirResultadosCorrida = (tmp / "resultados") + "/";
     std::filesystem::create_directories(sala->dirResultadosCorrida);

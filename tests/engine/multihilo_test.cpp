@@ -21,6 +21,7 @@
 #include "tests/engine/salaprueba.h"
 #include "tests/engine/simulacionprueba.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/variantesejemplo.h"
 
 namespace zelbar {
 namespace {
@@ -94,11 +95,7 @@ class MultiHilo : public ::testing::Test {
 };
 
 std::string conCambios(std::string texto, const std::vector<std::pair<std::string, std::string>>& cambios) {
-  for (const auto& [de, a] : cambios) {
-    const size_t p = texto.find(de);
-    if (p == std::string::npos) throw std::runtime_error("no está: " + de);
-    texto.replace(p, de.size(), a);
-  }
+  for (const auto& [de, a] : cambios) texto = pruebas::cambiarEnTexto(texto, de, a);
   return texto;
 }
 
@@ -224,14 +221,18 @@ TEST_F(MultiHilo, LaOptimizacionEsLaMismaConCualquierCantidadDeHilosYTareas) {
         {"NDiscHistoCF= 0;", "NDiscHistoCF= 5;"},
         {"probLimiteRiesgo= 0;", "probLimiteRiesgo= 0.25;"},
         {"CAR= 0;", "CAR= 0.5;"}}},
+      // 6 x 6 stars: ranges that cut across the second reservoir's points.
+      {"dos embalses", {{"NDisc= 20;", "NDisc= 6;"}, {"NDisc= 20;", "NDisc= 6;"}}},
       {"sin sorteos y estabilizando",
        {{"SortearOpt= 1;", "SortearOpt= 0;"}, {"estabilizarInicio= 0;", "estabilizarInicio= 1;"}}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    auto sala = cargar(conCambios(ejemplo(), c.cambios));
+    const bool dos = std::string(c.nombre).starts_with("dos embalses");
+    auto sala = cargar(conCambios(dos ? pruebas::ejemploConDosEmbalses(ejemplo()) : ejemplo(), c.cambios));
     OptimizarSala(*sala, 0, -1, false);
     ASSERT_EQ(sala->globs_->estado, CES_OPTIMIZACION_TERMINADA);
+    ASSERT_EQ(sala->globs_->adminEstados->nEstrellas(), dos ? 36 : 20);
     const TMatOfNReal uno = *sala->globs_->adminEstados->constelacion->costoFuturo;
     const std::vector<std::string> optresUno = optresSinLinea2(nombreArchivoOptres(*sala));
     ASSERT_GT(optresUno.size(), 50u);
