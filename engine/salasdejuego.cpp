@@ -318,13 +318,25 @@ std::unique_ptr<TSalaDeJuego> TSalaDeJuego::cargarSala(int32_t idHilo, const std
                                                        const TSumideroAdvertencias* sumidero) {
   if (!existeArchivo(archivo))
     throw EErrorDeLectura("TSalaDeJuego.cargarSala: no se encuentra el archivo " + archivo, archivo);
+  return cargarSalaDe(idHilo, archivo, nullptr, escenario, sumidero);
+}
 
+std::unique_ptr<TSalaDeJuego> TSalaDeJuego::cargarSalaDesdeTexto(int32_t idHilo, const std::string& archivo,
+                                                                 const std::string& texto, const std::string& escenario,
+                                                                 const TSumideroAdvertencias* sumidero) {
+  return cargarSalaDe(idHilo, archivo, &texto, escenario, sumidero);
+}
+
+std::unique_ptr<TSalaDeJuego> TSalaDeJuego::cargarSalaDe(int32_t idHilo, const std::string& archivo,
+                                                         const std::string* texto, const std::string& escenario,
+                                                         const TSumideroAdvertencias* sumidero) {
   TCatalogoReferencias catalogo;
   std::unique_ptr<TSalaDeJuego> sala;
   {
     // Opening refuses a file it cannot read or of a later version with the
     // archive's own message, which names the file.
-    std::unique_ptr<TArchiTexto> a = TArchiTexto::CreateForRead(idHilo, &catalogo, archivo);
+    std::unique_ptr<TArchiTexto> a = texto ? TArchiTexto::CreateForReadDelArchivo(idHilo, &catalogo, *texto, archivo)
+                                           : TArchiTexto::CreateForRead(idHilo, &catalogo, archivo);
     if (sumidero) a->setSumidero(*sumidero);
     try {
       a->ReadCosa("sala", sala);

@@ -309,6 +309,12 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   static std::unique_ptr<TSalaDeJuego> cargarSala(int32_t idHilo, const std::string& archivo,
                                                   const std::string& escenario,
                                                   const TSumideroAdvertencias* sumidero = nullptr);
+  // The same from the text of that file read before (archivo names it and
+  // gives its folder and results folder): the workers of a multi-thread run
+  // load the bytes the leading thread read once.
+  static std::unique_ptr<TSalaDeJuego> cargarSalaDesdeTexto(int32_t idHilo, const std::string& archivo,
+                                                            const std::string& texto, const std::string& escenario,
+                                                            const TSumideroAdvertencias* sumidero = nullptr);
 
   // Makes the named scenario active and drops every source, actor and fuel
   // whose layer it leaves out (the kept ones filter their cards). Raises
@@ -548,6 +554,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
     std::string textoDestino;
   };
 
+  static std::unique_ptr<TSalaDeJuego> cargarSalaDe(int32_t idHilo, const std::string& archivo,
+                                                    const std::string* texto, const std::string& escenario,
+                                                    const TSumideroAdvertencias* sumidero);
   void advertir(const std::string& msg) const;
   void crearListasFaltantes(int32_t idHilo);
   void resolverReferencias(TCatalogoReferencias& catalogo, const std::string& archivo);

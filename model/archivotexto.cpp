@@ -341,6 +341,14 @@ std::unique_ptr<TArchiTexto> TArchiTexto::CreateForRead(int32_t idHilo, TCatalog
   return a;
 }
 
+std::unique_ptr<TArchiTexto> TArchiTexto::CreateForReadDelArchivo(int32_t idHilo, TCatalogo* catalogo,
+                                                                  std::string texto, const std::string& archivo) {
+  std::unique_ptr<TArchiTexto> a = nuevoLector(idHilo, catalogo, archivo);
+  a->carpeta_ = archivo.substr(0, archivo.rfind('/') + 1);
+  a->abrirLectura(std::move(texto));
+  return a;
+}
+
 std::unique_ptr<TArchiTexto> TArchiTexto::CreateForReadDesdeTexto(int32_t idHilo, TCatalogo* catalogo,
                                                                   std::string texto, const std::string& archivo) {
   std::unique_ptr<TArchiTexto> a = nuevoLector(idHilo, catalogo, archivo);

@@ -81,6 +81,10 @@ class TArchiTexto {
   static std::unique_ptr<TArchiTexto> CreateForReadDesdeTexto(int32_t idHilo, TCatalogo* catalogo, std::string texto,
                                                               const std::string& archivo);
   static std::unique_ptr<TArchiTexto> CreateForWrite(const std::string& archivo, bool conBackup, int32_t nBackups);
+  // Reads the text of the file archivo read before, as CreateForRead reads
+  // that file (its file references are files of its folder).
+  static std::unique_ptr<TArchiTexto> CreateForReadDelArchivo(int32_t idHilo, TCatalogo* catalogo, std::string texto,
+                                                              const std::string& archivo);
   // Writes into memory; textoEscrito() gives the text.
   static std::unique_ptr<TArchiTexto> CreateForWriteEnMemoria();
 

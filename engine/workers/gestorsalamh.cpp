@@ -49,8 +49,9 @@ void TGestorSalaMH::sim_inicializarVariablesMultiCore() {
   g.desactivarAlertas();
   sincro->setKPaso(2);
   try {
+    const std::string texto = leerArchivoDeSala(sala);
     for (int32_t i = 0; i < nHilos; ++i)
-      sincro->workers.push_back(std::make_unique<TRobotSimRangoCronicas>(i, *sincro, sala));
+      sincro->workers.push_back(std::make_unique<TRobotSimRangoCronicas>(i, *sincro, sala, texto));
   } catch (...) {
     if (alertas) g.activarAlertas();
     throw;
@@ -132,8 +133,9 @@ void TGestorSalaMH::opt_inicializarVariablesMultiCore() {
   g.alertar("Optimización multihilo, Nucleos: " + std::to_string(nNucleos) + ", Hilos: " + std::to_string(nHilos));
   AlertasApagadas apagadas(g);
   sincro->setKPaso(g.NPasos + 1);
+  const std::string texto = leerArchivoDeSala(sala);
   for (int32_t i = 0; i < nHilos; ++i)
-    sincro->workers.push_back(std::make_unique<TRobotOptRangoEstrellas>(i, *sincro, sala));
+    sincro->workers.push_back(std::make_unique<TRobotOptRangoEstrellas>(i, *sincro, sala, texto));
 }
 
 void TGestorSalaMH::PasarAlPasoAnterior() {

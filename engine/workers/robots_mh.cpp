@@ -1,5 +1,8 @@
 #include "engine/workers/robots_mh.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/optimizacion.h"
@@ -41,12 +44,25 @@ void chequearSalaConArchivo(const TSalaDeJuego& maestra) {
                             " no se cargó de un archivo; los hilos cargan su copia del archivo de la sala maestra");
 }
 
-std::unique_ptr<TSalaDeJuego> cargarSalaWorker(int32_t id, TSalaDeJuego& maestra) {
+std::string leerArchivoDeSala(const TSalaDeJuego& maestra) {
   chequearSalaConArchivo(maestra);
+  const std::string& archivo = maestra.archiSala;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(archivo, ec))
+    throw EErrorDeLectura("TGestorSalaMH: no se encuentra el archivo de la sala " + archivo, archivo);
+  std::ifstream f(archivo, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  if (!f || f.bad()) throw EErrorDeLectura("TGestorSalaMH: no pude leer el archivo de la sala " + archivo, archivo);
+  return ss.str();
+}
+
+std::unique_ptr<TSalaDeJuego> cargarSalaWorker(int32_t id, TSalaDeJuego& maestra, const std::string& texto) {
   const std::string escenario = maestra.escenario ? maestra.escenario->nombre : std::string();
   // The master's loading already reported the file's warnings.
   static const TSumideroAdvertencias callado{};
-  std::unique_ptr<TSalaDeJuego> sala = TSalaDeJuego::cargarSala(id + 1, maestra.archiSala, escenario, &callado);
+  std::unique_ptr<TSalaDeJuego> sala =
+      TSalaDeJuego::cargarSalaDesdeTexto(id + 1, maestra.archiSala, texto, escenario, &callado);
   sala->globs_->idHilo = id + 1;
   sala->salaMaestra = &maestra;
   return sala;
@@ -54,8 +70,9 @@ std::unique_ptr<TSalaDeJuego> cargarSalaWorker(int32_t id, TSalaDeJuego& maestra
 
 // ---------------------------------------------------------------------------
 
-TRobotSimRangoCronicas::TRobotSimRangoCronicas(int32_t id_, TSincroData_mh& s, TSalaDeJuego& m)
-    : TWorker_mh(id_, s), sala(cargarSalaWorker(id_, m)), maestra(m) {
+TRobotSimRangoCronicas::TRobotSimRangoCronicas(int32_t id_, TSincroData_mh& s, TSalaDeJuego& m,
+                                               const std::string& texto)
+    : TWorker_mh(id_, s), sala(cargarSalaWorker(id_, m, texto)), maestra(m) {
   CopiarParametrosDeCorrida(maestra, *sala, true);
   sala->estabilizarInicio = false;
   TGlobs& g = *sala->globs_;
@@ -93,8 +110,9 @@ void TRobotSimRangoCronicas::HacerTarea(TTarea_mh& tarea, int32_t /*kPaso*/) {
 
 // ---------------------------------------------------------------------------
 
-TRobotOptRangoEstrellas::TRobotOptRangoEstrellas(int32_t id_, TSincroData_mh& s, TSalaDeJuego& m)
-    : TWorker_mh(id_, s), sala(cargarSalaWorker(id_, m)), maestra(m) {
+TRobotOptRangoEstrellas::TRobotOptRangoEstrellas(int32_t id_, TSincroData_mh& s, TSalaDeJuego& m,
+                                                 const std::string& texto)
+    : TWorker_mh(id_, s), sala(cargarSalaWorker(id_, m, texto)), maestra(m) {
   CopiarParametrosDeCorrida(maestra, *sala, false);
   sala->estabilizarInicio = false;
   IniciarOptimizacionCompleta(*sala, &maestra, maestra.globs_->adminEstados->constelacion->costoFuturo);

@@ -1,6 +1,7 @@
 // The two workers of a multi-thread run, each owning a copy of the master
-// room loaded from the master's scenario file by the leading thread (before
-// any worker thread starts) and linked to the master (salaMaestra, idHilo =
+// room loaded by the leading thread (before any worker thread starts) from
+// the master's scenario file, read once for all of them so that an edit
+// between two loads cannot split a run, and linked to the master (salaMaestra, idHilo =
 // id + 1 in its globals).
 //
 // TRobotSimRangoCronicas simulates chronicle ranges into the master's
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/workers/sincrodata_mh.h"
 
@@ -34,13 +36,17 @@ void CopiarParametrosDeCorrida(const TSalaDeJuego& maestra, TSalaDeJuego& sala, 
 // A master made in code has no file for its workers to load: refused,
 // naming it.
 void chequearSalaConArchivo(const TSalaDeJuego& maestra);
-// Loads thread id + 1's copy of the master and links it (refusing a master
-// without a scenario file).
-std::unique_ptr<TSalaDeJuego> cargarSalaWorker(int32_t id, TSalaDeJuego& maestra);
+// The master's scenario file as read once by the leading thread for all its
+// workers (refusing a master without one, and naming a file that cannot be
+// read).
+std::string leerArchivoDeSala(const TSalaDeJuego& maestra);
+// Loads thread id + 1's copy of the master from texto (the master's file
+// read once) and links it.
+std::unique_ptr<TSalaDeJuego> cargarSalaWorker(int32_t id, TSalaDeJuego& maestra, const std::string& texto);
 
 class TRobotSimRangoCronicas : public TWorker_mh {
  public:
-  TRobotSimRangoCronicas(int32_t id, TSincroData_mh& sincro, TSalaDeJuego& maestra);
+  TRobotSimRangoCronicas(int32_t id, TSincroData_mh& sincro, TSalaDeJuego& maestra, const std::string& texto);
   ~TRobotSimRangoCronicas() override;
   void Execute() override;
   void HacerTarea(TTarea_mh& tarea, int32_t kPaso) override;
@@ -51,7 +57,7 @@ class TRobotSimRangoCronicas : public TWorker_mh {
 
 class TRobotOptRangoEstrellas : public TWorker_mh {
  public:
-  TRobotOptRangoEstrellas(int32_t id, TSincroData_mh& sincro, TSalaDeJuego& maestra);
+  TRobotOptRangoEstrellas(int32_t id, TSincroData_mh& sincro, TSalaDeJuego& maestra, const std::string& texto);
   ~TRobotOptRangoEstrellas() override;
   void Execute() override;
   void HacerTarea(TTarea_mh& tarea, int32_t kPaso) override;

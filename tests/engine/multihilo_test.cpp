@@ -15,6 +15,7 @@
 #include "engine/optres.h"
 #include "engine/salasdejuego.h"
 #include "engine/workers/gestorsalamh.h"
+#include "model/archivotexto.h"
 #include "model/globs.h"
 #include "numerics/errores.h"
 #include "statespace/estados.h"
@@ -275,6 +276,24 @@ TEST_F(MultiHilo, LaOptimizacionRechazaConteosInvalidosYSalaSinArchivo) {
   EXPECT_FALSE(sala->globs_->abortar);
   OptimizarSala(*sala, 0, -1, false);
   EXPECT_EQ(sala->globs_->estado, CES_OPTIMIZACION_TERMINADA);
+}
+
+// Workers load the text the leader read once: the room is the file's, with
+// the file's folders.
+TEST_F(MultiHilo, LaSalaCargadaDelTextoDelArchivoEsLaDelArchivo) {
+  auto sala = cargar(ejemplo());
+  auto desdeArchivo = TSalaDeJuego::cargarSala(1, archivo, "__principal__", &callado);
+  auto desdeTexto =
+      TSalaDeJuego::cargarSalaDesdeTexto(1, archivo, pruebas::leerArchivo(archivo), "__principal__", &callado);
+  EXPECT_EQ(desdeTexto->archiSala, desdeArchivo->archiSala);
+  EXPECT_EQ(desdeTexto->dirSala, desdeArchivo->dirSala);
+  EXPECT_EQ(desdeTexto->dirResultadosCorrida, desdeArchivo->dirResultadosCorrida);
+  auto escrita = [](const TSalaDeJuego& s) {
+    auto a = TArchiTexto::CreateForWriteEnMemoria();
+    a->WriteCosa("sala", &s);
+    return a->textoEscrito();
+  };
+  EXPECT_EQ(escrita(*desdeTexto), escrita(*desdeArchivo));
 }
 
 }  // namespace
