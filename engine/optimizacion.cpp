@@ -103,14 +103,6 @@ void normalizarAlMinimo(TDAofNReal& fila) {
   for (NReal& v : fila) v -= m;
 }
 
-void tomarAuxiliaresDeMaestra(TGlobs& g, const TGlobs& m) {
-  g.auxRActual = m.auxRActual;
-  g.auxRAnterior = m.auxRAnterior;
-  g.auxIActual = m.auxIActual;
-  g.auxIAnterior = m.auxIAnterior;
-  g.buffersEstrellasPropios = false;
-}
-
 void dimensionarAuxiliares(TGlobs& g, int32_t nAuxR, int32_t nAuxI, int32_t nEstrellas) {
   const auto nE = static_cast<size_t>(nEstrellas);
   g.auxRActual = std::make_shared<TMatOfNReal>(static_cast<size_t>(nAuxR), TDAofNReal(nE, 0.0));
@@ -200,7 +192,7 @@ int32_t InicializarOptimizacion(TSalaDeJuego& sala, TSalaDeJuego* maestra, std::
   g.cfCompartida = maestra != nullptr;
 
   if (maestra)
-    tomarAuxiliaresDeMaestra(g, *maestra->globs_);
+    TomarAuxiliaresDeMaestra(g, *maestra->globs_);
   else
     dimensionarAuxiliares(g, sala.nAuxReales, sala.nAuxEnteras, cf.nEstrellas());
 
@@ -399,6 +391,14 @@ void AgregarRiesgoEstrellas(TSalaDeJuego& sala, int32_t desde, int32_t hasta) {
 
     c.setCF(g.kPasoCF, i, g.CAR * (g.CAR_CVaR ? cola : vaR) + (1.0 - g.CAR) * media);
   }
+}
+
+void TomarAuxiliaresDeMaestra(TGlobs& g, const TGlobs& m) {
+  g.auxRActual = m.auxRActual;
+  g.auxRAnterior = m.auxRAnterior;
+  g.auxIActual = m.auxIActual;
+  g.auxIAnterior = m.auxIAnterior;
+  g.buffersEstrellasPropios = false;
 }
 
 void PrepararBuffersRiesgo(TSalaDeJuego& sala, TSalaDeJuego* maestra) {

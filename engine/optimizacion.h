@@ -42,6 +42,7 @@
 
 namespace zelbar {
 
+class TGlobs;
 class TSalaDeJuego;
 struct TArchivosOptres;
 
@@ -104,7 +105,10 @@ std::pair<NReal, NReal> ValorDelEstado(TSalaDeJuego& sala);
 // The risk variant's pieces (usar_CAR with draws).
 void ValorDelEstadoConRiesgo(TSalaDeJuego& sala, TDAofNReal& muestras, int32_t offset);
 void AgregarRiesgoEstrellas(TSalaDeJuego& sala, int32_t desde, int32_t hasta);
+// With a master: its risk buffers are taken (none is made).
 void PrepararBuffersRiesgo(TSalaDeJuego& sala, TSalaDeJuego* maestra);
+// The master's current per-star auxiliary buffers, shared (not owned).
+void TomarAuxiliaresDeMaestra(TGlobs& g, const TGlobs& m);
 void InicializarHistogramaFinal(TSalaDeJuego& sala);
 void LiberarBuffersRiesgo(TSalaDeJuego& sala, bool soloSoltar);
 

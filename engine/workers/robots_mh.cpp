@@ -127,14 +127,8 @@ void TRobotOptRangoEstrellas::Execute() {
 
 void TRobotOptRangoEstrellas::SincronizarConMaestra(int32_t k) {
   TGlobs& g = *sala->globs_;
-  const TGlobs& m = *maestra.globs_;
-  g.auxRActual = m.auxRActual;
-  g.auxRAnterior = m.auxRAnterior;
-  g.auxIActual = m.auxIActual;
-  g.auxIAnterior = m.auxIAnterior;
-  g.riesgoActual = m.riesgoActual;
-  g.riesgoAnterior = m.riesgoAnterior;
-  g.riesgoMuestras = m.riesgoMuestras;
+  TomarAuxiliaresDeMaestra(g, *maestra.globs_);
+  PrepararBuffersRiesgo(*sala, &maestra);
   if (g.kPasoCF != k) g.setPaso(k);
 }
 
