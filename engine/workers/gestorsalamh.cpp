@@ -76,9 +76,13 @@ void TGestorSalaMH::sim_SimularMulticore(int32_t nHilos_) {
     g.escribirConsola("dst_HacerTareas(True, 1, -1)");
     sincro->dst_HacerTareas(true, 1, -1);
 
+    // A worker that took no task (the others were quicker) has nothing to
+    // say about the run.
     bool todas = true;
     for (const auto& w : sincro->workers)
-      if (static_cast<TRobotSimRangoCronicas&>(*w).sala->globs_->estado != CES_SIMULACION_TERMINADA) todas = false;
+      if (w->nTareasHechas > 0 &&
+          static_cast<TRobotSimRangoCronicas&>(*w).sala->globs_->estado != CES_SIMULACION_TERMINADA)
+        todas = false;
     g.escribirConsola("Free_workers");
     sincro->DetenerWorkers();
 

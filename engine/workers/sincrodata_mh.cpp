@@ -14,7 +14,6 @@ TWorker_mh::TWorker_mh(int32_t id_, TSincroData_mh& sincro_) : id(id_), sincro(s
 TWorker_mh::~TWorker_mh() { unir(); }
 
 void TWorker_mh::Execute() {
-  nTareasHechas = 0;
   TTarea_mh* t = sincro.SiguienteTarea(*this, nullptr);
   while (t) {
     HacerTarea(*t, kPasoTarea);

@@ -96,7 +96,8 @@ class TWorker_mh {
   // The task in hand and the step of its batch (guarded by sincro).
   TTarea_mh* tarea = nullptr;
   int32_t kPasoTarea = 0;
-  // Tasks done in the current run (the worker's own).
+  // Tasks done (a worker lives for one run); written by the worker, read by
+  // the leader after a batch.
   int32_t nTareasHechas = 0;
 
  private:
