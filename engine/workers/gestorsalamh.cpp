@@ -8,6 +8,7 @@
 #include "engine/optres.h"
 #include "engine/salasdejuego.h"
 #include "engine/workers/robots_mh.h"
+#include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
 #include "statespace/estados.h"
 
@@ -62,9 +63,14 @@ void TGestorSalaMH::sim_inicializarVariablesMultiCore() {
 void TGestorSalaMH::sim_SimularMulticore(int32_t nHilos_) {
   TGlobs& g = *sala.globs_;
   nHilosPedidos = nHilos_;
+  // The master holds the results folder for its workers, which write there
+  // too; an older summary of this seed and scenario goes first.
+  std::shared_ptr<TCerrojoCarpeta> carpeta;
   try {
     g.estado = CES_SIMULANDO;
     chequearSalaConArchivo(sala);
+    carpeta = sala.tomarCarpetaDeResultados();
+    sala.borrarArchivosSimCosto();
     sim_inicializarVariablesMultiCore();
     g.ejecutarProc(g.procSimInicio);
     RepartirCronicas(1, g.NCronicasSim);
@@ -154,9 +160,11 @@ void TGestorSalaMH::opt_OptimizarMulticore(int32_t nHilos_) {
   nHilosPedidos = nHilos_;
   TFormatosDeCorrida formatos;
   // Refused before anything starts: the next run is not stopped for it.
+  std::shared_ptr<TCerrojoCarpeta> carpeta;
   try {
     chequearSalaConArchivo(sala);
     ConteosEfectivos(nHilosPedidos, nTareasPedidas, nNucleos);
+    carpeta = sala.tomarCarpetaDeResultados();
   } catch (...) {
     g.estado = CES_OPTIMIZACION_ABORTADA;
     throw;

@@ -15,6 +15,7 @@
 #include "engine/optres.h"
 #include "engine/salasdejuego.h"
 #include "engine/workers/gestorsalamh.h"
+#include "model/archivosdecorrida.h"
 #include "model/archivotexto.h"
 #include "model/globs.h"
 #include "numerics/errores.h"
@@ -294,6 +295,25 @@ TEST_F(MultiHilo, LaSalaCargadaDelTextoDelArchivoEsLaDelArchivo) {
     return a->textoEscrito();
   };
   EXPECT_EQ(escrita(*desdeTexto), escrita(*desdeArchivo));
+}
+
+// The master holds the results folder for its workers: a folder another run
+// holds is refused, naming that run's scenario file.
+TEST_F(MultiHilo, UnaCarpetaEnUsoSeRechaza) {
+  auto sala = cargar(ejemplo());
+  TCerrojoCarpeta otra(sala->dirResultadosCorrida, "/datos/otra.ese");
+  try {
+    OptimizarSala(*sala, 2, -1, false);
+    ADD_FAILURE() << "optimización aceptada";
+  } catch (const ECarpetaEnUso& e) {
+    EXPECT_EQ(e.salaOtra(), "/datos/otra.ese");
+  }
+  try {
+    sala->SimularSala(2, -1);
+    ADD_FAILURE() << "simulación aceptada";
+  } catch (const ECarpetaEnUso& e) {
+    EXPECT_EQ(e.salaOtra(), "/datos/otra.ese");
+  }
 }
 
 }  // namespace
