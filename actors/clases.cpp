@@ -10,6 +10,7 @@
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
+#include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
@@ -34,6 +35,7 @@ constexpr TModuloDeClases kModulos[] = {
      &udemandaaniobaseeindices::finalizarClases},
     {"uGeneradores", &ugeneradores::registrarClases, &ugeneradores::finalizarClases},
     {"ugter_basico", &ugter_basico::registrarClases, &ugter_basico::finalizarClases},
+    {"ugter_onoffporposte", &ugter_onoffporposte::registrarClases, &ugter_onoffporposte::finalizarClases},
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},

@@ -5,11 +5,14 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "actors/forzamientos.h"
 #include "actors/nodos.h"
 #include "model/archivotexto.h"
 #include "model/globs.h"
+#include "numerics/errores.h"
 #include "numerics/formatos.h"
 #include "numerics/problemalineal.h"
+#include "sources/fuentesaleatorias.h"
 
 namespace zelbar {
 
@@ -274,6 +277,50 @@ void TGTer::EscribirEncabezadoPFirme(std::ostream& f, int32_t kLinea) const {
 }
 
 void TGTer::EscribirPFirme(std::ostream& f) const { f << '\t' << realStd(PotenciaFirme()); }
+
+int32_t TGTer::resolverIndicePrecios(const TFuenteAleatoria* fuente, const std::string& borne,
+                                     const char* operacion) const {
+  return fuente ? resolverBorne(*fuente, borne, "bornePreciosPorCombustible", operacion) : -1;
+}
+
+NReal TGTer::factorDePrecios(const TFuenteAleatoria* fuente, const std::string& borne, int32_t& iBorne) const {
+  if (fuente == nullptr) return 1.0;
+  if (iBorne < 0) iBorne = resolverIndicePrecios(fuente, borne, "PrepararPaso");
+  return fuente->bornera[static_cast<size_t>(iBorne)];
+}
+
+TGTer::TDisponiblesDelPaso TGTer::disponiblesDelPaso(bool sortear, NReal disp, NReal tRepHoras) {
+  if (forzamientoActivo() || globs->ObligarDisponibilidad_1_Corrida)
+    return {fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0), true};
+  if (sortear) {
+    fijarParametrosDisponibilidad(0, disp, tRepHoras);
+    return {sortearDisponibles(0), true};
+  }
+  return {fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0), false};
+}
+
+bool TGTer::revisarForzamientos(int32_t nP, const char* operacion) const {
+  bool hay = false;
+  if (!lpdForzamientos) return false;
+  for (int32_t i = 0; i < lpdForzamientos->Count(); ++i) {
+    const auto* f = dynamic_cast<const TFichaForzamientos*>(lpdForzamientos->getItem(i));
+    if (f == nullptr || !f->activo) continue;
+    hay = true;
+    if (static_cast<int32_t>(f->P.size()) < nP)
+      throw EDatosErroneos(ClassName() + "." + operacion + ": " + ClaseNombre() + ", la ficha de forzamiento del " +
+                           f->fecha.AsStrYMD() + " está activa y no da " +
+                           (nP > 1 ? std::to_string(nP) + " valores de \"P\"" : std::string("\"P\"")));
+  }
+  return hay;
+}
+
+void TGTer::exigirPositivo(const TFichaLPD& ficha, const char* clave, NReal valor, const char* operacion,
+                           const char* porque) const {
+  if (valor > 0.0) return;
+  throw EDatosErroneos(
+      ClassName() + "." + operacion + ": " + ClaseNombre() + ", la ficha del " + ficha.fecha.AsStrYMD() + ", clave \"" +
+      clave + "\" = " + FloatToStrF(valor, TFloatFormat::ffGeneral, 10, 0) + ": debe ser mayor que 0" + porque);
+}
 
 namespace ugeneradores {
 void registrarClases() {

@@ -16,6 +16,7 @@
 //   cells.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -27,6 +28,11 @@ namespace zelbar {
 
 class TEscritorProblema;
 class TLectorSolucion;
+class TFuenteAleatoria;
+
+// An integer column's value as read back: the integer part of value + 0.2,
+// so a count the solver leaves a little below an integer keeps it.
+inline int32_t enteroLeido(NReal v) { return static_cast<int32_t>(std::trunc(v + 0.2)); }
 
 class TGenerador : public TActorUniNodal {
  public:
@@ -175,6 +181,33 @@ class TGTer : public TGenerador {
   // the step's cell of the firm-power files.
   virtual void EscribirEncabezadoPFirme(std::ostream& f, int32_t kLinea) const;
   virtual void EscribirPFirme(std::ostream& f) const;
+
+ protected:
+  // The fuel-price index of a card (source and terminal name), resolved
+  // when the cards are prepared: -1 without a source; an unknown terminal
+  // raises.
+  int32_t resolverIndicePrecios(const TFuenteAleatoria* fuente, const std::string& borne, const char* operacion) const;
+  // The step's price factor of that index: 1 without a source, else the
+  // terminal's value. A periodic card's copy gets its source only after the
+  // cards were prepared (iBorne still -1): it is resolved at first use.
+  NReal factorDePrecios(const TFuenteAleatoria* fuente, const std::string& borne, int32_t& iBorne) const;
+
+  // The step's available units of type 0: all installed ones under a
+  // forcing or the run's force-availability setting, a draw when sortear,
+  // else all installed ones derated by disp (plenas false).
+  struct TDisponiblesDelPaso {
+    int32_t n = 0;
+    bool plenas = true;
+  };
+  TDisponiblesDelPaso disponiblesDelPaso(bool sortear, NReal disp, NReal tRepHoras);
+
+  // Whether some forcing card of the list is active; with nP > 0, an active
+  // one giving fewer than nP values of "P" is refused, naming its date.
+  bool revisarForzamientos(int32_t nP, const char* operacion) const;
+  // Refuses a card value that must be above 0, naming the card's date and
+  // the key.
+  void exigirPositivo(const TFichaLPD& ficha, const char* clave, NReal valor, const char* operacion,
+                      const char* porque) const;
 };
 
 // The room's list of generators (key "gens").

@@ -160,10 +160,8 @@ void TGTer_Basico::PrepararFichas(TCatalogo* catalogo) {
   fichas.preparar(catalogo, fichaActiva);
   for (int32_t i = 0; i < fichas.Count(); ++i) {
     TFichaGTer_Basico* f = fichas.getItem(i);
-    f->iBornePreciosPorCombustible = f->indicePreciosPorCombustible
-                                         ? resolverBorne(*f->indicePreciosPorCombustible, f->bornePreciosPorCombustible,
-                                                         "bornePreciosPorCombustible", "PrepararFichas")
-                                         : -1;
+    f->iBornePreciosPorCombustible =
+        resolverIndicePrecios(f->indicePreciosPorCombustible, f->bornePreciosPorCombustible, "PrepararFichas");
   }
 }
 
@@ -189,37 +187,18 @@ void TGTer_Basico::SorteosDelPaso(bool sortear) {
   if (forzado && fichaForzamiento->P.empty())
     throw std::runtime_error("TGTer_Basico.SorteosDelPaso: " + ClaseNombre() + ", la ficha de forzamiento del " +
                              fichaForzamiento->fecha.AsStrYMD() + " está activa y no da \"P\"");
-  if (forzado || globs->ObligarDisponibilidad_1_Corrida) {
-    NMaqsDisponibles = fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0);
-    PMáxDisponible = NMaqsDisponibles * f.PMax;
-  } else if (sortear) {
-    fijarParametrosDisponibilidad(0, f.disp, f.tRepHoras);
-    NMaqsDisponibles = sortearDisponibles(0);
-    PMáxDisponible = NMaqsDisponibles * f.PMax;
-  } else {
-    // The expected available power.
-    NMaqsDisponibles = fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0);
-    PMáxDisponible = NMaqsDisponibles * f.PMax * f.disp;
-  }
+  const TDisponiblesDelPaso d = disponiblesDelPaso(sortear, f.disp, f.tRepHoras);
+  NMaqsDisponibles = d.n;
+  PMáxDisponible = NMaqsDisponibles * f.PMax * (d.plenas ? 1.0 : f.disp);
 }
 
 void TGTer_Basico::PrepararPaso() {
   ficha("PrepararPaso");
   TFichaGTer_Basico& f = *fichaActiva;
-  if (f.indicePreciosPorCombustible) {
-    // A copy of a periodic card gets its source once the room resolves the
-    // copies' references, after the cards were prepared; its original's
-    // terminal was checked then.
-    if (f.iBornePreciosPorCombustible < 0)
-      f.iBornePreciosPorCombustible = resolverBorne(*f.indicePreciosPorCombustible, f.bornePreciosPorCombustible,
-                                                    "bornePreciosPorCombustible", "PrepararPaso");
-    const NReal k = f.indicePreciosPorCombustible->bornera[static_cast<size_t>(f.iBornePreciosPorCombustible)];
-    cv = f.cv * k;
-    cve = f.PagoPorEnergia_USD_MWh * k;
-  } else {
-    cv = f.cv;
-    cve = f.PagoPorEnergia_USD_MWh;
-  }
+  const NReal k =
+      factorDePrecios(f.indicePreciosPorCombustible, f.bornePreciosPorCombustible, f.iBornePreciosPorCombustible);
+  cv = f.cv * k;
+  cve = f.PagoPorEnergia_USD_MWh * k;
   // The non-fuel part is never indexed.
   cv += f.cv_NoCombustible;
 }

@@ -10,6 +10,7 @@
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
+#include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
@@ -81,7 +82,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("ugter_basico", ugter_basico),
       ZELBAR_SIN_CLASES("ugter_basico_trep"),
       ZELBAR_SIN_CLASES("ugter_basico_PyCVariable"),
-      ZELBAR_SIN_CLASES("ugter_onoffporposte"),
+      ZELBAR_MODULO("ugter_onoffporposte", ugter_onoffporposte),
       ZELBAR_SIN_CLASES("ugter_combinado"),
       ZELBAR_SIN_CLASES("ugter_onoffporpaso"),
       ZELBAR_SIN_CLASES("ugter_onoffporpaso_conrestricciones"),
