@@ -10,6 +10,7 @@
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
+#include "actors/gter_onoffporpaso.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
@@ -84,7 +85,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("ugter_basico_PyCVariable"),
       ZELBAR_MODULO("ugter_onoffporposte", ugter_onoffporposte),
       ZELBAR_SIN_CLASES("ugter_combinado"),
-      ZELBAR_SIN_CLASES("ugter_onoffporpaso"),
+      ZELBAR_MODULO("ugter_onoffporpaso", ugter_onoffporpaso),
       ZELBAR_SIN_CLASES("ugter_onoffporpaso_conrestricciones"),
       ZELBAR_SIN_CLASES("ugter_arranqueparada"),
       ZELBAR_SIN_CLASES("uCombustible"),
