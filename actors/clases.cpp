@@ -10,6 +10,7 @@
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
+#include "actors/gter_basico_pycvariable.h"
 #include "actors/gter_onoffporpaso.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
@@ -36,6 +37,8 @@ constexpr TModuloDeClases kModulos[] = {
      &udemandaaniobaseeindices::finalizarClases},
     {"uGeneradores", &ugeneradores::registrarClases, &ugeneradores::finalizarClases},
     {"ugter_basico", &ugter_basico::registrarClases, &ugter_basico::finalizarClases},
+    {"ugter_basico_PyCVariable", &ugter_basico_pycvariable::registrarClases,
+     &ugter_basico_pycvariable::finalizarClases},
     {"ugter_onoffporposte", &ugter_onoffporposte::registrarClases, &ugter_onoffporposte::finalizarClases},
     {"ugter_onoffporpaso", &ugter_onoffporpaso::registrarClases, &ugter_onoffporpaso::finalizarClases},
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},

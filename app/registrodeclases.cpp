@@ -10,6 +10,7 @@
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
+#include "actors/gter_basico_pycvariable.h"
 #include "actors/gter_onoffporpaso.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
@@ -82,7 +83,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uGeneradores", ugeneradores),
       ZELBAR_MODULO("ugter_basico", ugter_basico),
       ZELBAR_SIN_CLASES("ugter_basico_trep"),
-      ZELBAR_SIN_CLASES("ugter_basico_PyCVariable"),
+      ZELBAR_MODULO("ugter_basico_PyCVariable", ugter_basico_pycvariable),
       ZELBAR_MODULO("ugter_onoffporposte", ugter_onoffporposte),
       ZELBAR_SIN_CLASES("ugter_combinado"),
       ZELBAR_MODULO("ugter_onoffporpaso", ugter_onoffporpaso),
