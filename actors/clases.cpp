@@ -11,6 +11,7 @@
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
 #include "actors/gter_basico_pycvariable.h"
+#include "actors/gter_combinado.h"
 #include "actors/gter_onoffporpaso.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
@@ -40,6 +41,7 @@ constexpr TModuloDeClases kModulos[] = {
     {"ugter_basico_PyCVariable", &ugter_basico_pycvariable::registrarClases,
      &ugter_basico_pycvariable::finalizarClases},
     {"ugter_onoffporposte", &ugter_onoffporposte::registrarClases, &ugter_onoffporposte::finalizarClases},
+    {"ugter_combinado", &ugter_combinado::registrarClases, &ugter_combinado::finalizarClases},
     {"ugter_onoffporpaso", &ugter_onoffporpaso::registrarClases, &ugter_onoffporpaso::finalizarClases},
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},

@@ -11,6 +11,7 @@
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
 #include "actors/gter_basico_pycvariable.h"
+#include "actors/gter_combinado.h"
 #include "actors/gter_onoffporpaso.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
@@ -85,7 +86,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("ugter_basico_trep"),
       ZELBAR_MODULO("ugter_basico_PyCVariable", ugter_basico_pycvariable),
       ZELBAR_MODULO("ugter_onoffporposte", ugter_onoffporposte),
-      ZELBAR_SIN_CLASES("ugter_combinado"),
+      ZELBAR_MODULO("ugter_combinado", ugter_combinado),
       ZELBAR_MODULO("ugter_onoffporpaso", ugter_onoffporpaso),
       ZELBAR_SIN_CLASES("ugter_onoffporpaso_conrestricciones"),
       ZELBAR_SIN_CLASES("ugter_arranqueparada"),
