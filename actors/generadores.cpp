@@ -278,18 +278,18 @@ void TGTer::EscribirEncabezadoPFirme(std::ostream& f, int32_t kLinea) const {
 
 void TGTer::EscribirPFirme(std::ostream& f) const { f << '\t' << realStd(PotenciaFirme()); }
 
-int32_t TGTer::resolverIndicePrecios(const TFuenteAleatoria* fuente, const std::string& borne,
-                                     const char* operacion) const {
+int32_t TGenerador::resolverIndicePrecios(const TFuenteAleatoria* fuente, const std::string& borne,
+                                          const char* operacion) const {
   return fuente ? resolverBorne(*fuente, borne, "bornePreciosPorCombustible", operacion) : -1;
 }
 
-NReal TGTer::factorDePrecios(const TFuenteAleatoria* fuente, const std::string& borne, int32_t& iBorne) const {
+NReal TGenerador::factorDePrecios(const TFuenteAleatoria* fuente, const std::string& borne, int32_t& iBorne) const {
   if (fuente == nullptr) return 1.0;
   if (iBorne < 0) iBorne = resolverIndicePrecios(fuente, borne, "PrepararPaso");
   return fuente->bornera[static_cast<size_t>(iBorne)];
 }
 
-TGTer::TDisponiblesDelPaso TGTer::disponiblesDelPaso(bool sortear, NReal disp, NReal tRepHoras) {
+TGenerador::TDisponiblesDelPaso TGenerador::disponiblesDelPaso(bool sortear, NReal disp, NReal tRepHoras) {
   if (forzamientoActivo() || globs->ObligarDisponibilidad_1_Corrida)
     return {fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0), true};
   if (sortear) {
@@ -299,7 +299,7 @@ TGTer::TDisponiblesDelPaso TGTer::disponiblesDelPaso(bool sortear, NReal disp, N
   return {fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0), false};
 }
 
-bool TGTer::revisarForzamientos(int32_t nP, const char* operacion) const {
+bool TGenerador::revisarForzamientos(int32_t nP, const char* operacion) const {
   bool hay = false;
   if (!lpdForzamientos) return false;
   for (int32_t i = 0; i < lpdForzamientos->Count(); ++i) {
@@ -314,8 +314,8 @@ bool TGTer::revisarForzamientos(int32_t nP, const char* operacion) const {
   return hay;
 }
 
-void TGTer::exigirPositivo(const TFichaLPD& ficha, const char* clave, NReal valor, const char* operacion,
-                           const char* porque) const {
+void TGenerador::exigirPositivo(const TFichaLPD& ficha, const char* clave, NReal valor, const char* operacion,
+                                const char* porque) const {
   if (valor > 0.0) return;
   throw EDatosErroneos(
       ClassName() + "." + operacion + ": " + ClaseNombre() + ", la ficha del " + ficha.fecha.AsStrYMD() + ", clave \"" +
@@ -330,5 +330,27 @@ void registrarClases() {
 }
 void finalizarClases() {}
 }  // namespace ugeneradores
+
+void TGenerador::revisarBornesPorPoste(const TListaDeCosas* lista, const char* clave, const TFichaLPD* ficha,
+                                       const char* operacion) const {
+  const std::string donde = ClassName() + "." + operacion + ": " + ClaseNombre() +
+                            (ficha ? ", la ficha del " + ficha->fecha.AsStrYMD() : std::string()) + ", clave \"" +
+                            clave + "\"";
+  const int32_t n = lista ? lista->Count() : 0;
+  if (n < globs->NPostes)
+    throw EDatosErroneos(donde + ": da " + std::to_string(n) + " bornes y hay " + std::to_string(globs->NPostes) +
+                         " postes");
+  for (int32_t k = 0; k < n; ++k) {
+    auto* b = dynamic_cast<TFuenteAleatoria_Borne*>(lista->getItem(k));
+    if (b == nullptr || b->fuentes == nullptr)
+      throw EDatosErroneos(donde + ": el borne " + std::to_string(k + 1) + " no nombra ninguna fuente");
+    b->iBorne = resolverBorne(*b->fuentes, b->borne, clave, operacion);
+  }
+}
+
+NReal TGenerador::valorDeBorne(const TListaDeCosas& lista, int32_t i) const {
+  auto& b = *static_cast<TFuenteAleatoria_Borne*>(lista.getItem(i));
+  return b.fuentes->bornera[static_cast<size_t>(b.resolverIdBorne(*this))];
+}
 
 }  // namespace zelbar

@@ -60,6 +60,41 @@ class TGenerador : public TActorUniNodal {
   // TAB and the available units of type 0 on the active unit card, then the
   // line end.
   virtual void EscribirNUnidades(std::ostream& f) const;
+
+ protected:
+  // The fuel-price index of a card (source and terminal name), resolved
+  // when the cards are prepared: -1 without a source; an unknown terminal
+  // raises.
+  int32_t resolverIndicePrecios(const TFuenteAleatoria* fuente, const std::string& borne, const char* operacion) const;
+  // The step's price factor of that index: 1 without a source, else the
+  // terminal's value. A periodic card's copy gets its source only after the
+  // cards were prepared (iBorne still -1): it is resolved at first use.
+  NReal factorDePrecios(const TFuenteAleatoria* fuente, const std::string& borne, int32_t& iBorne) const;
+
+  // The step's available units of type 0: all installed ones under a
+  // forcing or the run's force-availability setting, a draw when sortear,
+  // else all installed ones derated by disp (plenas false).
+  struct TDisponiblesDelPaso {
+    int32_t n = 0;
+    bool plenas = true;
+  };
+  TDisponiblesDelPaso disponiblesDelPaso(bool sortear, NReal disp, NReal tRepHoras);
+
+  // Whether some forcing card of the list is active; with nP > 0, an active
+  // one giving fewer than nP values of "P" is refused, naming its date.
+  bool revisarForzamientos(int32_t nP, const char* operacion) const;
+  // Refuses a card value that must be above 0, naming the card's date and
+  // the key.
+  void exigirPositivo(const TFichaLPD& ficha, const char* clave, NReal valor, const char* operacion,
+                      const char* porque) const;
+  // A list of TFuenteAleatoria_Borne under key clave (of the card ficha, or
+  // of the plant when null), one per poste: a shorter list, an item naming
+  // no source and an unknown terminal are refused; the items' terminal
+  // indexes are kept.
+  void revisarBornesPorPoste(const TListaDeCosas* lista, const char* clave, const TFichaLPD* ficha,
+                             const char* operacion) const;
+  // The current value of item i's terminal (resolved at first use).
+  NReal valorDeBorne(const TListaDeCosas& lista, int32_t i) const;
 };
 
 class TGeneradorPostizador : public TGenerador {
@@ -181,33 +216,6 @@ class TGTer : public TGenerador {
   // the step's cell of the firm-power files.
   virtual void EscribirEncabezadoPFirme(std::ostream& f, int32_t kLinea) const;
   virtual void EscribirPFirme(std::ostream& f) const;
-
- protected:
-  // The fuel-price index of a card (source and terminal name), resolved
-  // when the cards are prepared: -1 without a source; an unknown terminal
-  // raises.
-  int32_t resolverIndicePrecios(const TFuenteAleatoria* fuente, const std::string& borne, const char* operacion) const;
-  // The step's price factor of that index: 1 without a source, else the
-  // terminal's value. A periodic card's copy gets its source only after the
-  // cards were prepared (iBorne still -1): it is resolved at first use.
-  NReal factorDePrecios(const TFuenteAleatoria* fuente, const std::string& borne, int32_t& iBorne) const;
-
-  // The step's available units of type 0: all installed ones under a
-  // forcing or the run's force-availability setting, a draw when sortear,
-  // else all installed ones derated by disp (plenas false).
-  struct TDisponiblesDelPaso {
-    int32_t n = 0;
-    bool plenas = true;
-  };
-  TDisponiblesDelPaso disponiblesDelPaso(bool sortear, NReal disp, NReal tRepHoras);
-
-  // Whether some forcing card of the list is active; with nP > 0, an active
-  // one giving fewer than nP values of "P" is refused, naming its date.
-  bool revisarForzamientos(int32_t nP, const char* operacion) const;
-  // Refuses a card value that must be above 0, naming the card's date and
-  // the key.
-  void exigirPositivo(const TFichaLPD& ficha, const char* clave, NReal valor, const char* operacion,
-                      const char* porque) const;
 };
 
 // The room's list of generators (key "gens").

@@ -134,27 +134,12 @@ void TGTer_Basico_PyCVariable::PrepararFichas(TCatalogo* catalogo) {
   const TFichasDe<TFichaGTer_Basico_PyCVariable> fichas(*this);
   revisarForzamientos(1, "PrepararFichas");
   fichas.preparar(catalogo, fichaActiva);
-  const int32_t nPostes = globs ? globs->NPostes : 0;
   for (int32_t i = 0; i < fichas.Count(); ++i) {
     TFichaGTer_Basico_PyCVariable* f = fichas.getItem(i);
-    for (const auto& [clave, lista] :
-         {std::pair<const char*, const TListaDeCosas*>{"fuentesAleatoriasPotenciasPorPoste",
-                                                       f->fuentesAleatoriasPotenciasPorPoste.get()},
-          {"fuentesAleatoriasCostosVariablesPorPoste", f->fuentesAleatoriasCostosVariablesPorPoste.get()}}) {
-      const int32_t n = lista ? lista->Count() : 0;
-      if (n < nPostes)
-        throw EDatosErroneos(ClassName() + ".PrepararFichas: " + ClaseNombre() + ", la ficha del " +
-                             f->fecha.AsStrYMD() + ", clave \"" + clave + "\": da " + std::to_string(n) +
-                             " bornes y hay " + std::to_string(nPostes) + " postes");
-      for (int32_t k = 0; k < n; ++k) {
-        TFuenteAleatoria_Borne& b = borneDe(*lista, k);
-        if (b.fuentes == nullptr)
-          throw EDatosErroneos(ClassName() + ".PrepararFichas: " + ClaseNombre() + ", la ficha del " +
-                               f->fecha.AsStrYMD() + ", clave \"" + clave + "\": el borne " + std::to_string(k + 1) +
-                               " no nombra ninguna fuente");
-        b.iBorne = resolverBorne(*b.fuentes, b.borne, clave, "PrepararFichas");
-      }
-    }
+    revisarBornesPorPoste(f->fuentesAleatoriasPotenciasPorPoste.get(), "fuentesAleatoriasPotenciasPorPoste", f,
+                          "PrepararFichas");
+    revisarBornesPorPoste(f->fuentesAleatoriasCostosVariablesPorPoste.get(), "fuentesAleatoriasCostosVariablesPorPoste",
+                          f, "PrepararFichas");
     f->iBornePreciosPorCombustible =
         resolverIndicePrecios(f->indicePreciosPorCombustible, f->bornePreciosPorCombustible, "PrepararFichas");
   }
@@ -189,10 +174,8 @@ void TGTer_Basico_PyCVariable::PrepararPaso() {
     return;
   }
   for (int32_t i = 0; i < globs->NPostes; ++i) {
-    TFuenteAleatoria_Borne& p = borneDe(*f.fuentesAleatoriasPotenciasPorPoste, i);
-    TFuenteAleatoria_Borne& c = borneDe(*f.fuentesAleatoriasCostosVariablesPorPoste, i);
-    PMax[i] = p.fuentes->bornera[static_cast<size_t>(p.resolverIdBorne(*this))] * factorUnidades;
-    cvPorPoste[i] = c.fuentes->bornera[static_cast<size_t>(c.resolverIdBorne(*this))] * k;
+    PMax[i] = valorDeBorne(*f.fuentesAleatoriasPotenciasPorPoste, i) * factorUnidades;
+    cvPorPoste[i] = valorDeBorne(*f.fuentesAleatoriasCostosVariablesPorPoste, i) * k;
   }
 }
 
