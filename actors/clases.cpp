@@ -18,6 +18,7 @@
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
 #include "actors/nodos.h"
+#include "actors/solartermico.h"
 #include "actors/unidades.h"
 #include "model/clases.h"
 
@@ -43,6 +44,7 @@ constexpr TModuloDeClases kModulos[] = {
     {"ugter_onoffporposte", &ugter_onoffporposte::registrarClases, &ugter_onoffporposte::finalizarClases},
     {"ugter_combinado", &ugter_combinado::registrarClases, &ugter_combinado::finalizarClases},
     {"ugter_onoffporpaso", &ugter_onoffporpaso::registrarClases, &ugter_onoffporpaso::finalizarClases},
+    {"usolartermico", &usolartermico::registrarClases, &usolartermico::finalizarClases},
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},

@@ -18,6 +18,7 @@
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
 #include "actors/nodos.h"
+#include "actors/solartermico.h"
 #include "actors/unidades.h"
 #include "engine/casos.h"
 #include "engine/escenarios.h"
@@ -103,7 +104,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("uParqueEolico"),
       ZELBAR_SIN_CLASES("uParqueEolico_vxy"),
       ZELBAR_SIN_CLASES("usolarpv"),
-      ZELBAR_SIN_CLASES("usolartermico"),
+      ZELBAR_MODULO("usolartermico", usolartermico),
       ZELBAR_SIN_CLASES("ubiomasaembalsable"),
       ZELBAR_MODULO("uHidroConEmbalse", uhidroconembalse),
       ZELBAR_MODULO("uHidroConBombeo", uhidroconbombeo),
