@@ -12,6 +12,7 @@
 #include "actors/unidades.h"
 #include "numerics/errores.h"
 #include "tests/actors/salaprueba.h"
+#include "tests/soporte/enumeracionentera.h"
 
 namespace zelbar::prueba {
 namespace {
@@ -62,7 +63,7 @@ TEST(GTerCombinado, RelacionVaporGas) {
     sala.inicioCronica();
     sala.simularPaso(1);
     EXPECT_NEAR(sala.costoOperativo, c.costo, 1e-6);
-    EXPECT_NEAR(-optimoPorEnumeracion(*sala.spx), c.costo, 1e-6);
+    EXPECT_NEAR(-pruebas::optimoPorEnumeracion(*sala.spx), c.costo, 1e-6);
     EXPECT_EQ(cc.g->NDespachadasTGs[0], 1);
     EXPECT_EQ(cc.g->NDespachadasTVs[0], c.nTV);
     EXPECT_NEAR(cc.g->P[0], c.demanda, 1e-9);
@@ -88,7 +89,7 @@ TEST(GTerCombinado, VaporPorPaso) {
   sala.inicioCronica();
   sala.simularPaso(1);
   EXPECT_EQ(sala.spx->NEnteras, 3);
-  EXPECT_NEAR(-optimoPorEnumeracion(*sala.spx), sala.costoOperativo, 1e-6);
+  EXPECT_NEAR(-pruebas::optimoPorEnumeracion(*sala.spx), sala.costoOperativo, 1e-6);
   EXPECT_EQ(cc.g->NDespachadasTVs[0], cc.g->NDespachadasTVs[1]);
   EXPECT_EQ(sala.nombreColumna(cc.g->ivar1 + 6), "CC_A_TV");
   std::string s;

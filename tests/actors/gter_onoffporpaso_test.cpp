@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/actors/salaprueba.h"
+#include "tests/soporte/enumeracionentera.h"
 
 namespace zelbar::prueba {
 namespace {
@@ -62,7 +63,7 @@ TEST(GTerOnOffPorPaso, UnidadesDelPaso) {
     sala.inicioCronica();
     sala.simularPaso(1);
     EXPECT_NEAR(sala.costoOperativo, c.costo, 1e-6);
-    EXPECT_NEAR(-optimoPorEnumeracion(*sala.spx), c.costo, 1e-6);
+    EXPECT_NEAR(-pruebas::optimoPorEnumeracion(*sala.spx), c.costo, 1e-6);
     EXPECT_NEAR(g.cdp, c.costo - (c.tope > 0.0 ? 60000.0 : 0.0), 1e-6);
     EXPECT_EQ(g.NMaqsDespachadas, 1);
     EXPECT_NEAR(g.P[0] * 4.0 + g.P[1] * 20.0, c.tope > 0.0 ? c.tope : 60.0 * 4.0 + 120.0 * 20.0, 1e-7);
@@ -97,7 +98,7 @@ TEST(GTerOnOffPorPaso, PrecioDeOferta) {
     sala.preparar(CES_SIMULANDO);
     sala.inicioCronica();
     sala.simularPaso(1);
-    EXPECT_NEAR(-optimoPorEnumeracion(*sala.spx), sala.costoOperativo, 1e-6);
+    EXPECT_NEAR(-pruebas::optimoPorEnumeracion(*sala.spx), sala.costoOperativo, 1e-6);
     EXPECT_EQ(g.NMaqsDespachadas, c.A);
     EXPECT_NEAR(g.Lambda_P[0], c.lambda, 1e-7);
     EXPECT_NEAR(g.cv_Spot[0], c.cvSpot, 1e-7);

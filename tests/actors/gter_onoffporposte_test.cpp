@@ -11,6 +11,7 @@
 
 #include "numerics/errores.h"
 #include "tests/actors/salaprueba.h"
+#include "tests/soporte/enumeracionentera.h"
 
 namespace zelbar::prueba {
 namespace {
@@ -50,7 +51,7 @@ TEST(GTerOnOffPorPoste, MaquinasPorPoste) {
     sala.simularPaso(1);
 
     EXPECT_NEAR(sala.costoOperativo, c.costo, 1e-6);
-    EXPECT_NEAR(-optimoPorEnumeracion(*sala.spx), c.costo, 1e-6);
+    EXPECT_NEAR(-pruebas::optimoPorEnumeracion(*sala.spx), c.costo, 1e-6);
     EXPECT_EQ(g.NMaqsDespachadas, (TDAofNInt{0, 1, 2}));
     EXPECT_EQ(g.MaxNMaqsDespachadas, 2);
     EXPECT_NEAR(g.P[0], 0.0, 1e-9);
@@ -87,7 +88,7 @@ TEST(GTerOnOffPorPoste, EnSuLimiteOfreceASuCostoIncremental) {
   sala.simularPaso(1);
   const NReal costo = (2.0 * 2000.0 + 140.0 * 30.0) * 10.0 + 20.0 * 100.0 * 10.0;
   EXPECT_NEAR(sala.costoOperativo, costo, 1e-6);
-  EXPECT_NEAR(-optimoPorEnumeracion(*sala.spx), costo, 1e-6);
+  EXPECT_NEAR(-pruebas::optimoPorEnumeracion(*sala.spx), costo, 1e-6);
   EXPECT_NEAR(n.cmg[0], 100.0, 1e-7);
   EXPECT_NEAR(g.P[0], 240.0, 1e-9);
   EXPECT_NEAR(g.Lambda_P[0], 70.0, 1e-7);
@@ -108,7 +109,7 @@ TEST(GTerOnOffPorPoste, TopeDeEnergiaConMinimos) {
   sala.inicioCronica();
   sala.simularPaso(1);
   EXPECT_NEAR(sala.costoOperativo, 150.0 * 30.0 * 10.0 + 50.0 * 100.0 * 10.0, 1e-6);
-  EXPECT_NEAR(-optimoPorEnumeracion(*sala.spx), sala.costoOperativo, 1e-6);
+  EXPECT_NEAR(-pruebas::optimoPorEnumeracion(*sala.spx), sala.costoOperativo, 1e-6);
   EXPECT_EQ(g.NMaqsDespachadas[0], 2);
   EXPECT_NEAR(g.P[0], 150.0, 1e-9);
   EXPECT_EQ(sala.nombreFila(g.ires1 + 1), "G1_res-EMax");

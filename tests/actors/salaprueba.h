@@ -275,10 +275,4 @@ class TCarpetaTemporal {
 // The actor's only forcing card: active from day 0 with those values of P.
 void forzar(TActor& a, const TDAofNReal& P);
 
-// The best objective of a mixed-integer problem as written (before or after
-// its solve), found by solving one LP for every combination of its integer
-// values, each between 0 and its upper bound (the variables coupled to a 0
-// fixed at 0); -inf when none is feasible.
-NReal optimoPorEnumeracion(const TMIPSimplex& mip);
-
 }  // namespace zelbar::prueba

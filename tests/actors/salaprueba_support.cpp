@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <ostream>
 #include <stdexcept>
 
@@ -402,27 +400,6 @@ void forzar(TActor& a, const TDAofNReal& P) {
   (void)a.lpdForzamientos->Clear();
   a.lpdForzamientos->Add(
       std::make_unique<TFichaForzamientos>(0, TFecha(0.0), nullptr, true, P, false, false, false, 0.0, 0.0));
-}
-
-NReal optimoPorEnumeracion(const TMIPSimplex& mip) {
-  const auto n = static_cast<size_t>(mip.NEnteras);
-  std::vector<int32_t> v(n, 0), tope(n);
-  for (size_t k = 0; k < n; ++k) tope[k] = static_cast<int32_t>(std::lround(mip.cotaSup(mip.enteras[k])));
-  NReal mejor = -std::numeric_limits<NReal>::infinity();
-  for (;;) {
-    auto lp = TSimplex::CreateCopia(mip);
-    for (size_t k = 0; k < n; ++k) {
-      lp->set_variableFija(mip.enteras[k], v[k]);
-      if (v[k] == 0)
-        for (const TFichaAcopleVEntera& a : mip.acoples[k])
-          if (a.VarAcoplada > 0) lp->set_variableFija(a.VarAcoplada, 0.0);
-    }
-    if (lp->resolver() == TCodigoSimplex::Optimo) mejor = std::max(mejor, lp->valorObjetivo());
-    size_t k = 0;
-    while (k < n && ++v[k] > tope[k]) v[k++] = 0;
-    if (k == n) break;
-  }
-  return mejor;
 }
 
 }  // namespace zelbar::prueba

@@ -11,6 +11,7 @@
 #include "numerics/errores.h"
 #include "sources/fuentesaleatorias.h"
 #include "tests/actors/salaprueba.h"
+#include "tests/soporte/enumeracionentera.h"
 
 namespace zelbar::prueba {
 namespace {
@@ -72,7 +73,7 @@ TEST(SolarTermico, AlmacenYPosteSinSol) {
     sala.simularPaso(1);
     const NReal solar = (c.P[0] + c.P[1]) * 10.0;
     EXPECT_NEAR(sala.costoOperativo, solar * 1.0 + (600.0 - solar) * 100.0, 1e-6);
-    EXPECT_NEAR(-optimoPorEnumeracion(*sala.spx), sala.costoOperativo, 1e-6);
+    EXPECT_NEAR(-pruebas::optimoPorEnumeracion(*sala.spx), sala.costoOperativo, 1e-6);
     EXPECT_NEAR(st.g->P[0], c.P[0], 1e-9);
     EXPECT_NEAR(st.g->P[1], c.P[1], 1e-9);
     EXPECT_EQ(st.g->NMaqsDespachadas, c.A);

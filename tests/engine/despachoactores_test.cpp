@@ -28,6 +28,7 @@
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
 #include "tests/soporte/despachoprueba.h"
+#include "tests/soporte/enumeracionentera.h"
 
 namespace zelbar {
 namespace {
@@ -270,14 +271,36 @@ TEST_F(DespachoDeActores, DemandaDetalladaDesdeElArchivo) {
 // Once the first step ran, a step allocates nothing outside the solver: the
 // curves, the hourly file, the draws of units and lines, the problem hooks
 // and the spot prices work in what preparation sized.
+// One plant of each class that commits units beside the basic ones, on a
+// 300 MW load: the room's mixed-integer step reaches the optimum of the
+// enumeration of every integer choice, and each plant's direct cost adds
+// up to it.
+TEST_F(DespachoDeActores, TermicasConUnidadesEnteras) {
+  cargar("sala_termicas.ese");
+  const NReal costo = paso();
+  EXPECT_NEAR(-pruebas::optimoPorEnumeracion(*sala->spx), costo, 1e-6);
+  EXPECT_NEAR(sumaCdp(), costo, 1e-6);
+  const TGlobs& g = *sala->globs_;
+  NReal energia = 0.0;
+  for (const char* nombre : {"G1", "G2", "OP", "PP", "PC", "CC", "ST"}) {
+    const auto& a = actor<TActorUniNodal>(nombre);
+    for (int32_t j = 0; j < g.NPostes; ++j) energia += a.P[j] * g.durpos[j];
+  }
+  EXPECT_NEAR(energia, 300.0 * 24.0, 1e-6);
+  EXPECT_EQ(sala->spx->NEnteras, 2 + 1 + 3 + 2);
+}
+
 TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
   escribirHorario(tmp / "horaria.bin", dia(2021, 3, 1), dia(2021, 3, 11), horas(240));
-  for (const char* escenario : {"sala_dos_nodos.ese", "sala_detallada.ese"}) {
+  for (const char* escenario : {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese"}) {
     SCOPED_TRACE(escenario);
     cargar(escenario, {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"}});
     paso();
     TSalaDeJuego& s = *sala;
     TGlobs& g = *s.globs_;
+    // Branch and bound keeps the node tableaus it freed; one more solve of
+    // the first step's problem brings that store to what a step needs.
+    s.spx->resolver();
     for (int k = 2; k <= 6; ++k) {
       SCOPED_TRACE(k);
       const long paso = pruebas::contarAsignaciones([&] {
