@@ -57,6 +57,9 @@ class TFichaGTer_combinado : public TFichaLPD {
   NReal PagoPorEnergia_USD_MWh = 0.0;
   int32_t iBornePreciosPorCombustible = -1;  // set when the cards are prepared
 
+  TFichaGTer_combinado() = default;
+  using TFichaLPD::TFichaLPD;
+
   void Rec(TCosa_RecLnk& r) override;
   void BeforeRead(int32_t version, int32_t idHilo) override;
   void AfterRead(int32_t version, int32_t idHilo) override;

@@ -48,6 +48,9 @@ class TFichaSolarTermico : public TFichaLPD {
   NReal FAmp = 0.0;                          // p.u.
   int32_t iBornePreciosPorCombustible = -1;  // set when the cards are prepared
 
+  TFichaSolarTermico() = default;
+  using TFichaLPD::TFichaLPD;
+
   void Rec(TCosa_RecLnk& r) override;
   void BeforeRead(int32_t version, int32_t idHilo) override;
   void AfterRead(int32_t version, int32_t idHilo) override;

@@ -7,6 +7,11 @@
 #include "actors/actornodal.h"
 #include "actors/clases.h"
 #include "actors/forzamientos.h"
+#include "actors/gter_basico_pycvariable.h"
+#include "actors/gter_combinado.h"
+#include "actors/gter_onoffporpaso.h"
+#include "actors/gter_onoffporposte.h"
+#include "actors/solartermico.h"
 #include "actors/unidades.h"
 #include "engine/casos.h"
 #include "engine/clases.h"
@@ -95,6 +100,69 @@ TNodo* agregarNodo(TSalaDeJuego& sala, int32_t capa, const std::string& nombre) 
   return agregar(*sala.nods, std::make_unique<TNodo>(capa, nombre, TFecha(0.0), TFecha(0.0), nullptr));
 }
 
+namespace {
+
+std::unique_ptr<TFichasLPD> unidades(TDAofNInt n) {
+  auto l = std::make_unique<TFichasLPD>(0, "lpdUnidades", nullptr, "TFichaUnidades");
+  const TDAOfBoolean no(n.size(), 0);
+  l->Add(std::make_unique<TFichaUnidades>(0, F(2020, 1, 1), nullptr, n, nullptr, no, no));
+  return l;
+}
+
+std::unique_ptr<TFichasLPD> fichas(const std::string& clase, std::unique_ptr<TFichaLPD> f) {
+  auto l = std::make_unique<TFichasLPD>(0, "lpd", nullptr, clase);
+  l->Add(std::move(f));
+  return l;
+}
+
+std::unique_ptr<TListaDeCosas> bornes(TFuenteAleatoria* f) {
+  auto l = std::make_unique<TListaDeCosas>(0, "bornes");
+  l->Add(std::make_unique<TFuenteAleatoria_Borne>(0, f, "valor"));
+  return l;
+}
+
+// One plant of each class that commits units, at layer 0 on n; the terminal
+// lists name f0's terminal "valor".
+void agregarTermicasConUnidades(TSalaDeJuego& s, TNodo* n, TFuenteAleatoria* f0) {
+  const TFecha cero(0.0);
+  agregar(*s.gens, std::make_unique<TGTer_OnOffPorPoste>(
+                       0, "T1", cero, cero, unidades({2}), n,
+                       fichas("TFichaGTer_OnOffPorPoste", std::make_unique<TFichaGTer_OnOffPorPoste>(
+                                                              0, F(2020, 1, 1), nullptr, 50, 120, 40, 30, 0.9, 24))));
+  agregar(*s.gens, std::make_unique<TGTer_OnOffPorPaso>(
+                       0, "T2", cero, cero, unidades({2}), n,
+                       fichas("TFichaGTer_OnOffPorPaso", std::make_unique<TFichaGTer_OnOffPorPaso>(
+                                                             0, F(2020, 1, 1), nullptr, 50, 150, 45, 35, 0.9, 24))));
+  auto pyc = std::make_unique<TFichaGTer_Basico_PyCVariable>(0, F(2020, 1, 1), nullptr);
+  pyc->fuentesAleatoriasPotenciasPorPoste = bornes(f0);
+  pyc->fuentesAleatoriasCostosVariablesPorPoste = bornes(f0);
+  pyc->disp = 0.9;
+  agregar(*s.gens, std::make_unique<TGTer_Basico_PyCVariable>(0, "T3", cero, cero, unidades({2}), n,
+                                                              fichas("TFichaGTer_Basico_PyCVariable", std::move(pyc))));
+  auto cc = std::make_unique<TFichaGTer_combinado>(0, F(2020, 1, 1), nullptr);
+  cc->PMin_TG = 10;
+  cc->PMax_TG = 100;
+  cc->cv_min_TG = cc->cv_TG = 50;
+  cc->PMin_TV = 20;
+  cc->PMax_TV = 50;
+  cc->factorPotenciaTVdivTG = 0.5;
+  cc->disp_TG = cc->disp_TV = 0.9;
+  agregar(*s.gens, std::make_unique<TGTer_combinado>(0, "T4", cero, cero, unidades({1, 1}), n,
+                                                     fichas("TFichaGTer_combinado", std::move(cc))));
+  auto st = std::make_unique<TFichaSolarTermico>(0, F(2020, 1, 1), nullptr);
+  st->PMin = 10;
+  st->PMax = 50;
+  st->cv_min = st->cv = 1;
+  st->disp = 0.9;
+  st->HayAlmacenDeEnergia = true;
+  st->rendimiento_almacen = {0.9};
+  st->FAmp = 1;
+  agregar(*s.gens, std::make_unique<TSolarTermico>(0, "T5", cero, cero, unidades({1}), n, bornes(f0),
+                                                   fichas("TFichaSolarTermico", std::move(st))));
+}
+
+}  // namespace
+
 std::unique_ptr<TSalaDeJuego> salaEnCapas() {
   auto s = salaVacia();
   TNodo* n1 = agregarNodo(*s, 0, "N1");
@@ -125,6 +193,7 @@ std::unique_ptr<TSalaDeJuego> salaEnCapas() {
     s->PlantillasVorpex3->Add(
         std::make_unique<TPlantillaVorpex3_rec>(capa, "P" + std::to_string(capa), true, "plantilla.txt"));
   }
+  agregarTermicasConUnidades(*s, n1, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(0)));
   auto escenario = [&](const std::string& nombre, TDAofNInt capas) {
     auto e = std::make_unique<TEscenario_rec>(nombre);
     e->capasActivas = std::move(capas);
