@@ -42,6 +42,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kEjemplo = std::string(ZELBAR_EJEMPLOS) + "/hidrotermico.ese";
+const std::string kSistema = std::string(ZELBAR_EJEMPLOS) + "/sistema.ese";
 
 std::string leer(const std::string& ruta) {
   std::ifstream f(ruta, std::ios::binary);
@@ -75,8 +76,9 @@ class Carpetas {
     fs::remove_all(dir, ec);
   }
   // A copy of the example under this test's name, with text changes.
-  std::string escenario(const std::vector<std::pair<std::string, std::string>>& cambios = {}) const {
-    std::string t = leer(kEjemplo);
+  std::string escenario(const std::vector<std::pair<std::string, std::string>>& cambios = {},
+                        const std::string& ejemplo = kEjemplo) const {
+    std::string t = leer(ejemplo);
     for (const auto& [de, a] : cambios) t = reemplazar(t, de, a);
     const std::string ruta = (dir / (nombre_ + ".ese")).string();
     escribir(ruta, t);
@@ -272,15 +274,38 @@ TEST(CorrerEscenario, LosInformesDeLecturaLleganYSeCuentan) {
   EXPECT_EQ(err.str().find("sim: "), std::string::npos) << err.str();
 }
 
-// Read and written back, the example is the same text: nothing is lost or
-// changed by a round through the archive.
+// Read and written back, the examples are the same text: nothing is lost
+// or changed by a round through the archive.
 TEST(CorrerEscenario, ElEjemploSeReescribeIgual) {
   registrarClasesParaCorrer();
-  auto sala = TSalaDeJuego::cargarSala(0, kEjemplo, "__principal__");
-  Carpetas c("ejemplo_reescrito");
-  const std::string copia = (c.dir / "reescrito.ese").string();
-  TArchiTexto::CreateForWrite(copia, false, 0)->WriteCosa("sala", sala.get());
-  EXPECT_EQ(leer(copia), leer(kEjemplo));
+  for (const std::string& ejemplo : {kEjemplo, kSistema}) {
+    SCOPED_TRACE(ejemplo);
+    auto sala = TSalaDeJuego::cargarSala(0, ejemplo, "__principal__");
+    Carpetas c("ejemplo_reescrito");
+    const std::string copia = (c.dir / "reescrito.ese").string();
+    TArchiTexto::CreateForWrite(copia, false, 0)->WriteCosa("sala", sala.get());
+    EXPECT_EQ(leer(copia), leer(ejemplo));
+  }
+}
+
+// The example with one plant of each class that commits units runs to the
+// end through the program, reading cleanly, and prints its costs in order.
+TEST(CorrerEscenario, ElSistemaPorElPrograma) {
+  Carpetas c("sistema_programa");
+  const TSalida s = correrPrograma({"sala=" + c.escenario({}, kSistema)});
+  ASSERT_FALSE(s.vencido);
+  ASSERT_EQ(s.estado, 0) << s.err;
+  const std::vector<std::string> l = lineas(s.out);
+  ASSERT_GE(l.size(), 3u) << s.out;
+  const double ve = numeroTras(l[0], "CF_VE[MUSD]: ");
+  const double var = numeroTras(l[1], "CF_VaR(5%)[MUSD]: ");
+  const double cvar = numeroTras(l[2], "CF_CVaR(5%)[MUSD]: ");
+  // The run's own figure, pinned: a change to any plant's step problem
+  // moves it.
+  EXPECT_NEAR(ve, 114.56, 0.005);
+  EXPECT_GE(var, ve);
+  EXPECT_GE(cvar, var);
+  EXPECT_TRUE(s.err.ends_with("Advertencias: 0\n")) << s.err;
 }
 
 // Every simulated step keeps the reservoir's water: the volume at its end is
