@@ -8,6 +8,7 @@
 #include "actors/forzamientos.h"
 #include "actors/nodos.h"
 #include "model/archivotexto.h"
+#include "model/carpetas.h"
 #include "model/globs.h"
 #include "numerics/errores.h"
 #include "numerics/formatos.h"
@@ -207,7 +208,7 @@ void TGeneradorHidraulico::ajustarListaDeFichas() {
   lpd->claseFicha = ClaseDeFicha();
 }
 
-void TGeneradorHidraulico::sinFichaEnVigor(const char* operacion) const {
+void TGenerador::sinFichaEnVigor(const char* operacion) const {
   throw std::runtime_error(ClassName() + "." + operacion + ": " + ClaseNombre() + " no tiene ficha en vigor" +
                            (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
 }
@@ -346,6 +347,31 @@ void TGenerador::revisarBornesPorPoste(const TListaDeCosas* lista, const char* c
       throw EDatosErroneos(donde + ": el borne " + std::to_string(k + 1) + " no nombra ninguna fuente");
     b->iBorne = resolverBorne(*b->fuentes, b->borne, clave, operacion);
   }
+}
+
+void TGenerador::leerSinUnidadesDisponibles() {
+  std::fill(P.begin(), P.end(), 0.0);
+  std::fill(Lambda_P.begin(), Lambda_P.end(), 0.0);
+  std::fill(cv_Spot.begin(), cv_Spot.end(), cvSpotIndisponible);
+  cdp = Ingreso_PorDisponibilidad = Ingreso_PorEnergia = 0.0;
+}
+
+void TGenerador::leerPrecioConMinimo(const TLectorSolucion& spx, int32_t j, int32_t x, int32_t fila, int32_t a,
+                                     NReal costoParada) {
+  if (a <= 0) {
+    Lambda_P[j] = 0.0;
+    cv_Spot[j] = costoParada;
+    return;
+  }
+  const NReal mr = forzamientoActivo() ? 0.0 : spx.multiplicadorRestriccion(fila);
+  Lambda_P[j] = (spx.costoReducido(x) - mr) / globs->durpos[j];
+  cv_Spot[j] = nodo->cmg[j] - Lambda_P[j];
+}
+
+NReal TGenerador::potenciaMediaDelPaso() const {
+  NReal e = 0.0;
+  for (int32_t j = 0; j < globs->NPostes; ++j) e += P[j] * globs->durpos[j];
+  return e * globs->invHorasDelPaso;
 }
 
 NReal TGenerador::valorDeBorne(const TListaDeCosas& lista, int32_t i) const {

@@ -95,6 +95,22 @@ class TGenerador : public TActorUniNodal {
                              const char* operacion) const;
   // The current value of item i's terminal (resolved at first use).
   NReal valorDeBorne(const TListaDeCosas& lista, int32_t i) const;
+  // Raises: no card is in force, naming the actor and the step's date.
+  [[noreturn]] void sinFichaEnVigor(const char* operacion) const;
+  // The read-back of a step with no unit available: no power, no dual, the
+  // offer at cvSpotIndisponible, no cost or payment.
+  void leerSinUnidadesDisponibles();
+  // Lambda_P and cv_Spot of poste j of a plant whose units have a minimum,
+  // from its power column x and capacity row fila, with a units running:
+  // the marginal value of the poste's power limit, (reduced cost of x -
+  // multiplier of fila) / h, >= 0 when the limit binds, and cmg minus it;
+  // with none running, Lambda_P 0 and the offer at costoParada (the mean
+  // cost at full power). A forced plant's capacity rows are empty: no limit
+  // to value there.
+  void leerPrecioConMinimo(const TLectorSolucion& spx, int32_t j, int32_t x, int32_t fila, int32_t a,
+                           NReal costoParada);
+  // (Σ P·h) / H of the step.
+  NReal potenciaMediaDelPaso() const;
 };
 
 class TGeneradorPostizador : public TGenerador {
@@ -168,7 +184,6 @@ class TGeneradorHidraulico : public TGenerador {
   // The card list "lpd" after reading: an empty one when the file had none,
   // owned by this plant and of its card class.
   void ajustarListaDeFichas();
-  [[noreturn]] void sinFichaEnVigor(const char* operacion) const;
   // The outflows of the plants upstream into the water balance; an entry
   // without a plant is refused naming the card f.
   void cargarErogadosAguasArriba(TEscritorProblema& spx, const TFichaLPD& f, const TListaCentralesAguasArriba& lista,

@@ -146,10 +146,7 @@ void TGTer_Basico_PyCVariable::PrepararFichas(TCatalogo* catalogo) {
 }
 
 const TFichaGTer_Basico_PyCVariable& TGTer_Basico_PyCVariable::ficha(const char* operacion) const {
-  if (fichaActiva == nullptr)
-    throw std::runtime_error(std::string("TGTer_Basico_PyCVariable.") + operacion + ": " + ClaseNombre() +
-                             " no tiene ficha en vigor" +
-                             (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
+  if (fichaActiva == nullptr) sinFichaEnVigor(operacion);
   return *fichaActiva;
 }
 
@@ -212,9 +209,7 @@ void TGTer_Basico_PyCVariable::LeerResultados(const TLectorSolucion& spx, int32_
   MaxNMaqsDespachadasEnElPaso = 0;
   cdp = Ingreso_PorDisponibilidad = Ingreso_PorEnergia = 0.0;
   if (ivar1 == 0) {
-    std::fill(P.begin(), P.end(), 0.0);
-    std::fill(Lambda_P.begin(), Lambda_P.end(), 0.0);
-    std::fill(cv_Spot.begin(), cv_Spot.end(), cvSpotIndisponible);
+    leerSinUnidadesDisponibles();
     std::fill(NMaqsDespachadas.begin(), NMaqsDespachadas.end(), 0);
     std::fill(Costo.begin(), Costo.end(), 0.0);
     return;
@@ -245,11 +240,7 @@ void TGTer_Basico_PyCVariable::LeerResultados(const TLectorSolucion& spx, int32_
 }
 
 void TGTer_Basico_PyCVariable::CalcularPMediaDespachada() {
-  PMediaDespachada = 0.0;
-  if (factorUnidades == 0.0) return;
-  NReal e = 0.0;
-  for (int32_t i = 0; i < globs->NPostes; ++i) e += P[i] * globs->durpos[i];
-  PMediaDespachada = e * globs->invHorasDelPaso;
+  PMediaDespachada = factorUnidades != 0.0 ? potenciaMediaDelPaso() : 0.0;
 }
 
 bool TGTer_Basico_PyCVariable::NombreVariable(int32_t ivar, std::string& s) const {

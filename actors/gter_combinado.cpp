@@ -155,10 +155,7 @@ void TGTer_combinado::PrepararFichas(TCatalogo* catalogo) {
 }
 
 const TFichaGTer_combinado& TGTer_combinado::ficha(const char* operacion) const {
-  if (fichaActiva == nullptr)
-    throw std::runtime_error(std::string("TGTer_combinado.") + operacion + ": " + ClaseNombre() +
-                             " no tiene ficha en vigor" +
-                             (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
+  if (fichaActiva == nullptr) sinFichaEnVigor(operacion);
   return *fichaActiva;
 }
 
@@ -304,16 +301,12 @@ void TGTer_combinado::LeerResultados(const TLectorSolucion& spx, int32_t) {
   const NReal H = globs->horasDelPaso;
   cdp = Ingreso_PorEnergia = 0.0;
   if (ivar1 == 0) {
-    Ingreso_PorDisponibilidad = 0.0;
-    std::fill(P.begin(), P.end(), 0.0);
-    std::fill(Lambda_P.begin(), Lambda_P.end(), 0.0);
-    std::fill(cv_Spot.begin(), cv_Spot.end(), cvSpotIndisponible);
+    leerSinUnidadesDisponibles();
     std::fill(Costo.begin(), Costo.end(), 0.0);
     std::fill(NDespachadasTGs.begin(), NDespachadasTGs.end(), 0);
     std::fill(NDespachadasTVs.begin(), NDespachadasTVs.end(), 0);
     return;
   }
-  const bool forzado = forzamientoActivo();
   Ingreso_PorDisponibilidad = PMaxDisponible_Central * fichaActiva->PagoPorDisponibilidad_USD_MWh * H;
   NReal E = 0.0;
   for (int32_t j = 0; j < n; ++j) {
@@ -327,29 +320,16 @@ void TGTer_combinado::LeerResultados(const TLectorSolucion& spx, int32_t) {
     const NReal bv = s > 0 ? spx.valorVariable(bvc) : 0.0;
     P[j] = (g > 0 ? g * PMinTG + bg : 0.0) + (s > 0 ? s * PMinTV + bv : 0.0);
     E += P[j] * h;
-    if (g > 0) {
-      // A forced plant's capacity rows are empty: no limit to value there.
-      const NReal mr = forzado ? 0.0 : spx.multiplicadorRestriccion(ires1 + j);
-      Lambda_P[j] = (spx.costoReducido(bgc) - mr) / h;
-      cv_Spot[j] = nodo->cmg[j] - Lambda_P[j];
-      Costo[j] = (g * c0TG + bg * cvTG + bv * cvTV + s * c0TV) * h;
-      cdp += Costo[j];
-    } else {
-      Lambda_P[j] = 0.0;
-      cv_Spot[j] = costoMedioPlenaTG;
-      Costo[j] = 0.0;
-    }
+    leerPrecioConMinimo(spx, j, bgc, ires1 + j, g, costoMedioPlenaTG);
+    Costo[j] = g > 0 ? (g * c0TG + bg * cvTG + bv * cvTV + s * c0TV) * h : 0.0;
+    cdp += Costo[j];
   }
   // The energy payment is not indexed.
   Ingreso_PorEnergia = E * fichaActiva->PagoPorEnergia_USD_MWh;
 }
 
 void TGTer_combinado::CalcularPMediaDespachada() {
-  PMediaDespachada = 0.0;
-  if (NMaqsDisponiblesTG <= 0) return;
-  NReal e = 0.0;
-  for (int32_t j = 0; j < globs->NPostes; ++j) e += P[j] * globs->durpos[j];
-  PMediaDespachada = e * globs->invHorasDelPaso;
+  PMediaDespachada = NMaqsDisponiblesTG > 0 ? potenciaMediaDelPaso() : 0.0;
 }
 
 bool TGTer_combinado::NombreVariable(int32_t ivar, std::string& s) const {

@@ -126,9 +126,7 @@ void TGTer_OnOff::PrepararFichas(TCatalogo* catalogo) {
 }
 
 const TFichaGTer_OnOff& TGTer_OnOff::ficha(const char* operacion) const {
-  if (fichaActiva == nullptr)
-    throw std::runtime_error(ClassName() + "." + operacion + ": " + ClaseNombre() + " no tiene ficha en vigor" +
-                             (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
+  if (fichaActiva == nullptr) sinFichaEnVigor(operacion);
   return *fichaActiva;
 }
 
@@ -164,32 +162,11 @@ int32_t TGTer_OnOff::aForzado() const {
 }
 
 void TGTer_OnOff::leerSinUnidades() {
-  std::fill(P.begin(), P.end(), 0.0);
-  std::fill(Lambda_P.begin(), Lambda_P.end(), 0.0);
-  std::fill(cv_Spot.begin(), cv_Spot.end(), cvSpotIndisponible);
+  leerSinUnidadesDisponibles();
   std::fill(Costo.begin(), Costo.end(), 0.0);
-  cdp = Ingreso_PorDisponibilidad = Ingreso_PorEnergia = 0.0;
 }
 
-void TGTer_OnOff::leerPrecioSpotConMinimo(const TLectorSolucion& spx, int32_t j, int32_t x, int32_t fila, int32_t a) {
-  if (a <= 0) {
-    Lambda_P[j] = 0.0;
-    cv_Spot[j] = costoMedioPlena;
-    return;
-  }
-  // A forced plant's capacity row is empty: no limit to value there.
-  const NReal mr = forzamientoActivo() ? 0.0 : spx.multiplicadorRestriccion(fila);
-  Lambda_P[j] = (spx.costoReducido(x) - mr) / globs->durpos[j];
-  cv_Spot[j] = nodo->cmg[j] - Lambda_P[j];
-}
-
-void TGTer_OnOff::CalcularPMediaDespachada() {
-  PMediaDespachada = 0.0;
-  if (NMaqsDisponibles <= 0) return;
-  NReal e = 0.0;
-  for (int32_t j = 0; j < globs->NPostes; ++j) e += P[j] * globs->durpos[j];
-  PMediaDespachada = e * globs->invHorasDelPaso;
-}
+void TGTer_OnOff::CalcularPMediaDespachada() { PMediaDespachada = NMaqsDisponibles > 0 ? potenciaMediaDelPaso() : 0.0; }
 
 void TGTer_OnOff::Dump(std::ostream& f, char prefijo) const {
   TGTer::Dump(f, prefijo);

@@ -116,9 +116,6 @@ class TGTer_OnOff : public TGTer {
   int32_t aForzado() const;
   // The read-back of a step with no unit available.
   void leerSinUnidades();
-  // Lambda_P and cv_Spot of poste j from the power column x and its
-  // capacity row, with a units running.
-  void leerPrecioSpotConMinimo(const TLectorSolucion& spx, int32_t j, int32_t x, int32_t fila, int32_t a);
 };
 
 }  // namespace zelbar

@@ -129,7 +129,7 @@ void TGTer_OnOffPorPaso::LeerResultados(const TLectorSolucion& spx, int32_t) {
     P[i] = px + A * PMin;
     Costo[i] = A > 0 ? (A * c0 + px * cv) * h : 0.0;
     X += px * h;
-    leerPrecioSpotConMinimo(spx, i, x, ires1 + i, A);
+    leerPrecioConMinimo(spx, i, x, ires1 + i, A, costoMedioPlena);
   }
   cdp = A * c0 * H + cv * X;
   Ingreso_PorEnergia = (A * PMin * H + X) * cve;

@@ -114,7 +114,7 @@ void TGTer_OnOffPorPoste::LeerResultados(const TLectorSolucion& spx, int32_t) {
       E += P[j] * h;
       MaxNMaqsDespachadas = std::max(MaxNMaqsDespachadas, a);
     }
-    leerPrecioSpotConMinimo(spx, j, x, ires1 + j, a);
+    leerPrecioConMinimo(spx, j, x, ires1 + j, a, costoMedioPlena);
   }
   Ingreso_PorEnergia = E * cve;
 }

@@ -168,10 +168,7 @@ void TSolarTermico::PrepararFichas(TCatalogo* catalogo) {
 }
 
 const TFichaSolarTermico& TSolarTermico::ficha(const char* operacion) const {
-  if (fichaActiva == nullptr)
-    throw std::runtime_error(std::string("TSolarTermico.") + operacion + ": " + ClaseNombre() +
-                             " no tiene ficha en vigor" +
-                             (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
+  if (fichaActiva == nullptr) sinFichaEnVigor(operacion);
   return *fichaActiva;
 }
 
@@ -275,14 +272,11 @@ void TSolarTermico::LeerResultados(const TLectorSolucion& spx, int32_t) {
   MaxNMaqsDespachadasEnElPaso = 0;
   cdp = Ingreso_PorDisponibilidad = Ingreso_PorEnergia = 0.0;
   if (ivar1 == 0) {
-    std::fill(P.begin(), P.end(), 0.0);
-    std::fill(Lambda_P.begin(), Lambda_P.end(), 0.0);
-    std::fill(cv_Spot.begin(), cv_Spot.end(), cvSpotIndisponible);
+    leerSinUnidadesDisponibles();
     std::fill(NMaqsDespachadas.begin(), NMaqsDespachadas.end(), 0);
     std::fill(Costo.begin(), Costo.end(), 0.0);
     return;
   }
-  const bool forzado = forzamientoActivo();
   Ingreso_PorDisponibilidad = EnergiaSolar * fichaActiva->PagoPorDisponibilidad_USD_uh;
   NReal X = 0.0;
   for (int32_t i = 0; i < n; ++i) {
@@ -297,25 +291,16 @@ void TSolarTermico::LeerResultados(const TLectorSolucion& spx, int32_t) {
       cdp += Costo[i];
       X += P[i] * h;
       MaxNMaqsDespachadasEnElPaso = std::max(MaxNMaqsDespachadasEnElPaso, m);
-      // A forced plant's capacity rows are empty: no limit to value there.
-      const NReal mr = forzado ? 0.0 : spx.multiplicadorRestriccion(ires1 + i);
-      Lambda_P[i] = (spx.costoReducido(x) - mr) / h;
-      cv_Spot[i] = nodo->cmg[i] - Lambda_P[i];
     } else {
       Costo[i] = 0.0;
-      Lambda_P[i] = 0.0;
-      cv_Spot[i] = costoMedioPlena;
     }
+    leerPrecioConMinimo(spx, i, x, ires1 + i, m, costoMedioPlena);
   }
   Ingreso_PorEnergia = X * cve;
 }
 
 void TSolarTermico::CalcularPMediaDespachada() {
-  PMediaDespachada = 0.0;
-  if (NMaquinasDisponibles < 1) return;
-  NReal e = 0.0;
-  for (int32_t i = 0; i < globs->NPostes; ++i) e += P[i] * globs->durpos[i];
-  PMediaDespachada = e * globs->invHorasDelPaso;
+  PMediaDespachada = NMaquinasDisponibles >= 1 ? potenciaMediaDelPaso() : 0.0;
 }
 
 bool TSolarTermico::NombreVariable(int32_t ivar, std::string& s) const {
