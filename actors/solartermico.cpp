@@ -44,7 +44,7 @@ void TFichaSolarTermico::Rec(TCosa_RecLnk& r) {
   r.addCampoDef("tRepHoras", tRepHoras, 0, 0, "0.0");
   r.addCampoDef("PagoPorDisponibilidad_USD_uh", PagoPorDisponibilidad_USD_uh, 0, 98, "0.0");
   r.addCampoDef("PagoPorEnergia", PagoPorEnergia, 0, 98, "0.0");
-  r.addCampoDef("rendimiento_almacen", rendimiento_almacen, 78, 0, "");
+  r.addCampoDef("rendimiento_almacen", rendimiento_almacen, 78, 0, "[0| ]");
   r.addCampoDef("FAmp", FAmp, 78, 0, "0.0");
 }
 
