@@ -98,6 +98,9 @@ std::string TFichaUnidades::inconsistencia() const {
     const std::string tipo = "tipo de unidad " + std::to_string(k) + ": ";
     if (nUnidades_Instaladas[k] < 0)
       return tipo + "\"nUnidades_Instaladas\" = " + std::to_string(nUnidades_Instaladas[k]) + " es negativo";
+    if (nUnidades_Instaladas[k] > kMaxUnidadesPorTipo)
+      return tipo + "\"nUnidades_Instaladas\" = " + std::to_string(nUnidades_Instaladas[k]) + " supera " +
+             std::to_string(kMaxUnidadesPorTipo) + " unidades";
     if (nUnidades_EnMantenimiento[k] < 0)
       return tipo + "\"nUnidades_EnMantenimiento\" = " + std::to_string(nUnidades_EnMantenimiento[k]) + " es negativo";
     if (nUnidades_EnMantenimiento[k] > nUnidades_Instaladas[k])

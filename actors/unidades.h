@@ -26,6 +26,10 @@ class TMadreUniforme;
 
 class TFichaUnidades : public TFichaLPD {
  public:
+  // Each unit's availability is drawn at every step: a count above this is
+  // a typing error that would keep a run drawing for hours.
+  static constexpr int32_t kMaxUnidadesPorTipo = 100000;
+
   // One element per unit type in each array.
   TDAofNInt nUnidades_Instaladas;
   TDAofNInt nUnidades_EnMantenimiento;

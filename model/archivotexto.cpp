@@ -452,6 +452,17 @@ void TArchiTexto::escribirLinea(const std::string& texto) {
   }
 }
 
+bool TArchiTexto::proximaLineaEmpiezaCon(std::string_view prefijo) const {
+  for (size_t p = pos_; p < entrada_.size();) {
+    size_t q = entrada_.find('\n', p);
+    if (q == std::string::npos) q = entrada_.size();
+    const std::string_view linea = TrimVista(std::string_view(entrada_).substr(p, q - p));
+    if (!linea.empty()) return linea.starts_with(prefijo);
+    p = q + 1;
+  }
+  return false;
+}
+
 bool TArchiTexto::objetoTerminado() const {
   return pilaDeLectura_ && !pilaDeLectura_->frames.empty() && pilaDeLectura_->frames.back()->terminado;
 }

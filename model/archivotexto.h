@@ -125,6 +125,8 @@ class TArchiTexto {
   std::string leerLinea();
   void escribirLinea(const std::string& texto);
   bool finDeArchivo() const;
+  // The next line that is not blank starts with prefijo; nothing is read.
+  bool proximaLineaEmpiezaCon(std::string_view prefijo) const;
   // Bytes of the text not read yet.
   size_t bytesRestantes() const;
 

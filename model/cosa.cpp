@@ -296,13 +296,14 @@ std::string TCosa_CampoDef_FechaValor::formatear(const TCosa_CampoLnk& l) const 
   return textoDeFecha(&var<TFecha>(l));
 }
 
+// A count that does not match the elements, or an element that is no
+// integer, is refused as for the other arrays: left as the default it ran
+// with another number of units.
 bool TCosa_CampoDef_DAOfNInt::Evaluar(TCosa_CampoLnk& l, TCosa&, const std::string& t, TEvaluadorConCatalogo&) const {
-  try {
-    StrToDAOfNInt(var<TDAofNInt>(l), t);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  TDAofNInt a;
+  StrToDAOfNInt(a, t);
+  var<TDAofNInt>(l) = std::move(a);
+  return true;
 }
 std::string TCosa_CampoDef_DAOfNInt::formatear(const TCosa_CampoLnk& l) const {
   return textoDeArray(var<TDAofNInt>(l), [](int32_t x) { return IntToStr(x); });
@@ -774,9 +775,13 @@ void TListaDeCosas::CreateFromText(TArchiTexto& a) {
     if (!a.ReadCosa(":", c)) break;
     if (c) Add(std::move(c));
   }
-  if (k != n)
-    throw EErrorDeLectura("La lista " + nombre + " dice tener n= " + IntToStr(n) + " elementos y tiene " + IntToStr(k) +
-                              " (archivo: " + a.nombreArchivo() + ", línea: " + IntToStr(lineaN) + ")",
+  // An item after the n-th would otherwise end the reading at its closing
+  // line, as a block closed out of place.
+  const bool hayMas = k == n && !a.objetoTerminado() && a.proximaLineaEmpiezaCon(":=");
+  if (k != n || hayMas)
+    throw EErrorDeLectura("La lista " + nombre + " dice tener n= " + IntToStr(n) + " elementos y tiene " +
+                              (hayMas ? std::string("más") : IntToStr(k)) + " (archivo: " + a.nombreArchivo() +
+                              ", línea: " + IntToStr(lineaN) + ")",
                           a.nombreArchivo(), lineaN, "n");
 }
 

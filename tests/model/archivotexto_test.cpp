@@ -379,6 +379,12 @@ TEST_F(ArchivoTest, MalformedInputs) {
       {"entero absurdo", sinNombre("  k= 99999999999;\n"), nilRaiz, "Campo: k = 99999999999", ""},
       {"real absurdo", todoHasta("real") + "  real= 1e999999;\n<-TPruebaTodo>;\n", nilRaiz, "Campo: real = 1e999999",
        ""},
+      // An integer array whose count or elements are wrong used to keep its
+      // default with a warning, and the run went on with it.
+      {"enteros con cuenta absurda", todoHasta("enteros") + "  enteros= [2000000000| 1];\n<-TPruebaTodo>;\n", nilRaiz,
+       "Campo: enteros = [2000000000| 1] (archivo: prueba.txt", ""},
+      {"enteros con un elemento que no es entero", todoHasta("enteros") + "  enteros= [2| 1, x];\n<-TPruebaTodo>;\n",
+       nilRaiz, "No pude convertir: [x] a un número entero procesando el elemento número: 2", ""},
       // A count the rest of the file cannot hold ends the reading.
       {"lista con n absurdo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2000000000;\n<-TListaDeCosas>;\n",
        "kLinea:(4) TListaDeCosas.CreateFromText: n= 2000000000: al archivo prueba.txt le quedan 18 bytes, no caben "
@@ -390,6 +396,11 @@ TEST_F(ArchivoTest, MalformedInputs) {
        nilRaiz, "dice tener n= 2 elementos y tiene 1 (archivo: prueba.txt, línea: 4)", ""},
       {"lista truncada con n absurdo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 2000000000;\n",
        "kLinea:(4) TListaDeCosas.CreateFromText: n= 2000000000: al archivo prueba.txt le quedan 0 bytes", "", ""},
+      {"lista con más elementos que n",
+       "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= 1;\n  := <+TPruebaSinNombre>\n    capa= 0;\n    k= 1;\n"
+       "    nodo= <?.?>;\n  <-TPruebaSinNombre>;\n  := <+TPruebaSinNombre>\n    capa= 0;\n    k= 2;\n"
+       "    nodo= <?.?>;\n  <-TPruebaSinNombre>;\n<-TListaDeCosas>;\n",
+       nilRaiz, "dice tener n= 1 elementos y tiene más (archivo: prueba.txt, línea: 4)", ""},
       {"registros con cuenta absurda",
        todoHasta("nEventos") + "  nEventos= 2000000000;\n  cadena= a;\n<-TPruebaTodo>;\n", "", "", ""},
       {"lista con n negativo", "VERSION=170\nsala= <+TListaDeCosas>\n  capa= 0;\n  n= -5;\n<-TListaDeCosas>;\n",
