@@ -169,7 +169,17 @@ void TArco::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 
 void TArco::PrepararFichas(TCatalogo* catalogo) {
   TActorBiNodal::PrepararFichas(catalogo);
-  TFichasDe<TFichaArco>(*this).preparar(catalogo, fichaActiva);
+  const TFichasDe<TFichaArco> fichas(*this);
+  fichas.chequear([](const TFichaArco& f, const TChequeoDatos& c) {
+    c.noNegativos("PMax", f.PMax);
+    c.enRangos("rendimiento", f.rendimiento, 0.0, 1.0);
+    c.finitos("peaje", f.peaje);
+    c.enRango("fd", f.fd, 0.0, 1.0);
+    c.noNegativo("tRepHoras", f.tRepHoras);
+    c.finito("factorPeajeCDP", f.factorPeajeCDP);
+    return std::string();
+  });
+  fichas.preparar(catalogo, fichaActiva);
 }
 
 const TFichaArco& TArco::ficha(const char* operacion) const {

@@ -176,7 +176,19 @@ void THidroDePasada::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 
 void THidroDePasada::PrepararFichas(TCatalogo* catalogo) {
   TGeneradorHidraulico::PrepararFichas(catalogo);
-  TFichasDe<TFichaHidroDePasada>(*this).preparar(catalogo, fichaActiva, nullptr, true);
+  const TFichasDe<TFichaHidroDePasada> fichas(*this);
+  fichas.chequear([](const TFichaHidroDePasada& f, const TChequeoDatos& c) {
+    c.noNegativo("Pmax_Gen", f.Pmax_Gen);
+    c.noNegativo("Qmax_Turb", f.Qmax_Turb);
+    c.enRango("fDispo", f.fDispo, 0.0, 1.0);
+    c.noNegativo("tRepHoras", f.tRepHoras);
+    if (f.HayRestriccionEmaxPasoDeTiempo) c.noNegativo("EmaxPasoDeTiempo", f.EmaxPasoDeTiempo);
+    c.finito("hToma", f.hToma);
+    c.finito("hDescarga", f.hDescarga);
+    c.finito("cv_agua_USD_Hm3", f.cv_agua_USD_Hm3);
+    return c.avisoSiNegativo("cv_agua_USD_Hm3", f.cv_agua_USD_Hm3);
+  });
+  fichas.preparar(catalogo, fichaActiva, nullptr, true);
 }
 
 void THidroDePasada::DimensionarEstado(int32_t&, int32_t&, int32_t& nAuxR, int32_t&) { iauxr = nAuxR++; }

@@ -35,8 +35,20 @@ void TChequeoDatos::enRango(std::string_view clave, NReal x, NReal minimo, NReal
     rechazar(citar(clave) + " = " + num(x) + " debe estar entre " + num(minimo) + " y " + num(maximo));
 }
 
+namespace {
+std::string elemento(std::string_view clave, size_t k) { return std::string(clave) + "[" + std::to_string(k + 1) + "]"; }
+}  // namespace
+
 void TChequeoDatos::finitos(std::string_view clave, const TDAofNReal& a) const {
-  for (size_t k = 0; k < a.size(); ++k) finito(std::string(clave) + "[" + std::to_string(k + 1) + "]", a[k]);
+  for (size_t k = 0; k < a.size(); ++k) finito(elemento(clave, k), a[k]);
+}
+
+void TChequeoDatos::noNegativos(std::string_view clave, const TDAofNReal& a) const {
+  for (size_t k = 0; k < a.size(); ++k) noNegativo(elemento(clave, k), a[k]);
+}
+
+void TChequeoDatos::enRangos(std::string_view clave, const TDAofNReal& a, NReal minimo, NReal maximo) const {
+  for (size_t k = 0; k < a.size(); ++k) enRango(elemento(clave, k), a[k], minimo, maximo);
 }
 
 std::string TChequeoDatos::avisoSiNegativo(std::string_view clave, NReal x) const {

@@ -24,6 +24,8 @@ class TChequeoDatos {
   void positivo(std::string_view clave, NReal x) const;
   void enRango(std::string_view clave, NReal x, NReal minimo, NReal maximo) const;
   void finitos(std::string_view clave, const TDAofNReal& a) const;
+  void noNegativos(std::string_view clave, const TDAofNReal& a) const;
+  void enRangos(std::string_view clave, const TDAofNReal& a, NReal minimo, NReal maximo) const;
   // Allowed but suspicious: the warning's text when x is negative, "" when not.
   std::string avisoSiNegativo(std::string_view clave, NReal x) const;
   [[noreturn]] void rechazar(const std::string& que) const;

@@ -171,6 +171,33 @@ TEST(Arco, FichasRechazadas) {
   EXPECT_THROW(sinNodo->PrepararMemoria(nullptr, g.get()), std::runtime_error);
 }
 
+// Capacities, efficiencies and availability out of their physical range
+// are refused before the first step, naming arc, card date and key.
+TEST(Arco, FichasFueraDeRangoSeRechazanAlPreparar) {
+  const struct {
+    TDAofNReal rendimiento, PMax;
+    NReal fd;
+    std::string mensaje;
+  } casos[] = {
+      {{0.9}, {-10.0}, 1.0, "\"PMax[1]\" = -10 no puede ser negativo"},
+      {{0.9, 1.5}, {10.0}, 1.0, "\"rendimiento[2]\" = 1.5 debe estar entre 0 y 1"},
+      {{0.9}, {10.0}, 2.0, "\"fd\" = 2 debe estar entre 0 y 1"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensaje);
+    TSalaPrueba sala{TDAofNReal{1.0, 1.0}};
+    auto& A = sala.agregar(nuevoNodo("A"));
+    auto& B = sala.agregar(nuevoNodo("B"));
+    sala.agregar(nuevoArco("L1", &A, &B, c.rendimiento, {0.0}, c.PMax, c.fd));
+    try {
+      sala.preparar(CES_SIMULANDO);
+      ADD_FAILURE() << "no se rechazó";
+    } catch (const EDatosErroneos& e) {
+      EXPECT_EQ(std::string(e.what()), "TArco.PrepararFichas: TArco, L1, ficha del 1899-12-30: " + c.mensaje);
+    }
+  }
+}
+
 // Two lines of 100 MW, fd 0.9: the expected capacity without draws, every
 // line with the force-availability setting, the drawn lines otherwise.
 TEST(Arco, CapacidadDeLasLineas) {

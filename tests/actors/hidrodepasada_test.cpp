@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +241,34 @@ TEST(HidroDePasada, ForzamientoSinPotenciaSeRechaza) {
     EXPECT_STREQ(e.what(),
                  "THidroDePasada.SorteosDelPaso: THidroDePasada, P1, la ficha de forzamiento del 2020-01-01 está "
                  "activa y no da \"P\"");
+  }
+}
+
+// A card out of its physical range is refused before the first step,
+// naming plant, card date and key.
+TEST(HidroDePasada, FichasFueraDeRangoSeRechazan) {
+  const std::string donde = "THidroDePasada.PrepararFichas: THidroDePasada, P1, ficha del 2020-01-01: ";
+  const struct {
+    std::function<void(TFichaHidroDePasada&)> cambio;
+    std::string mensaje;
+  } casos[] = {
+      {[](TFichaHidroDePasada& f) { f.Pmax_Gen = -1; }, "\"Pmax_Gen\" = -1 no puede ser negativo"},
+      {[](TFichaHidroDePasada& f) { f.Qmax_Turb = std::nan(""); }, "\"Qmax_Turb\" = Nan no es un número finito de magnitud razonable (hasta 1E+15)"},
+      {[](TFichaHidroDePasada& f) { f.fDispo = 1.5; }, "\"fDispo\" = 1.5 debe estar entre 0 y 1"},
+      {[](TFichaHidroDePasada& f) { f.hToma = 1e300; }, "\"hToma\" = 1E+300 no es un número finito de magnitud razonable (hasta 1E+15)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensaje);
+    SalaHidro s({168.0}, 10.0, {10.0});
+    auto ficha = fichaPasada(100.0, 50.0, 0.0);
+    c.cambio(*ficha);
+    s.pasada("P1", s.fuente("Q1"), std::move(ficha));
+    try {
+      s.iniciar();
+      ADD_FAILURE() << "no se rechazó";
+    } catch (const EDatosErroneos& e) {
+      EXPECT_EQ(std::string(e.what()), donde + c.mensaje);
+    }
   }
 }
 

@@ -492,6 +492,14 @@ TEST(CorrerEscenario, DatosSinSentidoSeRechazanAntesDelPrimerPaso) {
       {"demanda horaria NaN",
        {{"PotDiaHabil= [24| 428.0000000000,", "PotDiaHabil= [24| nan,"}},
        {"Campo: PotDiaHabil = [24| nan,", "línea: 471): ", "elemento número: 1"}},
+      // Unit counts: one drawn at every step, or an array header that
+      // claims two thousand million.
+      {"unidades sin fin",
+       {{"nUnidades_Instaladas= [1| 1];", "nUnidades_Instaladas= [1| 2000000000];"}},
+       {"\"nUnidades_Instaladas\" = 2000000000 supera 100000 unidades"}},
+      {"cuenta de unidades absurda",
+       {{"nUnidades_Instaladas= [1| 1];", "nUnidades_Instaladas= [2000000000| 1];"}},
+       {"Campo: nUnidades_Instaladas = [2000000000| 1] (archivo: ", "línea: 74)"}},
       // The version line.
       {"VERSION=abc", {{"VERSION=170\n", "VERSION=abc\n"}}, {".ese, línea 1: VERSION=abc no es una versión"}},
       {"VERSION=-5", {{"VERSION=170\n", "VERSION=-5\n"}}, {".ese, línea 1: VERSION=-5 no es una versión"}},
