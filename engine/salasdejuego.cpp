@@ -391,7 +391,12 @@ void TSalaDeJuego::resolverReferencias(TCatalogoReferencias& catalogo, const std
     msg += ". ";
     msg += e.what();
   }
-  // The first few in the message itself: thing, key and the name sought.
+  throw EDatosErroneos(msg + textoDePendientes(catalogo));
+}
+
+std::string TSalaDeJuego::textoDePendientes(const TCatalogoReferencias& catalogo) {
+  // The first few: thing, key and the name sought.
+  std::string msg;
   size_t n = 0;
   for (const TFichaReferencia& f : catalogo.pendientes) {
     if (n++ == 10) {
@@ -402,7 +407,7 @@ void TSalaDeJuego::resolverReferencias(TCatalogoReferencias& catalogo, const std
     msg += claseYNombre(f.referente) + " (clave " + claveDeReferencia(f.referente, f.pDestino.pVar) + ") busca <" +
            f.clase + "." + f.nombre + ">";
   }
-  throw EDatosErroneos(msg);
+  return msg;
 }
 
 void TSalaDeJuego::ActivarEscenario(const std::string& nombre) {

@@ -582,6 +582,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   void llenarActores();
   void esclavizar(bool esclavizarFuentes);
   void resolverReferenciasDePreparacion(TCatalogoReferencias& catalogo);
+  // ": <thing> (clave <key>) busca <Clase.nombre>; ..." for the first ten
+  // references left unresolved.
+  static std::string textoDePendientes(const TCatalogoReferencias& catalogo);
   void llenarListasDeNodos();
   void llenarCatalogoDeFunciones();
   // Dumps the failed step's problem and the room's variables; the problem's

@@ -332,14 +332,15 @@ void TSalaDeJuego::resolverReferenciasDePreparacion(TCatalogoReferencias& catalo
   if (catalogo.nPendientes() == 0) return;
   std::string msg = "TSalaDeJuego.PrepararMemoriaYListados - Quedan referencias sin resolver";
   try {
-    const std::string archivo = carpetaDeResultados() + "errRefs.txt";
+    std::error_code ec;
+    const std::string archivo = std::filesystem::absolute(carpetaDeResultados() + "errRefs.txt", ec).string();
     catalogo.escribirPendientes(archivo);
     msg += ". Puede ver cuáles en: " + archivo;
   } catch (const std::exception& e) {
     msg += ". ";
     msg += e.what();
   }
-  throw std::runtime_error(msg);
+  throw EDatosErroneos(msg + textoDePendientes(catalogo));
 }
 
 void TSalaDeJuego::llenarListasDeNodos() {

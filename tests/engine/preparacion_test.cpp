@@ -232,10 +232,11 @@ TEST_F(PreparacionTest, PendingReferencesGoToTheResultsFolder) {
   };
   auto s = sala();
   agregarA(*s->listaFuentes, std::make_unique<TConReferencia>(nullptr, "F"));
-  EXPECT_EQ(errorDe([&] {
-              s->PrepararMemoriaYListados(true);
-            }).rfind("TSalaDeJuego.PrepararMemoriaYListados - Quedan referencias sin resolver", 0),
-            0u);
+  const std::string e = errorDe([&] { s->PrepararMemoriaYListados(true); });
+  EXPECT_EQ(e.rfind("TSalaDeJuego.PrepararMemoriaYListados - Quedan referencias sin resolver", 0), 0u);
+  // Each one named, and where the list went.
+  EXPECT_NE(e.find(std::filesystem::absolute(tmp / "errRefs.txt").string()), std::string::npos) << e;
+  EXPECT_TRUE(e.ends_with(", F (clave ?) busca <TFuenteRegistradora.Nadie>")) << e;
   EXPECT_TRUE(std::filesystem::exists(tmp / "errRefs.txt"));
 }
 
