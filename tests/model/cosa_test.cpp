@@ -269,7 +269,10 @@ TEST_F(CosaTest, ArrayAndDateTextsThatDoNotConvertFail) {
   EXPECT_TRUE(evaluarCampo(t, "reales", "[0| ]"));
   EXPECT_TRUE(t.reales.empty());
   EXPECT_THROW(evaluarCampo(t, "reales", "[2| 1"), std::runtime_error);
-  EXPECT_FALSE(evaluarCampo(t, "enteros", "[x| 1]"));
+  t.enteros = {7};
+  EXPECT_THROW(evaluarCampo(t, "enteros", "[x| 1]"), std::runtime_error);
+  EXPECT_THROW(evaluarCampo(t, "enteros", "[2| 1]"), std::runtime_error);
+  EXPECT_EQ(t.enteros, TDAofNInt{7});  // left as it was
   t.vector = TVectR::CreateDesdeDA({9, 9, 9}, 1);
   TVectR* mismo = t.vector.get();
   EXPECT_TRUE(evaluarCampo(t, "vector", "[2| 1, 2*2]"));
