@@ -19,7 +19,11 @@ TFuenteConstante::TFuenteConstante(int32_t capa_, std::string nombre_, int32_t d
 
 std::string TFuenteConstante::DescClase() const { return "Fuente constante"; }
 
-void TFuenteConstante::PrepararFichas(TCatalogo*) { vincularFichas(fichaActiva, true); }
+void TFuenteConstante::PrepararFichas(TCatalogo*) {
+  chequearFichas<TFichaFuenteConstante>(
+      [](const TFichaFuenteConstante& f, const TChequeoDatos& c) { c.finito("valor", f.valor); });
+  vincularFichas(fichaActiva, true);
+}
 
 void TFuenteConstante::cambioFichaPD() { valoresFijados = false; }
 

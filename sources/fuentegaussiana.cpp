@@ -28,7 +28,13 @@ void TFuenteGaussiana::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   distribucion = std::make_unique<Tf_ddp_GaussianaNormal>(madreUniforme.get(), 0);
 }
 
-void TFuenteGaussiana::PrepararFichas(TCatalogo*) { vincularFichas(fichaActiva, true); }
+void TFuenteGaussiana::PrepararFichas(TCatalogo*) {
+  chequearFichas<TFichaFuenteGaussiana>([](const TFichaFuenteGaussiana& f, const TChequeoDatos& c) {
+    c.finito("valorEsperado", f.valorEsperado);
+    c.noNegativo("varianza", f.varianza);
+  });
+  vincularFichas(fichaActiva, true);
+}
 void TFuenteGaussiana::cambioFichaPD() { valoresFijados = false; }
 
 void TFuenteGaussiana::Sortear(TDAofNReal& b) {

@@ -63,6 +63,7 @@
 #include <string>
 #include <type_traits>
 
+#include "model/chequeodatos.h"
 #include "model/cosaconnombre.h"
 #include "model/funcsreales.h"
 #include "model/participemercado.h"
@@ -295,6 +296,15 @@ class TFuenteAleatoriaConFichas : public TFuenteAleatoria {
         for (const TFuenteAleatoria* r : refs(*f))
           if (esLaFuente(r, fuente)) return true;
     return false;
+  }
+  // Passes every card of class F, in force or not, to chequeo(card,
+  // checker); the checker's refusals name the source and the card's date.
+  template <class F, class Chequeo>
+  void chequearFichas(Chequeo chequeo) const {
+    for (int32_t i = 0; lpd && i < lpd->Count(); ++i)
+      if (const auto* f = dynamic_cast<const F*>(lpd->getItem(i)))
+        chequeo(*f, TChequeoDatos(ClassName() + ".PrepararFichas: " + ClaseNombre() + ", ficha del " +
+                                  f->fecha.AsStrYMD()));
   }
   // The active card; raises naming the source when none is in force.
   template <class F>

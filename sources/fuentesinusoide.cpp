@@ -27,7 +27,14 @@ TFuenteSinusoide::TFuenteSinusoide(int32_t capa_, std::string nombre_, int32_t d
 
 std::string TFuenteSinusoide::DescClase() const { return "Fuente sinusoide"; }
 
-void TFuenteSinusoide::PrepararFichas(TCatalogo*) { vincularFichas(fichaActiva, true); }
+void TFuenteSinusoide::PrepararFichas(TCatalogo*) {
+  chequearFichas<TFichaFuenteSinusoide>([](const TFichaFuenteSinusoide& f, const TChequeoDatos& c) {
+    c.finito("parametroA", f.parametroA);
+    c.finito("parametroW", f.parametroW);
+    c.finito("parametroPhi", f.parametroPhi);
+  });
+  vincularFichas(fichaActiva, true);
+}
 
 void TFuenteSinusoide::cambioFichaPD() {
   valoresFijados = false;

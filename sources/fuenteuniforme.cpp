@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "numerics/formatos.h"
+
 namespace zelbar {
 
 TFichaFuenteUniforme::TFichaFuenteUniforme(int32_t capa_, const TFecha& fecha_,
@@ -29,7 +31,16 @@ void TFuenteUniforme::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   distribucion = std::make_unique<Tf_ddpUniformeRand3>(madreUniforme.get(), 0);
 }
 
-void TFuenteUniforme::PrepararFichas(TCatalogo*) { vincularFichas(fichaActiva, true); }
+void TFuenteUniforme::PrepararFichas(TCatalogo*) {
+  chequearFichas<TFichaFuenteUniforme>([](const TFichaFuenteUniforme& f, const TChequeoDatos& c) {
+    c.finito("minimo", f.minimo);
+    c.finito("maximo", f.maximo);
+    if (f.maximo < f.minimo)
+      c.rechazar("\"minimo\" = " + FloatToStrF(f.minimo, TFloatFormat::ffGeneral, 10, 0) + " supera \"maximo\" = " +
+                 FloatToStrF(f.maximo, TFloatFormat::ffGeneral, 10, 0));
+  });
+  vincularFichas(fichaActiva, true);
+}
 void TFuenteUniforme::cambioFichaPD() { valoresFijados = false; }
 
 void TFuenteUniforme::Sortear(TDAofNReal& b) {

@@ -34,11 +34,8 @@ void TFuenteWeibull::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 }
 
 void TFuenteWeibull::PrepararFichas(TCatalogo*) {
-  for (int32_t i = 0; lpd && i < lpd->Count(); ++i)
-    if (const auto* f = dynamic_cast<const TFichaFuenteWeibull*>(lpd->getItem(i))) {
-      const TChequeoDatos c("TFuenteWeibull.PrepararFichas: " + ClaseNombre() + ", ficha del " + f->fecha.AsStrYMD());
-      c.noNegativo("valorEsperado", f->valorEsperado);
-    }
+  chequearFichas<TFichaFuenteWeibull>(
+      [](const TFichaFuenteWeibull& f, const TChequeoDatos& c) { c.noNegativo("valorEsperado", f.valorEsperado); });
   vincularFichas(fichaActiva, true);
 }
 
