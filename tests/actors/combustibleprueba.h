@@ -1,5 +1,5 @@
-// Builders of the fuel network's things for the actor tests, and a fuel
-// demand of fixed flow.
+// Builders of the fuel network's things for the actor tests (the fuel
+// demand of fixed flow is tests/soporte's).
 #pragma once
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "actors/fuel/nodocombustible.h"
 #include "actors/fuel/tsumcomb.h"
 #include "tests/actors/salaprueba.h"
+#include "tests/soporte/redgasprueba.h"
 
 namespace zelbar::prueba {
 
@@ -35,14 +36,5 @@ std::unique_ptr<TArcoCombustible> nuevoGasoducto(const std::string& nombre, TNod
                                                  TDAofNReal rendimiento, TDAofNReal peaje, TDAofNReal QMax,
                                                  NReal fd = 1.0, int32_t nLineas = 1);
 TFichaArcoCombustible& fichaDe(TArcoCombustible& a);
-
-// Withdraws QFija m3/s in every hour of the step.
-class TDemandaCombustibleFija : public TDemandaCombustible {
- public:
-  NReal QFija = 0.0;
-  TDemandaCombustibleFija(const std::string& nombre, TNodoCombustible* nodo, NReal QFija_, TDAofNReal profundidad = {},
-                          TDAofNReal costo = {});
-  void InicioDelPaso() override;
-};
 
 }  // namespace zelbar::prueba

@@ -57,12 +57,4 @@ std::unique_ptr<TArcoCombustible> nuevoGasoducto(const std::string& nombre, TNod
 
 TFichaArcoCombustible& fichaDe(TArcoCombustible& a) { return *static_cast<TFichaArcoCombustible*>(a.lpd->getItem(0)); }
 
-TDemandaCombustibleFija::TDemandaCombustibleFija(const std::string& nombre_, TNodoCombustible* nodo, NReal QFija_,
-                                                 TDAofNReal profundidad, TDAofNReal costo)
-    : TDemandaCombustible(0, nombre_, TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1), nodo,
-                          std::move(profundidad), std::move(costo)),
-      QFija(QFija_) {}
-
-void TDemandaCombustibleFija::InicioDelPaso() { std::fill(CaudalHorario.begin(), CaudalHorario.end(), QFija); }
-
 }  // namespace zelbar::prueba
