@@ -432,6 +432,38 @@ TEST(DemandaCombustible, FuenteEIndiceDeCosto) {
   }
 }
 
+// What each class publishes, in order, with its unit text.
+TEST(RedCombustible, VariablesPublicadas) {
+  DosNodos r({12.0, 12.0}, 1.0, {1.0}, {0.0}, {10.0});
+  r.sala.preparar(CES_SIMULANDO);
+  auto publicadas = [](TActor& a) {
+    std::vector<std::string> v;
+    for (const auto& d : a.varDefsPublicadas->items) v.push_back(d->nombre + " " + d->unidades);
+    return v;
+  };
+  using V = std::vector<std::string>;
+  const V base = {"cdp [USD]", "Ingreso_PorDisponibilidad [USD]", "Ingreso_PorEnergia [USD]"};
+  auto con = [&](V mas) {
+    V v = base;
+    v.insert(v.end(), mas.begin(), mas.end());
+    return v;
+  };
+  EXPECT_EQ(publicadas(*r.A), con({"cmg [USD/MBTU]"}));
+  EXPECT_EQ(publicadas(*r.s), con({"Q [m3/s]", "Precio Operativo [USD/Q1h]"}));
+  EXPECT_EQ(publicadas(*r.L),
+            con({"Q [m3/s]", "Costo [USD]", "CostoCongestion [USD/(m3/s)]", "NLineasDisponibles [u]"}));
+  EXPECT_EQ(publicadas(*r.d), con({"Q [m3/s]", "QD [m3/s]", "QF1 [m3/s]", "Costo1 [USD]"}));
+}
+
+// The pipeline's dump: its tolls and capacities per poste.
+TEST(ArcoCombustible, Dump) {
+  DosNodos r({12.0, 12.0}, 1.0, {1.0}, {2.0, 2.5}, {10.0});
+  r.simular();
+  std::ostringstream f;
+  r.L->Dump(f, '\t');
+  EXPECT_EQ(f.str(), "TArcoCombustible, L\n\tpeaje= 2.000, 2.500\n\tQMax= 10.000, 10.000\n\n");
+}
+
 // ---------------------------------------------------------------------------
 // Bad data: refused before the first step, naming the thing.
 
