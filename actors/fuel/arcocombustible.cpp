@@ -115,13 +115,7 @@ void TArcoCombustible::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
     TFichaArcoCombustible* f = fichas.getItem(i);
     const std::string donde =
         "TArcoCombustible.PrepararMemoria: " + ClaseNombre() + ", ficha del " + f->fecha.AsStrYMD();
-    // Each array from its own last entry: one value stands for every poste.
-    for (auto [clave, a] : {std::pair<const char*, TDAofNReal*>{"rendimiento", &f->rendimiento},
-                            {"peaje", &f->peaje},
-                            {"QMax", &f->QMax}}) {
-      if (a->empty()) throw EDatosErroneos(donde + ": \"" + clave + "\" no tiene valores");
-      a->resize(n, a->back());
-    }
+    llevarArreglosAPostes(donde, {{"rendimiento", &f->rendimiento}, {"peaje", &f->peaje}, {"QMax", &f->QMax}}, n);
   }
 }
 
@@ -213,15 +207,8 @@ bool TArcoCombustible::NombreVariable(int32_t ivar, std::string& s) const {
 
 void TArcoCombustible::Dump(std::ostream& f, char prefijo) const {
   TActorBiNodalCombustible::Dump(f, prefijo);
-  auto linea = [&](const char* etiqueta, const TDAofNReal* a) {
-    f << prefijo << etiqueta;
-    if (a)
-      for (size_t k = 0; k < a->size(); ++k)
-        f << (k > 0 ? "," : "") << ' ' << FloatToStrF((*a)[k], TFloatFormat::ffFixed, 10, 3);
-    f << '\n';
-  };
-  linea("peaje=", fichaActiva ? &fichaActiva->peaje : nullptr);
-  linea("QMax=", fichaActiva ? &fichaActiva->QMax : nullptr);
+  escribirLineaDeArreglo(f, prefijo, "peaje=", fichaActiva ? &fichaActiva->peaje : nullptr, 10);
+  escribirLineaDeArreglo(f, prefijo, "QMax=", fichaActiva ? &fichaActiva->QMax : nullptr, 10);
   f << '\n';
 }
 
