@@ -468,6 +468,7 @@ TEST(ArcoCombustible, Dump) {
 // Bad data: refused before the first step, naming the thing.
 
 TEST(RedCombustible, DatosRechazados) {
+  TFuenteFija indice("Indice", {"i"}), fuente("F", {"x"});
   struct Caso {
     const char* que;
     std::function<void(UnNodo&)> cambio;
@@ -492,9 +493,8 @@ TEST(RedCombustible, DatosRechazados) {
       {"unidad de precio vacía", [](UnNodo& r) { fichaDe(*r.s).unidades_del_precio = ""; },
        "\"unidades_del_precio\" = \"\" no es una de"},
       {"borne del índice de precio",
-       [](UnNodo& r) {
-         static TFuenteFija f("Indice", {"i"});
-         fichaDe(*r.s).fuente_idxPrecioCombustible = &f;
+       [&indice](UnNodo& r) {
+         fichaDe(*r.s).fuente_idxPrecioCombustible = &indice;
          fichaDe(*r.s).borne_idxPrecioCombustible = "otro";
        },
        "S, clave \"borne_idxPrecioCombustible\": la fuente \"Indice\" no tiene el borne \"otro\""},
@@ -506,9 +506,8 @@ TEST(RedCombustible, DatosRechazados) {
        },
        "\"falla_profundidad[2]\" = 1.5 debe estar entre 0 y 1"},
       {"borne de la demanda",
-       [](UnNodo& r) {
-         static TFuenteFija f("F", {"x"});
-         r.d->fuente = &f;
+       [&fuente](UnNodo& r) {
+         r.d->fuente = &fuente;
          r.d->nombreBorne = "y";
        },
        "D, clave \"nombreBorne\": la fuente \"F\" no tiene el borne \"y\""},
