@@ -6,6 +6,7 @@
 
 #include "actors/fuel/combustible.h"
 #include "actors/fuel/nodocombustible.h"
+#include "model/chequeodatos.h"
 #include "model/globs.h"
 #include "numerics/errores.h"
 #include "numerics/formatos.h"
@@ -121,7 +122,18 @@ void TArcoCombustible::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 
 void TArcoCombustible::PrepararFichas(TCatalogo* catalogo) {
   TActorBiNodalCombustible::PrepararFichas(catalogo);
-  TFichasDe<TFichaArcoCombustible>(*this).preparar(catalogo, fichaActiva);
+  const TFichasDe<TFichaArcoCombustible> fichas(*this);
+  fichas.chequear([](const TFichaArcoCombustible& f, const TChequeoDatos& c) {
+    c.noNegativos("QMax", f.QMax);
+    c.enRangos("rendimiento", f.rendimiento, 0.0, 1.0);
+    c.finitos("peaje", f.peaje);
+    c.enRango("fd", f.fd, 0.0, 1.0);
+    c.noNegativo("TMR", f.TMR);
+    c.finito("factorPeajeCDP", f.factorPeajeCDP);
+    c.finito("PagoPorCapacidad_USD_por_MWh", f.PagoPorCapacidad_USD_por_MWh);
+    return std::string();
+  });
+  fichas.preparar(catalogo, fichaActiva);
 }
 
 const TFichaArcoCombustible& TArcoCombustible::ficha(const char* operacion) const {

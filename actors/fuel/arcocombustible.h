@@ -12,7 +12,8 @@
 //
 // Cards. Each of the three arrays is brought to NPostes entries when memory
 // is prepared, extended from its own last entry or cut; an empty one is
-// refused naming the pipeline, the card's date and the key.
+// refused naming the pipeline, the card's date and the key, and so are
+// values out of their physical range when the cards are prepared.
 #pragma once
 
 #include <cstdint>

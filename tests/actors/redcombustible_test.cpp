@@ -525,6 +525,32 @@ TEST(RedCombustible, DatosRechazados) {
   }
 }
 
+// A pipeline's card out of its physical range, named by key.
+TEST(RedCombustible, GasoductoFueraDeRangoRechazado) {
+  struct Caso {
+    const char* que;
+    std::function<void(TFichaArcoCombustible&)> cambio;
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {"rendimiento", [](TFichaArcoCombustible& f) { f.rendimiento = {1.2}; }, "\"rendimiento[1]\" = 1.2"},
+      {"QMax", [](TFichaArcoCombustible& f) { f.QMax = {-1.0}; }, "\"QMax[1]\" = -1"},
+      {"fd", [](TFichaArcoCombustible& f) { f.fd = 2.0; }, "\"fd\" = 2"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.que);
+    DosNodos r({24.0}, 1.0, {1.0}, {0.0}, {10.0});
+    c.cambio(fichaDe(*r.L));
+    try {
+      r.sala.preparar(CES_SIMULANDO);
+      ADD_FAILURE() << "aceptado";
+    } catch (const EDatosErroneos& e) {
+      esperarMensaje(e, "TArcoCombustible.PrepararFichas: TArcoCombustible, L, ficha del 2000-01-01: ");
+      esperarMensaje(e, c.mensaje);
+    }
+  }
+}
+
 TEST(RedCombustible, GasoductoSinValoresRechazado) {
   for (const char* clave : {"rendimiento", "peaje", "QMax"}) {
     SCOPED_TRACE(clave);
