@@ -113,8 +113,10 @@ class TArco : public TActorBiNodal {
   NReal TiempoDeReparacionHoras(int32_t k) const override;
   std::string ClaseDeFicha() const override { return "TFichaArco"; }
 
- private:
+ protected:
   const TFichaArco& ficha(const char* operacion) const;
+
+ private:
   // A reference newer than the file is left unread (the archive has no
   // default for a reference): off while such a file is read.
   bool leerCondicion_ = true;

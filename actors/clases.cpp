@@ -2,6 +2,7 @@
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
+#include "actors/arcoconsalidaprogramable.h"
 #include "actors/arcos.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
@@ -23,6 +24,7 @@
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
+#include "actors/mercadospot.h"
 #include "actors/nodos.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
@@ -38,6 +40,8 @@ constexpr TModuloDeClases kModulos[] = {
     {"uActorNodal", &uactornodal::registrarClases, &uactornodal::finalizarClases},
     {"unodos", &unodos::registrarClases, &unodos::finalizarClases},
     {"uArcos", &uarcos::registrarClases, &uarcos::finalizarClases},
+    {"uArcoConSalidaProgramable", &uarcoconsalidaprogramable::registrarClases,
+     &uarcoconsalidaprogramable::finalizarClases},
     {"udemandas01", &udemandas01::registrarClases, &udemandas01::finalizarClases},
     {"uDemandas", &udemandas::registrarClases, &udemandas::finalizarClases},
     {"udemandadetallada", &udemandadetallada::registrarClases, &udemandadetallada::finalizarClases},
@@ -61,6 +65,7 @@ constexpr TModuloDeClases kModulos[] = {
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
+    {"uMercadoSpot", &umercadospot::registrarClases, &umercadospot::finalizarClases},
 };
 }  // namespace
 

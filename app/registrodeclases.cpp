@@ -2,6 +2,7 @@
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
+#include "actors/arcoconsalidaprogramable.h"
 #include "actors/arcos.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
@@ -23,6 +24,7 @@
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
+#include "actors/mercadospot.h"
 #include "actors/nodos.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
@@ -83,7 +85,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uActorNodal", uactornodal),
       ZELBAR_MODULO("unodos", unodos),
       ZELBAR_MODULO("uArcos", uarcos),
-      ZELBAR_SIN_CLASES("uArcoConSalidaProgramable"),
+      ZELBAR_MODULO("uArcoConSalidaProgramable", uarcoconsalidaprogramable),
       ZELBAR_MODULO("udemandas01", udemandas01),
       ZELBAR_MODULO("uDemandas", udemandas),
       ZELBAR_MODULO("udemandadetallada", udemandadetallada),
@@ -116,7 +118,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uHidroConBombeo", uhidroconbombeo),
       ZELBAR_SIN_CLASES("uHidroConEmbalseBinacional"),
       ZELBAR_MODULO("uHidroDePasada", uhidrodepasada),
-      ZELBAR_SIN_CLASES("uMercadoSpot"),
+      ZELBAR_MODULO("uMercadoSpot", umercadospot),
       ZELBAR_SIN_CLASES("uMercadoSpot_postizado"),
       ZELBAR_SIN_CLASES("uMercadoSpotConDetalleHorarioSemanal"),
       ZELBAR_SIN_CLASES("ucontratomodalidaddevolucion"),
