@@ -118,12 +118,12 @@ TFichaMercadoSpot::TFichaMercadoSpot(int32_t capa_, const TFecha& fecha_, std::u
 void TFichaMercadoSpot::Rec(TCosa_RecLnk& r) {
   TFichaLPD::Rec(r);
   // Before 16 each limit had its own factor; only that of Pmax was used.
-  r.addCampoDef("Pmin", Pmin, 0, 16, "0.0");
+  // A key read under several layouts is declared once, over all of them, so
+  // that no later declaration's default overwrites it.
+  r.addCampoDef("Pmin", Pmin, 0, 0, "0.0");
   r.addCampoDef("fdispPMin", fdispPMin_, 0, 16, "0.0");
-  r.addCampoDef("Pmax", Pmax, 0, 16, "0.0");
+  r.addCampoDef("Pmax", Pmax, 0, 0, "0.0");
   r.addCampoDef("fdispPMax", fdispPMax_, 0, 16, "0.0");
-  r.addCampoDef("Pmin", Pmin, 16, 0, "0.0");
-  r.addCampoDef("Pmax", Pmax, 16, 0, "0.0");
   r.addCampoDef("fdisp", fdisp, 16, 0, "0.0");
 }
 

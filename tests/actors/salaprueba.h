@@ -84,7 +84,7 @@ class TSalaPrueba {
   TSalaPrueba& operator=(const TSalaPrueba&) = delete;
 
   // Into the room's list of the actor's class (nodes, demands, arcs,
-  // generators; supplies for any other actor), which owns it; the room's
+  // generators, trade, managed uses; supplies for any other actor), which owns it; the room's
   // actor array takes them in the order of its lists.
   template <class T>
   T& agregar(std::unique_ptr<T> actor) {

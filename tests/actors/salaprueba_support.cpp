@@ -17,7 +17,9 @@
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
+#include "actors/mercadospot.h"
 #include "actors/unidades.h"
+#include "actors/usogestionable_postizado.h"
 #include "model/clases.h"
 #include "numerics/formatos.h"
 #include "sources/clases.h"
@@ -134,6 +136,8 @@ TListaDeCosasConNombre& TSalaPrueba::listaPara(TActor& a) {
   if (dynamic_cast<const TDemanda*>(&a)) return *s.dems;
   if (dynamic_cast<const TArco*>(&a)) return *s.arcs;
   if (dynamic_cast<const TGenerador*>(&a)) return *s.gens;
+  if (dynamic_cast<const TComercioInternacional*>(&a)) return *s.ComercioInternacional;
+  if (dynamic_cast<const TUsoGestionable_postizado*>(&a)) return *s.UsosGestionables;
   return *s.sums;
 }
 
