@@ -25,6 +25,7 @@
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
 #include "actors/mercadospot.h"
+#include "actors/mercadospot_postizado.h"
 #include "actors/nodos.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
@@ -66,6 +67,7 @@ constexpr TModuloDeClases kModulos[] = {
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
     {"uMercadoSpot", &umercadospot::registrarClases, &umercadospot::finalizarClases},
+    {"uMercadoSpot_postizado", &umercadospot_postizado::registrarClases, &umercadospot_postizado::finalizarClases},
 };
 }  // namespace
 

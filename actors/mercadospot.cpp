@@ -46,6 +46,18 @@ void TComercioInternacional::acotar(TEscritorProblema& spx, int32_t ivar, NReal 
   }
 }
 
+void TComercioInternacional::adoptarLpd(std::unique_ptr<TFichasLPD> l) {
+  lpd = l ? std::move(l) : std::make_unique<TFichasLPD>(capa, "lpd", this, ClaseDeFicha());
+  lpd->propietario = this;
+  lpd->claseFicha = ClaseDeFicha();
+}
+
+void TComercioInternacional::exigirFicha(const TFichaLPD* ficha, const char* operacion) const {
+  if (ficha == nullptr)
+    throw std::runtime_error(ClassName() + "." + operacion + ": " + ClaseNombre() + " no tiene ficha en vigor" +
+                             (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
+}
+
 // ---------------------------------------------------------------------------
 // TBaseMercadoSpot
 
@@ -56,7 +68,9 @@ TBaseMercadoSpot::TBaseMercadoSpot(int32_t capa_, std::string nombre_, const TFe
     : TComercioInternacional(capa_, std::move(nombre_), nacimiento_, muerte_, std::move(lpdUnidades_), nodo_),
       fuente(fuente_),
       nombreBorne(std::move(nombreBorne_)) {
-  lpd = lpd_ ? std::move(lpd_) : std::make_unique<TFichasLPD>(capa_, "lpd", this, claseFicha);
+  // ClaseDeFicha is not the concrete class's yet.
+  if (!lpd_) lpd_ = std::make_unique<TFichasLPD>(capa_, "lpd", this, claseFicha);
+  lpd = std::move(lpd_);
   lpd->propietario = this;
   lpd->claseFicha = claseFicha;
 }
@@ -70,9 +84,7 @@ void TBaseMercadoSpot::Rec(TCosa_RecLnk& r) {
 
 void TBaseMercadoSpot::AfterRead(int32_t version, int32_t idHilo) {
   TComercioInternacional::AfterRead(version, idHilo);
-  if (!lpd) lpd = std::make_unique<TFichasLPD>(0, "lpd", this, ClaseDeFicha());
-  lpd->propietario = this;
-  lpd->claseFicha = ClaseDeFicha();
+  adoptarLpd(std::move(lpd));
 }
 
 void TBaseMercadoSpot::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
@@ -167,14 +179,6 @@ void TMercadoSpot::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
 void TMercadoSpot::PrepararFichas(TCatalogo* catalogo) {
   TBaseMercadoSpot::PrepararFichas(catalogo);
   TFichasDe<TFichaMercadoSpot>(*this).preparar(catalogo, fichaActiva);
-}
-
-const TFichaMercadoSpot& TMercadoSpot::ficha(const char* operacion) const {
-  if (fichaActiva == nullptr)
-    throw std::runtime_error(std::string("TMercadoSpot.") + operacion + ": " + ClaseNombre() +
-                             " no tiene ficha en vigor" +
-                             (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
-  return *fichaActiva;
 }
 
 void TMercadoSpot::SorteosDelPaso(bool sortear) {

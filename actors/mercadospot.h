@@ -43,6 +43,9 @@ class TComercioInternacional : public TActorUniNodal {
   std::string DescClase() const override;
 
  protected:
+  // The card list becomes the actor's own, of its card class (a new empty
+  // one when null): what the constructors and AfterRead do.
+  void adoptarLpd(std::unique_ptr<TFichasLPD> l);
   // The working units of the step for a market of availability fd and
   // repair time tRep, and the factor its limits take: 1 when drawn or
   // forced, fd for the expected units without draws.
@@ -50,6 +53,9 @@ class TComercioInternacional : public TActorUniNodal {
   // The column fixed at hi when lo and hi are less than 1 MW apart, else
   // bounded by them.
   static void acotar(TEscritorProblema& spx, int32_t ivar, NReal lo, NReal hi);
+  // Raises, naming the actor, operacion and the step's date, without a card
+  // in force.
+  void exigirFicha(const TFichaLPD* ficha, const char* operacion) const;
 };
 
 // A market priced by the terminal "nombreBorne" of the source "fuente".
@@ -138,7 +144,10 @@ class TMercadoSpot : public TBaseMercadoSpot {
   NReal precioDelPoste(int32_t) const override { return cv; }
 
  private:
-  const TFichaMercadoSpot& ficha(const char* operacion) const;
+  const TFichaMercadoSpot& ficha(const char* operacion) const {
+    exigirFicha(fichaActiva, operacion);
+    return *fichaActiva;
+  }
 };
 
 namespace umercadospot {

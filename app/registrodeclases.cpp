@@ -25,6 +25,7 @@
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
 #include "actors/mercadospot.h"
+#include "actors/mercadospot_postizado.h"
 #include "actors/nodos.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
@@ -119,7 +120,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("uHidroConEmbalseBinacional"),
       ZELBAR_MODULO("uHidroDePasada", uhidrodepasada),
       ZELBAR_MODULO("uMercadoSpot", umercadospot),
-      ZELBAR_SIN_CLASES("uMercadoSpot_postizado"),
+      ZELBAR_MODULO("uMercadoSpot_postizado", umercadospot_postizado),
       ZELBAR_SIN_CLASES("uMercadoSpotConDetalleHorarioSemanal"),
       ZELBAR_SIN_CLASES("ucontratomodalidaddevolucion"),
       ZELBAR_SIN_CLASES("ubancodebaterias01"),
