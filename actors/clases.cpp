@@ -26,6 +26,7 @@
 #include "actors/hidrodepasada.h"
 #include "actors/mercadospot.h"
 #include "actors/mercadospot_postizado.h"
+#include "actors/mercadospotcondetallehorariosemanal.h"
 #include "actors/nodos.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
@@ -68,6 +69,8 @@ constexpr TModuloDeClases kModulos[] = {
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
     {"uMercadoSpot", &umercadospot::registrarClases, &umercadospot::finalizarClases},
     {"uMercadoSpot_postizado", &umercadospot_postizado::registrarClases, &umercadospot_postizado::finalizarClases},
+    {"uMercadoSpotConDetalleHorarioSemanal", &umercadospotcondetallehorariosemanal::registrarClases,
+     &umercadospotcondetallehorariosemanal::finalizarClases},
 };
 }  // namespace
 

@@ -119,11 +119,14 @@ void TMercadoSpot_postizado::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_
                      std::to_string(N) + " postes");
         for (int32_t k = 0; k < N; ++k) {
           auto* b = dynamic_cast<TFuenteAleatoria_Borne*>(l->getItem(k));
-          if (b == nullptr) c.rechazar("\"" + std::string(clave) + "\"[" + std::to_string(k + 1) + "] no es un borne");
+          const std::string cual = "\"" + std::string(clave) + "\"[" + std::to_string(k + 1) + "]";
+          if (b == nullptr || b->fuentes == nullptr) c.rechazar(cual + " no nombra un borne de una fuente");
+          // Checked against the published names first: an unknown one must
+          // not reach the console's prompt.
           try {
-            b->resolverIdBorne(*this);
+            resolverBorne(*b->fuentes, b->borne, clave, "PrepararMemoria");
           } catch (const std::exception& e) {
-            c.rechazar("\"" + std::string(clave) + "\"[" + std::to_string(k + 1) + "]: " + e.what());
+            c.rechazar(cual + ": " + e.what());
           }
         }
         c.enRango("fdisp", f.fdisp, 0.0, 1.0);

@@ -26,6 +26,7 @@
 #include "actors/hidrodepasada.h"
 #include "actors/mercadospot.h"
 #include "actors/mercadospot_postizado.h"
+#include "actors/mercadospotcondetallehorariosemanal.h"
 #include "actors/nodos.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
@@ -121,7 +122,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uHidroDePasada", uhidrodepasada),
       ZELBAR_MODULO("uMercadoSpot", umercadospot),
       ZELBAR_MODULO("uMercadoSpot_postizado", umercadospot_postizado),
-      ZELBAR_SIN_CLASES("uMercadoSpotConDetalleHorarioSemanal"),
+      ZELBAR_MODULO("uMercadoSpotConDetalleHorarioSemanal", umercadospotcondetallehorariosemanal),
       ZELBAR_SIN_CLASES("ucontratomodalidaddevolucion"),
       ZELBAR_SIN_CLASES("ubancodebaterias01"),
       ZELBAR_SIN_CLASES("uusogestionable_postizado"),

@@ -140,7 +140,11 @@ TEST(MercadoSpotPostizado, RechazaFichasIncompletas) {
   const std::vector<Caso> casos = {
       {{100.0}, {"p1", "p2"}, "\"Pmax\" tiene 1 valores y la sala 2 postes"},
       {{100.0, 100.0}, {"p1"}, "\"fuentesAleatoriasCostosVariablesPorPoste\" tiene 1 bornes y la sala 2 postes"},
-      {{100.0, 100.0}, {"p1", "p3"}, "\"fuentesAleatoriasCostosVariablesPorPoste\"[2]: Error en referencia a fuente"},
+      {{100.0, 100.0},
+       {"p1", "p3"},
+       "\"fuentesAleatoriasCostosVariablesPorPoste\"[2]: TMercadoSpot_postizado.PrepararMemoria: "
+       "TMercadoSpot_postizado, M1, clave \"fuentesAleatoriasCostosVariablesPorPoste\": la fuente \"precios\" no tiene "
+       "el borne \"p3\""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.mensaje);
@@ -150,7 +154,7 @@ TEST(MercadoSpotPostizado, RechazaFichasIncompletas) {
       ADD_FAILURE() << "aceptada";
     } catch (const std::exception& e) {
       const std::string m = e.what();
-      EXPECT_NE(m.find("M1, ficha del "), std::string::npos) << m;
+      EXPECT_NE(m.find("TMercadoSpot_postizado, M1, ficha del "), std::string::npos) << m;
       EXPECT_NE(m.find(c.mensaje), std::string::npos) << m;
     }
   }
