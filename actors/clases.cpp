@@ -4,6 +4,7 @@
 #include "actors/actornodal.h"
 #include "actors/arcoconsalidaprogramable.h"
 #include "actors/arcos.h"
+#include "actors/contratomodalidaddevolucion.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
 #include "actors/demandas.h"
@@ -71,6 +72,8 @@ constexpr TModuloDeClases kModulos[] = {
     {"uMercadoSpot_postizado", &umercadospot_postizado::registrarClases, &umercadospot_postizado::finalizarClases},
     {"uMercadoSpotConDetalleHorarioSemanal", &umercadospotcondetallehorariosemanal::registrarClases,
      &umercadospotcondetallehorariosemanal::finalizarClases},
+    {"ucontratomodalidaddevolucion", &ucontratomodalidaddevolucion::registrarClases,
+     &ucontratomodalidaddevolucion::finalizarClases},
 };
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "actors/actornodal.h"
 #include "actors/arcoconsalidaprogramable.h"
 #include "actors/arcos.h"
+#include "actors/contratomodalidaddevolucion.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
 #include "actors/demandas.h"
@@ -123,7 +124,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uMercadoSpot", umercadospot),
       ZELBAR_MODULO("uMercadoSpot_postizado", umercadospot_postizado),
       ZELBAR_MODULO("uMercadoSpotConDetalleHorarioSemanal", umercadospotcondetallehorariosemanal),
-      ZELBAR_SIN_CLASES("ucontratomodalidaddevolucion"),
+      ZELBAR_MODULO("ucontratomodalidaddevolucion", ucontratomodalidaddevolucion),
       ZELBAR_SIN_CLASES("ubancodebaterias01"),
       ZELBAR_SIN_CLASES("uusogestionable_postizado"),
       ZELBAR_MODULO("uFuentesAleatorias", ufuentesaleatorias),
