@@ -31,6 +31,7 @@
 #include "actors/nodos.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
+#include "actors/usogestionable_postizado.h"
 #include "model/clases.h"
 
 namespace zelbar::actors {
@@ -74,6 +75,8 @@ constexpr TModuloDeClases kModulos[] = {
      &umercadospotcondetallehorariosemanal::finalizarClases},
     {"ucontratomodalidaddevolucion", &ucontratomodalidaddevolucion::registrarClases,
      &ucontratomodalidaddevolucion::finalizarClases},
+    {"uusogestionable_postizado", &uusogestionable_postizado::registrarClases,
+     &uusogestionable_postizado::finalizarClases},
 };
 }  // namespace
 

@@ -31,6 +31,7 @@
 #include "actors/nodos.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
+#include "actors/usogestionable_postizado.h"
 #include "engine/casos.h"
 #include "engine/escenarios.h"
 #include "engine/listaplantillasvx3.h"
@@ -126,7 +127,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uMercadoSpotConDetalleHorarioSemanal", umercadospotcondetallehorariosemanal),
       ZELBAR_MODULO("ucontratomodalidaddevolucion", ucontratomodalidaddevolucion),
       ZELBAR_SIN_CLASES("ubancodebaterias01"),
-      ZELBAR_SIN_CLASES("uusogestionable_postizado"),
+      ZELBAR_MODULO("uusogestionable_postizado", uusogestionable_postizado),
       ZELBAR_MODULO("uFuentesAleatorias", ufuentesaleatorias),
       ZELBAR_MODULO("uFuenteWeibull", ufuenteweibull),
       ZELBAR_MODULO("uFuenteGaussiana", ufuentegaussiana),
