@@ -116,6 +116,7 @@ TEST(MercadoSpotPostizado, CotasFijasYEnPrecisionSimple) {
 }
 
 TEST(MercadoSpotPostizado, FichaDeVersion76) {
+  registrarClasesDeActores();
   std::string bloque = bloqueFicha(76, "TFichaMercadoSpot_postizado", "0",
                                    "      fdisp= 1;\n      tRepHoras= 0;\n      Pmin= [1| 0];\n      Pmax= [1| 5];\n"
                                    "      fuentesAleatoriasCostosVariablesPorPoste= NIL;\n      topeSale= 10000;\n"

@@ -117,6 +117,7 @@ TEST(MercadoSpot, SinUnidadesNoEntraAlProblema) {
 
 // Before version 16 the factor of Pmax was the market's.
 TEST(MercadoSpot, FichaDeVersion12) {
+  registrarClasesDeActores();
   const std::string claves = "      Pmin= -100;\n      fdispPMin= 0.5;\n      Pmax= 200;\n      fdispPMax= 0.9;\n";
   std::string bloque = bloqueFicha(12, "TFichaMercadoSpot", "0", claves);
   bloque.erase(0, bloque.find('<'));  // a thing at the top, not a list item

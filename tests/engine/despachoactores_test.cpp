@@ -296,7 +296,7 @@ TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
   escribirHorario(tmp / "horaria.bin", dia(2021, 3, 1), dia(2021, 3, 11), horas(240));
   pruebas::escribirAnioBasePlano(tmp / "gas_base.bin");
   for (const char* escenario :
-       {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_combustible.ese"}) {
+       {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_combustible.ese", "sala_comercio.ese"}) {
     SCOPED_TRACE(escenario);
     cargar(escenario, {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"}});
     paso();

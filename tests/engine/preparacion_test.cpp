@@ -77,10 +77,10 @@ TEST_F(PreparacionTest, ActorArrayTakesTheClassListsWithArcsBeforeGenerators) {
   agregarA(*s->gens, std::make_unique<TActorRegistrador<TGeneradorHidraulico>>(log, "H", &n2));
   agregarA(*s->arcs, std::make_unique<TArcoRegistrador>(log, "A12", &n1, &n2));
   agregarA(*s->arcs, std::make_unique<TArcoRegistrador>(log, "A21", &n2, &n1));
-  agregarA(*s->dems, std::make_unique<TDemandaRegistradora>(log, "D", &n1));
+  TDemanda& d = agregarA(*s->dems, std::make_unique<TDemandaRegistradora>(log, "D", &n1));
   agregarA(*s->sums, std::make_unique<TSuministroRegistrador>(log, "S"));
   agregarA(*s->ComercioInternacional, std::make_unique<TComercioRegistrador>(log, "C", &n2));
-  agregarA(*s->UsosGestionables, std::make_unique<TUsoRegistrador>(log, "U", &n1));
+  agregarA(*s->UsosGestionables, std::make_unique<TUsoRegistrador>(log, "U", &n1)).Demanda = &d;
   s->PrepararMemoriaYListados(true);
 
   EXPECT_EQ(nombres(s->actores), (Strings{"N1", "N2", "D", "S", "A12", "A21", "T", "G", "H", "C", "U"}));

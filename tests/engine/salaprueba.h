@@ -88,7 +88,10 @@ std::unique_ptr<TSalaDeJuego> salaVacia();
 // Layered room: nodes N1 (layer 0) and N2 (1); generators G0 (0, at N1, with
 // unit cards of layers 0 and 1) and G1 (1, at N2); demands D0 (0, N1) and D1
 // (1, N2); supply S1 (1); arcs A0 (0, N1 to N1) and A1 (1, N1 to N2); trade
-// C1 (1, N2); managed use U0 (0, N1); sources F0 (0) and F1 (1); fuels K0
+// C1 (1, N2); managed use U0 (0, N1); in layer 1 at N2 an arc with scheduled
+// outages L1, markets M1 (plain), M2 (per poste) and M3 (weekly detail)
+// priced by F1, a contract K1 and a managed use U1 of D1, one card each;
+// sources F0 (0) and F1 (1); fuels K0
 // (0) and K1 (1), K0 with a card; at layer 0 a fuel network on K0: node
 // NG, supply SG, pipeline LG (NG to NG), fuel demand QG (its base year in
 // kArchivoAnioBaseGas) and the two fuel-network bases UG and BG; a

@@ -6,7 +6,9 @@
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
+#include "actors/arcoconsalidaprogramable.h"
 #include "actors/clases.h"
+#include "actors/contratomodalidaddevolucion.h"
 #include "actors/forzamientos.h"
 #include "actors/fuel/actornodalcombustible.h"
 #include "actors/fuel/arcocombustible.h"
@@ -16,8 +18,12 @@
 #include "actors/gter_combinado.h"
 #include "actors/gter_onoffporpaso.h"
 #include "actors/gter_onoffporposte.h"
+#include "actors/mercadospot.h"
+#include "actors/mercadospot_postizado.h"
+#include "actors/mercadospotcondetallehorariosemanal.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
+#include "actors/usogestionable_postizado.h"
 #include "engine/casos.h"
 #include "engine/clases.h"
 #include "engine/escenarios.h"
@@ -193,6 +199,49 @@ void agregarRedDeGas(TSalaDeJuego& s) {
   agregar(*s.sums, std::make_unique<TActorBiNodalCombustible>(0, "BG", TFecha(0.0), TFecha(0.0), unaUnidad(), ng, ng));
 }
 
+// One of each trade and managed-use class and an arc with scheduled outages,
+// in layer 1 at n, each with one card; the markets priced by fuente's
+// terminal "valor", the managed use of demanda.
+void agregarComercioYUsos(TSalaDeJuego& s, TNodo* n, TFuenteAleatoria* fuente, TDemanda* demanda) {
+  auto arco = std::make_unique<TArcoConSalidaProgramable>(
+      1, "L1", TFecha(0.0), TFecha(0.0), nullptr, n, n,
+      fichas("TFichaArcoConSalidaProgramable",
+             std::make_unique<TFichaArcoConSalidaProgramable>(1, F(2020, 1, 1), nullptr, TDAofNReal{0.98},
+                                                              TDAofNReal{1.0}, TDAofNReal{100.0}, 0.95, 24.0)));
+  static_cast<TFichaArcoConSalidaProgramable*>(arco->lpd->getItem(0))->NPasosDePreAviso = 2;
+  s.arcs->Add(std::move(arco));
+  s.ComercioInternacional->Add(std::make_unique<TMercadoSpot>(
+      1, "M1", TFecha(0.0), TFecha(0.0), nullptr, n, fuente, "valor",
+      fichas("TFichaMercadoSpot", std::make_unique<TFichaMercadoSpot>(1, F(2020, 1, 1), nullptr, -50.0, 80.0, 0.9))));
+  s.ComercioInternacional->Add(std::make_unique<TMercadoSpot_postizado>(
+      1, "M2", TFecha(0.0), TFecha(0.0), nullptr, n,
+      fichas("TFichaMercadoSpot_postizado",
+             std::make_unique<TFichaMercadoSpot_postizado>(1, F(2020, 1, 1), nullptr, 0.9, 8.0, TDAofNReal{-40.0},
+                                                           TDAofNReal{60.0}, fuente, TDAofString{"valor"}))));
+  s.ComercioInternacional->Add(std::make_unique<TMercadoSpotDetalleHorarioSemanal>(
+      1, "M3", TFecha(0.0), TFecha(0.0), nullptr, n, fuente, "valor",
+      fichas("TFichaMercadoSpotDetalleHorarioSemanal", std::make_unique<TFichaMercadoSpotDetalleHorarioSemanal>(
+                                                           1, F(2020, 1, 1), nullptr, 0.9, TDAofNReal(168, -20.0),
+                                                           TDAofNReal(168, 30.0), TDAofNReal(168, 1.5)))));
+  auto contrato = std::make_unique<TFichaContratoModalidadDevolucion>(1, F(2020, 1, 1), nullptr);
+  contrato->dtImpoIni = F(2021, 3, 1);
+  contrato->dtImpoFin = F(2021, 5, 31);
+  contrato->dtDevoIni = F(2021, 9, 1);
+  contrato->dtDevoFin = F(2021, 11, 30);
+  contrato->EMaxImp = 20000.0;
+  contrato->PMaxImp = 50.0;
+  contrato->PMaxExp = -50.0;
+  contrato->renImp = contrato->renExp = contrato->fi = 1.0;
+  auto k = std::make_unique<TContratoModalidadDevolucion>(
+      1, "K1", TFecha(0.0), TFecha(0.0), nullptr, n, fichas("TFichaContratoModalidadDevolucion", std::move(contrato)));
+  k->NDisc = 5;
+  s.ComercioInternacional->Add(std::move(k));
+  s.UsosGestionables->Add(std::make_unique<TUsoGestionable_postizado>(
+      1, "U1", TFecha(0.0), TFecha(0.0), nullptr, n, demanda,
+      fichas("TFichaUsoGestionable_postizado", std::make_unique<TFichaUsoGestionable_postizado>(
+                                                   1, F(2020, 1, 1), nullptr, TDAofNReal{0.1}, TDAofNReal{5.0}))));
+}
+
 }  // namespace
 
 std::unique_ptr<TSalaDeJuego> salaEnCapas() {
@@ -227,6 +276,8 @@ std::unique_ptr<TSalaDeJuego> salaEnCapas() {
   }
   agregarTermicasConUnidades(*s, n1, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(0)));
   agregarRedDeGas(*s);
+  agregarComercioYUsos(*s, n2, dynamic_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(1)),
+                       dynamic_cast<TDemanda*>(s->dems->BuscarPorNombre("D1")));
   auto escenario = [&](const std::string& nombre, TDAofNInt capas) {
     auto e = std::make_unique<TEscenario_rec>(nombre);
     e->capasActivas = std::move(capas);
