@@ -177,20 +177,8 @@ void TArcoConSalidaProgramable::LeerResultados(const TLectorSolucion& spx, int32
     Xs = X_Desc < 0 ? X_Desc + 1 : -nDesfase();
     return;
   }
-  for (int32_t k = 0; k < globs->NPostes; ++k) {
-    const NReal v = spx.valorVariable(ivar1 + k);
-    const NReal d = spx.costoReducido(ivar1 + k);
-    P[k] = v;
-    if (f.SumarPeajeAlCDP) {
-      Costo[k] = v * f.peaje[k] * globs->durpos[k];
-      cdp += Costo[k];
-    }
-    CostoCongestion[k] = -d;
-    PA[k] = -v;
-    PB[k] = v * f.rendimiento[k];
-    Lambda_P[k] = d * globs->invDurPos[k] / f.rendimiento[k];
-    cv_Spot[k] = nodoB->cmg[k] - Lambda_P[k];
-  }
+  // The whole toll: factorPeajeCDP plays no part here.
+  cdp = leerFlujos(spx, f);
   if (X_Desc == 0) {
     if (std::trunc(spx.valorVariable(ivarDec) + 0.2) == 1.0) {
       Xs = f.NPasosDePreAviso;

@@ -248,8 +248,16 @@ void TArco::LeerResultados(const TLectorSolucion& spx, int32_t) {
   if (f.PagoPorDisponibilidad_USD_MWh != 0.0)
     for (int32_t k = 0; k < nPostes; ++k)
       Ingreso_PorDisponibilidad += f.PagoPorDisponibilidad_USD_MWh * PMaxDisponible[k] * globs->durpos[k];
+  const NReal peajes = leerFlujos(spx, f);
+  if (f.SumarPeajeAlCDP) {
+    cdp = f.factorPeajeCDP * peajes;
+    Ingreso_PorEnergia = (1.0 - f.factorPeajeCDP) * peajes;
+  }
+}
+
+NReal TArco::leerFlujos(const TLectorSolucion& spx, const TFichaArco& f) {
   NReal peajes = 0.0;
-  for (int32_t k = 0; k < nPostes; ++k) {
+  for (int32_t k = 0; k < globs->NPostes; ++k) {
     const NReal v = spx.valorVariable(ivar1 + k);
     const NReal d = spx.costoReducido(ivar1 + k);
     P[k] = v;
@@ -263,10 +271,7 @@ void TArco::LeerResultados(const TLectorSolucion& spx, int32_t) {
     Lambda_P[k] = d * globs->invDurPos[k] / f.rendimiento[k];
     cv_Spot[k] = nodoB->cmg[k] - Lambda_P[k];
   }
-  if (f.SumarPeajeAlCDP) {
-    cdp = f.factorPeajeCDP * peajes;
-    Ingreso_PorEnergia = (1.0 - f.factorPeajeCDP) * peajes;
-  }
+  return peajes;
 }
 
 bool TArco::NombreVariable(int32_t ivar, std::string& s) const {

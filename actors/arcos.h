@@ -115,6 +115,9 @@ class TArco : public TActorBiNodal {
 
  protected:
   const TFichaArco& ficha(const char* operacion) const;
+  // The flow columns' read-back of each poste (P, PA, PB, CostoCongestion,
+  // Lambda_P, cv_Spot; Costo when the toll is summed): the toll sum.
+  NReal leerFlujos(const TLectorSolucion& spx, const TFichaArco& f);
 
  private:
   // A reference newer than the file is left unread (the archive has no

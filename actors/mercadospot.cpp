@@ -95,6 +95,7 @@ void TBaseMercadoSpot::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   iBorne = resolverBorne(*fuente, nombreBorne, "nombreBorne", "PrepararMemoria");
   Costo.assign(static_cast<size_t>(globs->NPostes), 0.0);
   ivar1 = 0;
+  NMaquinasDisponibles = 0;
 }
 
 NReal TBaseMercadoSpot::precioDeFuente() const { return fuente->bornera[static_cast<size_t>(iBorne)]; }
@@ -105,10 +106,30 @@ bool TBaseMercadoSpot::NombreVariable(int32_t ivar, std::string& s) const {
   return true;
 }
 
-void TBaseMercadoSpot::leerColumnas(const TLectorSolucion& spx, int32_t n) {
+void TBaseMercadoSpot::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t&) {
+  ivar1 = 0;
+  if (NMaquinasDisponibles < 1) return;
+  ivar1 = ivar;
+  ivar += globs->NPostes;
+}
+
+void TBaseMercadoSpot::CargarProblema(TEscritorProblema& spx, int32_t) {
+  if (NMaquinasDisponibles < 1) return;
+  for (int32_t k = 0; k < globs->NPostes; ++k) {
+    spx.setElem(nodo->ires + k, ivar1 + k, 1.0);
+    spx.setElem(spx.nf, ivar1 + k, -precioDelPoste(k) * globs->durpos[k]);
+  }
+}
+
+void TBaseMercadoSpot::FijarCotas(TEscritorProblema& spx, int32_t) {
+  if (NMaquinasDisponibles < 1) return;
+  for (int32_t k = 0; k < globs->NPostes; ++k) acotar(spx, ivar1 + k, limiteInferior(k), limiteSuperior(k));
+}
+
+void TBaseMercadoSpot::LeerResultados(const TLectorSolucion& spx, int32_t) {
   cdp = 0.0;
   for (int32_t k = 0; k < globs->NPostes; ++k) {
-    if (n < 1) {
+    if (NMaquinasDisponibles < 1) {
       P[k] = Costo[k] = 0.0;
       leerPrecioSpot(spx, 0, k, *nodo);
       continue;
@@ -190,28 +211,6 @@ void TMercadoSpot::SorteosDelPaso(bool sortear) {
 }
 
 void TMercadoSpot::PrepararPaso() { cv = precioDeFuente(); }
-
-void TMercadoSpot::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t&) {
-  ivar1 = 0;
-  if (NMaquinasDisponibles < 1) return;
-  ivar1 = ivar;
-  ivar += globs->NPostes;
-}
-
-void TMercadoSpot::CargarProblema(TEscritorProblema& spx, int32_t) {
-  if (NMaquinasDisponibles < 1) return;
-  for (int32_t k = 0; k < globs->NPostes; ++k) {
-    spx.setElem(nodo->ires + k, ivar1 + k, 1.0);
-    spx.setElem(spx.nf, ivar1 + k, -cv * globs->durpos[k]);
-  }
-}
-
-void TMercadoSpot::FijarCotas(TEscritorProblema& spx, int32_t) {
-  if (NMaquinasDisponibles < 1) return;
-  for (int32_t k = 0; k < globs->NPostes; ++k) acotar(spx, ivar1 + k, PMinDisponible, PMaxDisponible);
-}
-
-void TMercadoSpot::LeerResultados(const TLectorSolucion& spx, int32_t) { leerColumnas(spx, NMaquinasDisponibles); }
 
 void TMercadoSpot::Dump(std::ostream& f, char prefijo) const {
   TBaseMercadoSpot::Dump(f, prefijo);

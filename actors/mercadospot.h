@@ -14,7 +14,8 @@
 // expected ones (every unit not in maintenance times fdisp). With no working
 // unit the market takes no column.
 //
-// Step problem (TMercadoSpot): one column per poste, x_k = ivar1 + k, MW
+// Step problem (TBaseMercadoSpot, from each market's price and limits of the
+// poste): one column per poste, x_k = ivar1 + k, MW
 // into the node: +1 in the node's balance row of the poste, -cv h_k in the
 // objective; fixed at the upper limit when the two limits are less than 1 MW
 // apart, else between them. No rows.
@@ -66,8 +67,9 @@ class TBaseMercadoSpot : public TComercioInternacional {
   TFuenteAleatoria* fuente = nullptr;  // not owned; required
   std::string nombreBorne;
   int32_t iBorne = -1;
-  TDAofNReal Costo;   // per poste, USD
-  int32_t ivar1 = 0;  // first column
+  TDAofNReal Costo;                  // per poste, USD
+  int32_t ivar1 = 0;                 // first column
+  int32_t NMaquinasDisponibles = 0;  // working units of the step
 
   TBaseMercadoSpot() = default;
   // Takes the card list (an empty one of claseFicha when null).
@@ -80,15 +82,20 @@ class TBaseMercadoSpot : public TComercioInternacional {
   // Refuses a market without "fuente", without a node or whose source has
   // no terminal "nombreBorne".
   void PrepararMemoria(TCatalogo* catalogo, TGlobs* globs) override;
+  // The step problem and its read-back, as the header says, from the
+  // concrete market's price and limits of each poste.
+  void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
+  void CargarProblema(TEscritorProblema& spx, int32_t index) override;
+  void FijarCotas(TEscritorProblema& spx, int32_t index) override;
+  void LeerResultados(const TLectorSolucion& spx, int32_t index) override;
   bool NombreVariable(int32_t ivar, std::string& nombre) const override;
 
  protected:
   NReal precioDeFuente() const;
-  // The price of poste k, USD/MWh.
+  // The price (USD/MWh) and the limits (MW) of poste k.
   virtual NReal precioDelPoste(int32_t k) const = 0;
-  // With n >= 1: P, the spot read-back and Costo of each poste at its
-  // price, summed into cdp; with none, all 0 and the unavailable price.
-  void leerColumnas(const TLectorSolucion& spx, int32_t n);
+  virtual NReal limiteInferior(int32_t k) const = 0;
+  virtual NReal limiteSuperior(int32_t k) const = 0;
 };
 
 class TFichaMercadoSpot : public TFichaLPD {
@@ -114,9 +121,8 @@ class TMercadoSpot : public TBaseMercadoSpot {
   static constexpr THooksActor kHooks = TBaseMercadoSpot::kHooks | THookActor::SorteosDelPaso;
   THooksActor hooksDeclarados() const override { return kHooks; }
 
-  TFichaMercadoSpot* fichaActiva = nullptr;  // in lpd
-  NReal cv = 0.0;                            // USD/MWh of the step
-  int32_t NMaquinasDisponibles = 0;
+  TFichaMercadoSpot* fichaActiva = nullptr;          // in lpd
+  NReal cv = 0.0;                                    // USD/MWh of the step
   NReal PMinDisponible = 0.0, PMaxDisponible = 0.0;  // MW
 
   TMercadoSpot() = default;
@@ -131,10 +137,6 @@ class TMercadoSpot : public TBaseMercadoSpot {
   void PrepararFichas(TCatalogo* catalogo) override;
   void SorteosDelPaso(bool sortear) override;
   void PrepararPaso() override;
-  void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
-  void CargarProblema(TEscritorProblema& spx, int32_t index) override;
-  void FijarCotas(TEscritorProblema& spx, int32_t index) override;
-  void LeerResultados(const TLectorSolucion& spx, int32_t index) override;
   void Dump(std::ostream& f, char prefijo) const override;
   NReal FactorDisponibilidad(int32_t k) const override;
   NReal TiempoDeReparacionHoras(int32_t k) const override;
@@ -142,6 +144,8 @@ class TMercadoSpot : public TBaseMercadoSpot {
 
  protected:
   NReal precioDelPoste(int32_t) const override { return cv; }
+  NReal limiteInferior(int32_t) const override { return PMinDisponible; }
+  NReal limiteSuperior(int32_t) const override { return PMaxDisponible; }
 
  private:
   const TFichaMercadoSpot& ficha(const char* operacion) const {

@@ -82,7 +82,6 @@ void TMercadoSpotDetalleHorarioSemanal::PrepararMemoria(TCatalogo* catalogo, TGl
   PMinDisponible.assign(N, 0.0);
   PMaxDisponible.assign(N, 0.0);
   cv.assign(N, 0.0);
-  NMaquinasDisponibles = 0;
   iBorneMultPmin = iBorneMultPmax = -1;
   if (globs->horasDelPaso != std::floor(globs->horasDelPaso))
     throw EDatosErroneos(ClassName() + ".PrepararMemoria: " + ClaseNombre() +
@@ -157,30 +156,6 @@ void TMercadoSpotDetalleHorarioSemanal::PrepararPaso() {
     PMaxDisponible[k] *= globs->invDurPos[k] * mMax;
     cv[k] = cv[k] * globs->invDurPos[k] + p;
   }
-}
-
-void TMercadoSpotDetalleHorarioSemanal::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t&) {
-  ivar1 = 0;
-  if (NMaquinasDisponibles < 1) return;
-  ivar1 = ivar;
-  ivar += globs->NPostes;
-}
-
-void TMercadoSpotDetalleHorarioSemanal::CargarProblema(TEscritorProblema& spx, int32_t) {
-  if (NMaquinasDisponibles < 1) return;
-  for (int32_t k = 0; k < globs->NPostes; ++k) {
-    spx.setElem(nodo->ires + k, ivar1 + k, 1.0);
-    spx.setElem(spx.nf, ivar1 + k, -cv[k] * globs->durpos[k]);
-  }
-}
-
-void TMercadoSpotDetalleHorarioSemanal::FijarCotas(TEscritorProblema& spx, int32_t) {
-  if (NMaquinasDisponibles < 1) return;
-  for (int32_t k = 0; k < globs->NPostes; ++k) acotar(spx, ivar1 + k, PMinDisponible[k], PMaxDisponible[k]);
-}
-
-void TMercadoSpotDetalleHorarioSemanal::LeerResultados(const TLectorSolucion& spx, int32_t) {
-  leerColumnas(spx, NMaquinasDisponibles);
 }
 
 void TMercadoSpotDetalleHorarioSemanal::Dump(std::ostream& f, char prefijo) const {

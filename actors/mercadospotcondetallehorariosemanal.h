@@ -12,7 +12,8 @@
 // assigned this step's hours to its postes and the sources have their
 // outputs.
 //
-// Step problem and read-back as a plain market's (TMercadoSpot), per poste.
+// Step problem and read-back as a plain market's (TBaseMercadoSpot), with
+// each poste's own price and limits.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +55,8 @@ class TMercadoSpotDetalleHorarioSemanal : public TBaseMercadoSpot {
   TFichaMercadoSpotDetalleHorarioSemanal* fichaActiva = nullptr;  // in lpd
   int32_t iBorneMultPmin = -1, iBorneMultPmax = -1;               // of the card in force
   TDAofNReal cv;                                                  // per poste, USD/MWh
-  int32_t NMaquinasDisponibles = 0;
-  NReal factorDisponibilidad = 1.0;           // fDisp without draws, else 1
-  TDAofNReal PMinDisponible, PMaxDisponible;  // per poste, MW
+  NReal factorDisponibilidad = 1.0;                               // fDisp without draws, else 1
+  TDAofNReal PMinDisponible, PMaxDisponible;                      // per poste, MW
 
   TMercadoSpotDetalleHorarioSemanal() = default;
   TMercadoSpotDetalleHorarioSemanal(int32_t capa, std::string nombre, const TFecha& nacimiento, const TFecha& muerte,
@@ -73,10 +73,6 @@ class TMercadoSpotDetalleHorarioSemanal : public TBaseMercadoSpot {
   void cambioFichaPD() override;
   void SorteosDelPaso(bool sortear) override;
   void PrepararPaso() override;
-  void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
-  void CargarProblema(TEscritorProblema& spx, int32_t index) override;
-  void FijarCotas(TEscritorProblema& spx, int32_t index) override;
-  void LeerResultados(const TLectorSolucion& spx, int32_t index) override;
   void Dump(std::ostream& f, char prefijo) const override;
   NReal FactorDisponibilidad(int32_t k) const override;
   NReal TiempoDeReparacionHoras(int32_t k) const override;
@@ -87,6 +83,8 @@ class TMercadoSpotDetalleHorarioSemanal : public TBaseMercadoSpot {
 
  protected:
   NReal precioDelPoste(int32_t k) const override { return cv[k]; }
+  NReal limiteInferior(int32_t k) const override { return PMinDisponible[k]; }
+  NReal limiteSuperior(int32_t k) const override { return PMaxDisponible[k]; }
 
  private:
   const TFichaMercadoSpotDetalleHorarioSemanal& ficha(const char* operacion) const {

@@ -38,12 +38,8 @@ std::unique_ptr<TFichasLPD> lista(const char* clase, std::unique_ptr<TFichaLPD> 
   return l;
 }
 
-std::unique_ptr<TFichasLPD> unidades(int n) {
-  auto l = std::make_unique<TFichasLPD>(0, "lpdUnidades", nullptr, "TFichaUnidades");
-  l->Add(std::make_unique<TFichaUnidades>(0, TFecha(0.0), nullptr, TDAofNInt{n}, nullptr, TDAOfBoolean{1},
-                                          TDAOfBoolean{0}));
-  return l;
-}
+// One unit of each actor.
+std::unique_ptr<TFichasLPD> unidades() { return TActor::crearLpdUnidadesPorDefecto(1); }
 
 void armar(TSalaDeJuego& s) {
   prueba::armarAnillo(s, kNodos);
@@ -61,14 +57,14 @@ void armar(TSalaDeJuego& s) {
     f->NPasosDeDesconexion = 1;
     f->NPasosAntesNuevaProg = 3;
     f->CostoPorDesconexion = 500.0;
-    s.arcs->Add(std::make_unique<TArcoConSalidaProgramable>(0, "S" + k, TFecha(0.0), TFecha(0.0), unidades(1), nodo(i),
+    s.arcs->Add(std::make_unique<TArcoConSalidaProgramable>(0, "S" + k, TFecha(0.0), TFecha(0.0), unidades(), nodo(i),
                                                             nodo(i + 5),
                                                             lista("TFichaArcoConSalidaProgramable", std::move(f))));
     s.ComercioInternacional->Add(std::make_unique<TMercadoSpot>(
-        0, "M" + k, TFecha(0.0), TFecha(0.0), unidades(2), nodo(2 * i), p, "valor",
+        0, "M" + k, TFecha(0.0), TFecha(0.0), unidades(), nodo(2 * i), p, "valor",
         lista("TFichaMercadoSpot", std::make_unique<TFichaMercadoSpot>(0, TFecha(0.0), nullptr, -40.0, 40.0, 0.95))));
     s.ComercioInternacional->Add(std::make_unique<TMercadoSpot_postizado>(
-        0, "MP" + k, TFecha(0.0), TFecha(0.0), unidades(1), nodo(2 * i + 1),
+        0, "MP" + k, TFecha(0.0), TFecha(0.0), unidades(), nodo(2 * i + 1),
         lista("TFichaMercadoSpot_postizado",
               std::make_unique<TFichaMercadoSpot_postizado>(
                   0, TFecha(0.0), nullptr, 0.95, 12.0, TDAofNReal{-30.0, -30.0, -20.0, -20.0},
@@ -80,21 +76,22 @@ void armar(TSalaDeJuego& s) {
       delta[h] = (h % 24) >= 18 ? 15.0 : -5.0;
     }
     s.ComercioInternacional->Add(std::make_unique<TMercadoSpotDetalleHorarioSemanal>(
-        0, "MS" + k, TFecha(0.0), TFecha(0.0), unidades(1), nodo(2 * i), p, "valor",
+        0, "MS" + k, TFecha(0.0), TFecha(0.0), unidades(), nodo(2 * i), p, "valor",
         lista("TFichaMercadoSpotDetalleHorarioSemanal", std::make_unique<TFichaMercadoSpotDetalleHorarioSemanal>(
                                                             0, TFecha(0.0), nullptr, 0.95, pmin, pmax, delta))));
     // A daily-curve demand whose fifth is managed.
     TDAofNReal c(24);
     for (int h = 0; h < 24; ++h) c[h] = 40.0 * (h < 7 ? 0.6 : h >= 18 && h < 22 ? 1.4 : 1.0);
     auto d = std::make_unique<TDemanda01>(
-        0, "DU" + k, TFecha(0.0), TFecha(0.0), unidades(1), nodo(2 * i + 1),
+        0, "DU" + k, TFecha(0.0), TFecha(0.0), unidades(), nodo(2 * i + 1),
         lista("TFichaDemanda01", std::make_unique<TFichaDemanda01>(0, F(2020, 1, 1), nullptr, c, c, c)));
+    d->lpd->Add(std::make_unique<TFichaDemanda01>(0, F(2023, 1, 1), nullptr, c, c, c));
     d->falla_profundidad = {1.0};
     d->falla_costo = {1000.0};
     TDemanda* demanda = d.get();
     s.dems->Add(std::move(d));
     s.UsosGestionables->Add(std::make_unique<TUsoGestionable_postizado>(
-        0, "U" + k, TFecha(0.0), TFecha(0.0), unidades(1), nodo(2 * i + 1), demanda,
+        0, "U" + k, TFecha(0.0), TFecha(0.0), unidades(), nodo(2 * i + 1), demanda,
         lista("TFichaUsoGestionable_postizado",
               std::make_unique<TFichaUsoGestionable_postizado>(0, TFecha(0.0), nullptr, TDAofNReal{0.2},
                                                                TDAofNReal{5.0, 5.0, 4.0, 4.0}))));
@@ -113,7 +110,7 @@ void armar(TSalaDeJuego& s) {
     f->fdImp = f->fdExp = 0.97;
     f->cvDevolucion = 150.0;
     auto k = std::make_unique<TContratoModalidadDevolucion>(0, "K" + std::to_string(c), TFecha(0.0), TFecha(0.0),
-                                                            unidades(1), nodo(3 + 4 * c),
+                                                            unidades(), nodo(3 + 4 * c),
                                                             lista("TFichaContratoModalidadDevolucion", std::move(f)));
     k->E_Credito_ini = 25000.0;
     k->NDisc = 5;
