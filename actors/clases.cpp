@@ -24,6 +24,9 @@
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
 #include "actors/nodos.h"
+#include "actors/parqueeolico.h"
+#include "actors/parqueeolico_vxy.h"
+#include "actors/solarpv.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
 #include "model/clases.h"
@@ -61,6 +64,9 @@ constexpr TModuloDeClases kModulos[] = {
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
+    {"uParqueEolico", &uparqueeolico::registrarClases, &uparqueeolico::finalizarClases},
+    {"uParqueEolico_vxy", &uparqueeolico_vxy::registrarClases, &uparqueeolico_vxy::finalizarClases},
+    {"usolarpv", &usolarpv::registrarClases, &usolarpv::finalizarClases},
 };
 }  // namespace
 

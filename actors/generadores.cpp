@@ -13,6 +13,7 @@
 #include "numerics/errores.h"
 #include "numerics/formatos.h"
 #include "numerics/problemalineal.h"
+#include "sources/esclavizador.h"
 #include "sources/fuentesaleatorias.h"
 
 namespace zelbar {
@@ -130,6 +131,82 @@ void TGeneradorPostizador::PrepararPaso() {
       EnergiaGenerable += p * globs->durpos[j];
     }
   }
+}
+
+void TGeneradorPostizador::exigirSorteoHorario(const TFuenteAleatoria& fuente, const char* encabezado,
+                                               bool aceptaSorteoDelPaso) const {
+  const int32_t d = fuente.durPasoDeSorteoEnHoras;
+  if (d == 1 || (aceptaSorteoDelPaso && d == 0 && globs->horasDelPaso == 1.0)) return;
+  throw EDatosErroneos(std::string(encabezado) + "El parque " + nombre + " está conectado a la fuente " +
+                       fuente.nombre + " con paso de sorteo = " + std::to_string(d));
+}
+
+void TGeneradorPostizador::elegirPostizado(const TFuenteAleatoria& fuente) {
+  TEsclavizadorSubMuestreado* e = fuente.esclavizadorPorMuestra(*globs);
+  if (e) e->combinaMuestras = false;
+  postizarPromediando = e == nullptr;
+}
+
+int32_t TGeneradorPostizador::unidadesDelPaso(bool sortear, bool forzado, NReal fd, NReal tRepHoras) {
+  if (forzado || globs->ObligarDisponibilidad_1_Corrida || !sortear)
+    return fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0);
+  fijarParametrosDisponibilidad(0, fd, tRepHoras);
+  return sortearDisponibles(0);
+}
+
+void TGeneradorPostizador::contarInyecciones(int32_t& ivar) {
+  ivar1 = ivar;
+  ivar += globs->NPostes;
+}
+
+void TGeneradorPostizador::cargarInyecciones(TEscritorProblema& spx) const {
+  if (!conColumnas) return;
+  for (int32_t j = 0; j < globs->NPostes; ++j) spx.setElem(nodo->ires + j, ivar1 + j, 1.0);
+}
+
+void TGeneradorPostizador::fijarCotasInyecciones(TEscritorProblema& spx, NReal tope) const {
+  if (!conColumnas) return;
+  for (int32_t j = 0; j < globs->NPostes; ++j) {
+    const NReal p = PotenciaGenerable[j];
+    if (p > epsilonDeMaquina)
+      spx.set_cotaSup(ivar1 + j, std::min(p, tope));
+    else
+      spx.set_variableFija(ivar1 + j, 0.0);
+  }
+}
+
+void TGeneradorPostizador::leerInyecciones(const TLectorSolucion& spx, NReal pagoDisponible, NReal pagoEntregada) {
+  cdp = 0.0;
+  Ingreso_PorDisponibilidad = Ingreso_PorEnergia = 0.0;
+  if (!conColumnas) {
+    std::fill(P.begin(), P.end(), 0.0);
+    std::fill(Lambda_P.begin(), Lambda_P.end(), 0.0);
+    std::fill(cv_Spot.begin(), cv_Spot.end(), cvSpotIndisponible);
+    return;
+  }
+  NReal eDisponible = 0.0, eEntregada = 0.0;
+  for (int32_t j = 0; j < globs->NPostes; ++j) {
+    P[j] = spx.valorVariable(ivar1 + j);
+    leerPrecioSpot(spx, ivar1 + j, j, *nodo);
+    eDisponible += PotenciaGenerable[j] * globs->durpos[j];
+    eEntregada += P[j] * globs->durpos[j];
+  }
+  Ingreso_PorDisponibilidad = eDisponible * pagoDisponible;
+  Ingreso_PorEnergia = eEntregada * pagoEntregada;
+}
+
+bool TGeneradorPostizador::nombrarInyeccion(int32_t ivar, std::string& s) const {
+  if (ivar1 == 0 || ivar < ivar1 || ivar >= ivar1 + globs->NPostes) return false;
+  s = nombre + "_P[MW]" + std::to_string(ivar - ivar1 + 1);
+  return true;
+}
+
+void TGeneradorPostizador::dumpPotenciaGenerable(std::ostream& f, char prefijo) const {
+  for (size_t j = 0; j < PotenciaGenerable.size(); ++j)
+    f << prefijo << "PPA[" << j << "][MW]: " << FloatToStrF(PotenciaGenerable[j], TFloatFormat::ffFixed, 10, 3) << '\n';
+  f << '\n';
+  f << prefijo << "NMaquinasDisponibles= " << NMaqsDisponibles << '\n';
+  f << '\n';
 }
 
 // ---------------------------------------------------------------------------

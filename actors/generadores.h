@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <string>
 
 #include "actors/actores.h"
@@ -122,6 +123,8 @@ class TGeneradorPostizador : public TGenerador {
   TDAofNReal PotenciaGenerable;          // per poste, MW
   NReal EnergiaGenerable = 0.0;          // MWh of the step
   int32_t NMaqsDisponibles = 0;          // set by the subclass
+  int32_t ivar1 = 0;                     // first injection column; 0 when none
+  bool conColumnas = false;              // the injections have coefficients and bounds
 
   using TGenerador::TGenerador;
 
@@ -132,6 +135,34 @@ class TGeneradorPostizador : public TGenerador {
   void InicioDelPaso() override;
   void CalcularValoresHorarios() override;
   void PrepararPaso() override;
+
+ protected:
+  // What the wind and photovoltaic plants share: an hourly source, one
+  // injection column per poste into the node, at no cost, bounded by the
+  // poste's available power.
+
+  // Refuses a source whose draw step is not one hour (draws at the step
+  // count when aceptaPasoDelSorteo and the step is exactly 1 h): the text
+  // is the class's lead followed by the plant, the source and its step.
+  void exigirSorteoHorario(const TFuenteAleatoria& fuente, const char* encabezado, bool aceptaSorteoDelPaso) const;
+  // Each poste takes its drawn hour when the source is sub-sampled sample by
+  // sample (its wrapper then stops combining them), else the mean of its
+  // hours.
+  void elegirPostizado(const TFuenteAleatoria& fuente);
+  // Installed minus maintenance of unit type 0, or a draw with fd and tRep.
+  int32_t unidadesDelPaso(bool sortear, bool forzado, NReal fd, NReal tRepHoras);
+
+  void contarInyecciones(int32_t& ivar);
+  void cargarInyecciones(TEscritorProblema& spx) const;
+  // 0 <= P_j <= min(PotenciaGenerable[j], tope), fixed at 0 when the poste
+  // has no power.
+  void fijarCotasInyecciones(TEscritorProblema& spx, NReal tope = std::numeric_limits<NReal>::infinity()) const;
+  // P, Lambda_P, cv_Spot and both incomes (energies times the payments);
+  // without columns all 0 and cv_Spot cvSpotIndisponible.
+  void leerInyecciones(const TLectorSolucion& spx, NReal pagoDisponible, NReal pagoEntregada);
+  bool nombrarInyeccion(int32_t ivar, std::string& s) const;
+  // The lines of the postes' available power.
+  void dumpPotenciaGenerable(std::ostream& f, char prefijo) const;
 };
 
 class TListaCentralesAguasArriba;

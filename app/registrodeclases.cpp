@@ -24,6 +24,9 @@
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
 #include "actors/nodos.h"
+#include "actors/parqueeolico.h"
+#include "actors/parqueeolico_vxy.h"
+#include "actors/solarpv.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
 #include "engine/casos.h"
@@ -107,9 +110,9 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("ugsimple_monocombustible"),
       ZELBAR_SIN_CLASES("uregasificadora"),
       ZELBAR_SIN_CLASES("uAgendaGNL"),
-      ZELBAR_SIN_CLASES("uParqueEolico"),
-      ZELBAR_SIN_CLASES("uParqueEolico_vxy"),
-      ZELBAR_SIN_CLASES("usolarpv"),
+      ZELBAR_MODULO("uParqueEolico", uparqueeolico),
+      ZELBAR_MODULO("uParqueEolico_vxy", uparqueeolico_vxy),
+      ZELBAR_MODULO("usolarpv", usolarpv),
       ZELBAR_MODULO("usolartermico", usolartermico),
       ZELBAR_SIN_CLASES("ubiomasaembalsable"),
       ZELBAR_MODULO("uHidroConEmbalse", uhidroconembalse),
