@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <sstream>
@@ -84,6 +85,35 @@ TEST(ParqueEolico, CadaPosteTomaLaMediaDeSusHoras) {
   EXPECT_EQ(s.sala.nombreColumna(w.ivar1 + 1), "W1_P[MW]2");
   EXPECT_EQ(dumpSinEncabezado(w),
             "\tVVel[m/s]= 13.800\n\tPPA[0][MW]: 2.700\n\tPPA[1][MW]: 24.300\n\n\tNMaquinasDisponibles= 3\n\n");
+}
+
+// What the farms publish after the generator's variables, with the units
+// the results files head their columns with.
+TEST(ParquesEolicos, VariablesPublicadas) {
+  TSalaHoraria s;
+  TFuenteTiempo& t = s.fuenteTiempo("T", 1);
+  *t.NombresDeBornes_Publicados = {"h", "g"};
+  TParqueEolico& w = parque(s, t);
+  std::array<std::unique_ptr<TFVectR>, 16> curvas;
+  for (auto& k : curvas) k = curvaLineal();
+  TParqueEolico_vxy& x = s.sala.agregar(
+      std::make_unique<TParqueEolico_vxy>(0, "X1", TFecha(0.0), TFecha(0.0), unidades(1), s.nodo, 1.0, 10.0,
+                                          TDAofNReal(16, 1.0), 1.0, std::move(curvas), &t, "h", "g"));
+  s.simularPrimerPaso();
+  using V = std::vector<std::pair<std::string, std::string>>;
+  auto ultimas = [](const TCosaConNombre& a, size_t n) {
+    const V v = variablesPublicadas(a);
+    return V(v.end() - static_cast<std::ptrdiff_t>(std::min(n, v.size())), v.end());
+  };
+  EXPECT_EQ(ultimas(w, 4), (V{{"PotenciaGenerable", "[MW]"},
+                              {"VVel", "[m/s]"},
+                              {"NMaqsDisponibles", "-"},
+                              {"CostoDirectoDelPaso", "[USD]"}}));
+  EXPECT_EQ(ultimas(x, 5), (V{{"PotenciaGenerable", "[MW]"},
+                              {"VVel_x", "[m/s]"},
+                              {"VVel_y", "[m/s]"},
+                              {"NMaqsDisponibles", "-"},
+                              {"CostoDirectoDelPaso", "[USD]"}}));
 }
 
 // A source that keeps one sample per poste: the wrapper stops combining and

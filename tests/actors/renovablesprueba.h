@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "actors/nodos.h"
 #include "model/funcsreales.h"
@@ -33,6 +35,10 @@ struct TSalaHoraria {
   // Prepares a simulation, starts the chronicle and simulates step 1.
   void simularPrimerPaso();
 };
+
+// The names and units of the actor's published variables (elements per
+// poste left out), in their order.
+std::vector<std::pair<std::string, std::string>> variablesPublicadas(const TCosaConNombre& a);
 
 // A unit-card list of one type from 2020: installed and in maintenance.
 std::unique_ptr<TFichasLPD> unidades(int32_t instaladas, int32_t enMantenimiento = 0);

@@ -1,3 +1,4 @@
+#include "model/vardefs.h"
 #include "tests/actors/renovablesprueba.h"
 
 namespace zelbar::prueba {
@@ -32,6 +33,16 @@ void TSalaHoraria::simularPrimerPaso() {
   sala.preparar(CES_SIMULANDO);
   sala.inicioCronica();
   sala.simularPaso(1);
+}
+
+std::vector<std::pair<std::string, std::string>> variablesPublicadas(const TCosaConNombre& a) {
+  std::vector<std::pair<std::string, std::string>> v;
+  if (!a.varDefs) return v;
+  for (int32_t i = 0; i < a.varDefs->Count(); ++i) {
+    const TVarDef* d = a.varDefs->getItem(i);
+    if (d->poste == 0) v.emplace_back(d->nombre, d->unidades);
+  }
+  return v;
 }
 
 std::unique_ptr<TFichasLPD> unidades(int32_t instaladas, int32_t enMantenimiento) {

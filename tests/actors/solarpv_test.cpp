@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/carpetas.h"
 #include "model/globs.h"
@@ -152,6 +154,15 @@ TEST(SolarPV, TextosDeLaFichaYDelVolcado) {
   TSolarPV& pv = granja(s, s.fuenteConstante("K", 1, 0.7), 1, fichas(ficha(F(2020, 1, 1))));
   s.simularPrimerPaso();
   EXPECT_EQ(pv.fichaActiva->InfoAdicional(), "PMáx= 0.4 MW, fDisp= 1 p.u., tRep= 10 hs");
+  using V = std::vector<std::pair<std::string, std::string>>;
+  const V v = variablesPublicadas(pv);
+  ASSERT_GE(v.size(), 6u);
+  EXPECT_EQ(V(v.end() - 6, v.end()), (V{{"NMaquinasDisponibles", "-"},
+                                        {"PotenciaGenerable", "[MW]"},
+                                        {"IndiceClaridad", "-"},
+                                        {"Irradiancia_p_inclinado", "kWh/m2"},
+                                        {"Irradiancia_p_horizontal", "kWh/m2"},
+                                        {"CostoDirectoDelPaso", "[USD]"}}));
   std::ostringstream f;
   pv.Dump(f, '\t');
   const std::string d = f.str();

@@ -4,10 +4,16 @@
 // goes through the counting operator new.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <utility>
 
+#include "actors/parqueeolico.h"
+#include "actors/parqueeolico_vxy.h"
+#include "actors/solarpv.h"
 #include "engine/optimizacion.h"
 #include "numerics/mipsimplex.h"
+#include "sources/fuenteuniforme.h"
 #include "statespace/estados.h"
 #include "tests/engine/optprueba.h"
 #include "tests/soporte/carpetatemporal.h"
@@ -15,6 +21,40 @@
 
 namespace zelbar {
 namespace {
+
+// Hourly sources, the wind averaged and the clearness index one sample per
+// poste, and a wind farm, a directional one (both components on one
+// terminal) and a photovoltaic farm on them.
+void agregarRenovables(prueba::TJuguete& j) {
+  TSalaDeJuego& s = *j.sala;
+  auto* n = static_cast<TNodo*>(s.nods->getItem(0));
+  auto fuente = [&](const char* nombre, const char* borne, NReal minimo, NReal maximo, bool resumir) {
+    auto f = std::make_unique<TFuenteUniforme>(0, nombre, 1);
+    f->ResumirPromediando = resumir;
+    f->lpd->Add(std::make_unique<TFichaFuenteUniforme>(0, TFecha(0.0), nullptr, minimo, maximo));
+    *f->NombresDeBornes_Publicados = {borne};
+    return &prueba::agregarA(*s.listaFuentes, std::move(f));
+  };
+  TFuenteUniforme* viento = fuente("Viento", "v", 2.0, 14.0, true);
+  TFuenteUniforme* claridad = fuente("Claridad", "kt", 0.2, 0.8, false);
+  auto curva = [] { return std::make_unique<TFVectR>(0, TDAofNReal{0, 0, 0.4, 1.5, 2, 2}, 0.0, 25.0); };
+  auto unidades = [] { return TActor::crearLpdUnidadesPorDefecto(1); };
+  auto& w =
+      prueba::agregarA(*s.gens, std::make_unique<TParqueEolico>(0, "W", TFecha(0.0), TFecha(0.0), unidades(), n, 0.9,
+                                                                24.0, TDAofNReal(12, 1.0), 0.95, curva(), viento, "v"));
+  std::array<std::unique_ptr<TFVectR>, 16> curvas;
+  for (auto& c : curvas) c = curva();
+  auto& x = prueba::agregarA(
+      *s.gens, std::make_unique<TParqueEolico_vxy>(0, "X", TFecha(0.0), TFecha(0.0), unidades(), n, 0.9, 24.0,
+                                                   TDAofNReal(16, 1.0), 1.0, std::move(curvas), viento, "v", "v"));
+  auto lpd = std::make_unique<TFichasLPD>(0, "lpd", nullptr, "TFichaSolarPV");
+  lpd->Add(std::make_unique<TFichaSolarPV>(0, TFecha(0.0), nullptr, 0.4, 0.6, 0.95, 24.0, -34.9, -56.2, 30.0, 0.0,
+                                           0.0335, 0.2));
+  auto& pv = prueba::agregarA(*s.gens, std::make_unique<TSolarPV>(0, "S", TFecha(0.0), TFecha(0.0), unidades(), n,
+                                                                  std::move(lpd), claridad, "kt"));
+  for (TActor* a : {static_cast<TActor*>(&w), static_cast<TActor*>(&x), static_cast<TActor*>(&pv)})
+    prueba::conFichasPorDefecto(*a);
+}
 
 template <class F>
 long contar(F&& f) {
@@ -24,10 +64,11 @@ long contar(F&& f) {
 TEST(MemoriaDeLaOptimizacion, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
   struct Caso {
     const char* nombre;
-    bool sortear, riesgo;
+    bool sortear, riesgo, renovables;
   };
-  for (const Caso& caso :
-       {Caso{"valor esperado", false, false}, Caso{"sorteos", true, false}, Caso{"sorteos con riesgo", true, true}}) {
+  for (const Caso& caso : {Caso{"valor esperado", false, false, false}, Caso{"sorteos", true, false, false},
+                           Caso{"sorteos con riesgo", true, true, false},
+                           Caso{"sorteos con parques eólicos y solar", true, false, true}}) {
     SCOPED_TRACE(caso.nombre);
     pruebas::CarpetaTemporal dir;
     prueba::TJuguete j = prueba::juguete(dir / "res", 4, 0.0, true);
@@ -39,6 +80,7 @@ TEST(MemoriaDeLaOptimizacion, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
     g.CAR = 0.3;
     g.probLimiteRiesgo = 0.25;
     j.aportes->escala = prueba::kE;
+    if (caso.renovables) agregarRenovables(j);
     IniciarOptimizacion(*j.sala);
     ASSERT_EQ(InicializarOptimizacion(*j.sala, nullptr, nullptr), 1);
     const int32_t ultima = g.adminEstados->nEstrellas() - 1;

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -16,6 +17,9 @@
 #include "actors/gter_combinado.h"
 #include "actors/gter_onoffporpaso.h"
 #include "actors/gter_onoffporposte.h"
+#include "actors/parqueeolico.h"
+#include "actors/parqueeolico_vxy.h"
+#include "actors/solarpv.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
 #include "engine/casos.h"
@@ -193,6 +197,35 @@ void agregarRedDeGas(TSalaDeJuego& s) {
   agregar(*s.sums, std::make_unique<TActorBiNodalCombustible>(0, "BG", TFecha(0.0), TFecha(0.0), unaUnidad(), ng, ng));
 }
 
+// A wind farm W1, a directional one X1 and a photovoltaic farm P1 (layer 1,
+// at nodo), on terminal "valor" of the source.
+void agregarRenovables(TSalaDeJuego& s, TNodo* nodo, TFuenteAleatoria* fuente) {
+  auto curva = [] { return std::make_unique<TFVectR>(1, TDAofNReal{0.0, 0.5, 2.0}, 0.0, 20.0); };
+  auto unidadesW = [] {
+    auto l = std::make_unique<TFichasLPD>(1, "lpdUnidades", nullptr, "TFichaUnidades");
+    const TDAofNInt mantenimiento{1};
+    l->Add(std::make_unique<TFichaUnidades>(1, F(2020, 1, 1), nullptr, TDAofNInt{10}, &mantenimiento, TDAOfBoolean{1},
+                                            TDAOfBoolean{0}));
+    return l;
+  };
+  TDAofNReal meses(12, 1.0);
+  meses[6] = 1.1;
+  auto w = std::make_unique<TParqueEolico>(1, "W1", TFecha(0.0), TFecha(0.0), unidadesW(), nodo, 0.95, 48.0, meses,
+                                           0.97, curva(), fuente, "valor");
+  w->PagoPorEnergiaDisponible_USD_MWh = 1.5;
+  agregar(*s.gens, std::move(w));
+  std::array<std::unique_ptr<TFVectR>, 16> curvas;
+  for (auto& c : curvas) c = curva();
+  agregar(*s.gens,
+          std::make_unique<TParqueEolico_vxy>(1, "X1", TFecha(0.0), TFecha(0.0), unidadesW(), nodo, 0.9, 24.0,
+                                              TDAofNReal(16, 0.98), 1.05, std::move(curvas), fuente, "valor", "valor"));
+  auto lpd = std::make_unique<TFichasLPD>(1, "lpd", nullptr, "TFichaSolarPV");
+  lpd->Add(std::make_unique<TFichaSolarPV>(1, F(2020, 1, 1), nullptr, 0.5, 0.55, 0.97, 48.0, -34.9, -56.2, 30.0, 0.0,
+                                           0.04, 0.2));
+  agregar(*s.gens, std::make_unique<TSolarPV>(1, "P1", TFecha(0.0), TFecha(0.0), unidadesW(), nodo, std::move(lpd),
+                                              fuente, "valor"));
+}
+
 }  // namespace
 
 std::unique_ptr<TSalaDeJuego> salaEnCapas() {
@@ -227,6 +260,7 @@ std::unique_ptr<TSalaDeJuego> salaEnCapas() {
   }
   agregarTermicasConUnidades(*s, n1, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(0)));
   agregarRedDeGas(*s);
+  agregarRenovables(*s, n2, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(1)));
   auto escenario = [&](const std::string& nombre, TDAofNInt capas) {
     auto e = std::make_unique<TEscenario_rec>(nombre);
     e->capasActivas = std::move(capas);
