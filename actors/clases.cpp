@@ -60,13 +60,13 @@ constexpr TModuloDeClases kModulos[] = {
     {"udemandaCombustibleAnioBaseEIndices", &udemandacombustibleaniobaseeindices::registrarClases,
      &udemandacombustibleaniobaseeindices::finalizarClases},
     {"uTSumComb", &utsumcomb::registrarClases, &utsumcomb::finalizarClases},
+    {"uParqueEolico", &uparqueeolico::registrarClases, &uparqueeolico::finalizarClases},
+    {"uParqueEolico_vxy", &uparqueeolico_vxy::registrarClases, &uparqueeolico_vxy::finalizarClases},
+    {"usolarpv", &usolarpv::registrarClases, &usolarpv::finalizarClases},
     {"usolartermico", &usolartermico::registrarClases, &usolartermico::finalizarClases},
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
-    {"uParqueEolico", &uparqueeolico::registrarClases, &uparqueeolico::finalizarClases},
-    {"uParqueEolico_vxy", &uparqueeolico_vxy::registrarClases, &uparqueeolico_vxy::finalizarClases},
-    {"usolarpv", &usolarpv::registrarClases, &usolarpv::finalizarClases},
 };
 }  // namespace
 

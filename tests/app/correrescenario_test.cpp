@@ -291,9 +291,10 @@ TEST(CorrerEscenario, ElEjemploSeReescribeIgual) {
   }
 }
 
-// The example with one plant of each class that commits units and a gas
-// network runs to the end through the program, reading cleanly, and prints
-// its costs in order.
+// The example with one plant of each class that commits units, a gas
+// network, and the wind and photovoltaic farms on their hourly sources, runs
+// to the end through the program, reading cleanly, and prints its costs in
+// order.
 TEST(CorrerEscenario, ElSistemaPorElPrograma) {
   Carpetas c("sistema_programa");
   const TSalida s = correrPrograma({"sala=" + c.escenario({}, kSistema)});
