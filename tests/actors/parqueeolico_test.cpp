@@ -257,12 +257,7 @@ TEST(ParqueEolico, PasoDeSorteoDeUnaHora) {
       } else {
         parque(s, t);
       }
-      std::string error;
-      try {
-        s.simularPrimerPaso();
-      } catch (const EDatosErroneos& e) {
-        error = e.what();
-      }
+      const std::string error = s.errorAlSimular();
       EXPECT_EQ(error, c.error) << (direccional ? "TParqueEolico_vxy" : "TParqueEolico");
     }
   }
@@ -370,12 +365,7 @@ TEST(ParquesEolicos, DatosRechazados) {
     TSalaHoraria s;
     TFuenteTiempo& t = s.fuenteTiempo("T", 1);
     c.cambiar(parque(s, t));
-    std::string error;
-    try {
-      s.simularPrimerPaso();
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
+    const std::string error = s.errorAlSimular();
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(t.FuncionesRegistradas->Count(), 0);
   }
@@ -403,12 +393,7 @@ TEST(ParquesEolicos, DatosRechazados) {
     c.cambiar(s.sala.agregar(std::make_unique<TParqueEolico_vxy>(0, "X1", TFecha(0.0), TFecha(0.0), unidades(1), s.nodo,
                                                                  1.0, 10.0, TDAofNReal(16, 1.0), 1.0, std::move(curvas),
                                                                  &t, "h", "g")));
-    std::string error;
-    try {
-      s.simularPrimerPaso();
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
+    const std::string error = s.errorAlSimular();
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(t.FuncionesRegistradas->Count(), 0);
   }

@@ -13,49 +13,20 @@
 #include "actors/parqueeolico_vxy.h"
 #include "actors/solarpv.h"
 #include "sources/fuenteconstante.h"
+#include "tests/actors/archivosprueba.h"
 #include "tests/actors/renovablesprueba.h"
 
 namespace zelbar::prueba {
 namespace {
 
-std::string leerArchivo(const std::string& nombre) {
-  std::ifstream f(std::string(ZELBAR_TEST_DATA) + "/actors/renovables/" + nombre, std::ios::binary);
-  EXPECT_TRUE(f.good()) << nombre;
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+const TArchivosDeActores& archivos() {
+  static const TArchivosDeActores a("renovables", "Viento");
+  return a;
 }
-
-// The plant of an archive text with its node and source resolved; every
-// warning of the reader fails the test.
+std::string leerArchivo(const std::string& nombre) { return archivos().leerArchivo(nombre); }
 template <class T>
 std::unique_ptr<T> leer(const std::string& texto, const std::string& nombre) {
-  registrarClasesDeActores();
-  TCatalogoReferencias cat;
-  std::vector<std::string> avisos;
-  auto a = TArchiTexto::CreateForReadDesdeTexto(0, &cat, texto, nombre);
-  a->setSumidero({[&](const std::string& m) { avisos.push_back(m); },
-                  [&](const std::string& m) { avisos.push_back("no esperado: " + m); }});
-  std::unique_ptr<T> c;
-  a->ReadCosa("a", c);
-  a.reset();
-  EXPECT_TRUE(avisos.empty()) << nombre << ": " << (avisos.empty() ? "" : avisos.front());
-  static const auto nodo = nuevoNodo("N1");
-  static TFuenteConstante fuente(0, "Viento");
-  cat.resolverReferencias(*nodo);
-  EXPECT_EQ(cat.resolverReferencias(fuente), 0) << nombre;
-  return c;
-}
-
-// Written in the current layout it matches the golden file, and reading
-// that and writing it again gives the same text.
-template <class T>
-void reescrituraEsperada(const T& c, const std::string& esperado) {
-  const std::string escrito = escribirCosa(c);
-  EXPECT_EQ(escrito, leerArchivo(esperado)) << esperado;
-  auto otra = leer<T>(escrito, esperado);
-  ASSERT_NE(otra, nullptr);
-  EXPECT_EQ(escribirCosa(*otra), escrito) << esperado;
+  return archivos().leer<T>(texto, nombre);
 }
 
 const TDAofNReal kMeses{1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8, 1.9, 2.0, 2.1, 2.2};
@@ -92,7 +63,7 @@ TEST(RenovablesArchivos, ParqueEolicoPorVersion) {
     EXPECT_EQ(w->PagoPorEnergiaDisponible_USD_MWh, k.pagoDisponible);
     EXPECT_EQ(w->PagoPorEnergiaEntregada_USD_MWh, k.pagoEntregada);
     EXPECT_EQ(w->iBorne, -1);
-    reescrituraEsperada(*w, "eolico_v" + std::to_string(k.version) + "_esperado.txt");
+    archivos().reescrituraEsperada(*w, "eolico_v" + std::to_string(k.version) + "_esperado.txt");
   }
 }
 
@@ -133,7 +104,7 @@ TEST(RenovablesArchivos, ParqueEolicoVxyPorVersion) {
         }
       x = antes;
     }
-    reescrituraEsperada(*w, "vxy_v" + std::to_string(k.version) + "_esperado.txt");
+    archivos().reescrituraEsperada(*w, "vxy_v" + std::to_string(k.version) + "_esperado.txt");
   }
 }
 
@@ -175,7 +146,7 @@ TEST(RenovablesArchivos, SolarPVPorVersion) {
     EXPECT_EQ(f.inclinacion(), 30.0);
     EXPECT_EQ(f.azimut(), 0.0);
     EXPECT_EQ(f.reflexion_suelo(), 0.2);
-    reescrituraEsperada(*s, "solarpv_v" + std::to_string(k.version) + "_esperado.txt");
+    archivos().reescrituraEsperada(*s, "solarpv_v" + std::to_string(k.version) + "_esperado.txt");
   }
 }
 

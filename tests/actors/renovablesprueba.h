@@ -34,6 +34,8 @@ struct TSalaHoraria {
 
   // Prepares a simulation, starts the chronicle and simulates step 1.
   void simularPrimerPaso();
+  // The same, giving the message that refuses it, "" when it runs.
+  std::string errorAlSimular();
 };
 
 // The names and units of the actor's published variables (elements per

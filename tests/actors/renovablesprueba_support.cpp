@@ -1,3 +1,5 @@
+#include <exception>
+
 #include "model/vardefs.h"
 #include "tests/actors/renovablesprueba.h"
 
@@ -33,6 +35,15 @@ void TSalaHoraria::simularPrimerPaso() {
   sala.preparar(CES_SIMULANDO);
   sala.inicioCronica();
   sala.simularPaso(1);
+}
+
+std::string TSalaHoraria::errorAlSimular() {
+  try {
+    simularPrimerPaso();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
 }
 
 std::vector<std::pair<std::string, std::string>> variablesPublicadas(const TCosaConNombre& a) {

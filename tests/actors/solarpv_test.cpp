@@ -138,12 +138,7 @@ TEST(SolarPV, PasoDeSorteoDeUnaHora) {
     TSalaHoraria s(c.durpos);
     TFuenteConstante& k = s.fuenteConstante("K", c.durPaso, 0.5);
     granja(s, k, 1, fichas(ficha(F(2020, 1, 1))));
-    std::string error;
-    try {
-      s.simularPrimerPaso();
-    } catch (const EDatosErroneos& e) {
-      error = e.what();
-    }
+    const std::string error = s.errorAlSimular();
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(k.FuncionesRegistradas->Count(), c.error.empty() ? 1 : 0);
   }
