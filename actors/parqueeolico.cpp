@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "actors/nodos.h"
+#include "model/chequeodatos.h"
 #include "model/globs.h"
 #include "numerics/errores.h"
 #include "numerics/formatos.h"
@@ -112,6 +113,11 @@ void TParqueEolico::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   if (fSpeedUpMes.size() != kMeses)
     throw EDatosErroneos(quien + ": \"fSpeedUpMes\" tiene " + std::to_string(fSpeedUpMes.size()) +
                          " valores y debe tener 12");
+  const TChequeoDatos c(quien);
+  c.enRango("fdisp", fdisp, 0.0, 1.0);
+  c.noNegativo("tRepHoras", tRepHoras);
+  c.noNegativo("fPerdidasInterferencias", fPerdidasInterferencias);
+  for (size_t m = 0; m < kMeses; ++m) c.noNegativo("fSpeedUpMes[" + std::to_string(m + 1) + "]", fSpeedUpMes[m]);
   if (fuenteDeViento == nullptr) throw EDatosErroneos(quien + " no tiene \"fuenteDeViento\"");
   exigirSorteoHorario(*fuenteDeViento, kEncabezadoSorteo, true);
   iBorne = resolverBorne(*fuenteDeViento, nombreBorne, "nombreBorne", "PrepararMemoria");

@@ -5,6 +5,7 @@
 
 #include "actors/nodos.h"
 #include "actors/parqueeolico.h"
+#include "model/chequeodatos.h"
 #include "model/globs.h"
 #include "numerics/errores.h"
 #include "numerics/formatos.h"
@@ -105,6 +106,12 @@ void TParqueEolico_vxy::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
                          " valores y debe tener 16, uno por sector");
   for (size_t s = 0; s < kSectores; ++s)
     if (!CurvasVP[s]) throw EDatosErroneos(quien + " no tiene \"" + kClavesSectores[s] + "\"");
+  const TChequeoDatos c(quien);
+  c.enRango("fdisp", fdisp, 0.0, 1.0);
+  c.noNegativo("tRepHoras", tRepHoras);
+  c.noNegativo("fMultV", fMultV);
+  for (size_t s = 0; s < kSectores; ++s)
+    c.noNegativo("fPerdidasAerodinamicas[" + std::to_string(s + 1) + "]", fPerdidasAerodinamicas[s]);
   if (fuenteDeViento == nullptr) throw EDatosErroneos(quien + " no tiene \"fuenteDeViento\"");
   exigirSorteoHorario(*fuenteDeViento, TParqueEolico::kEncabezadoSorteo, true);
   iBorne_vx = resolverBorne(*fuenteDeViento, nombreBorne_vx, "nombreBorne_vx", "PrepararMemoria");

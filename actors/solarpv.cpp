@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "actors/nodos.h"
+#include "model/chequeodatos.h"
 #include "model/globs.h"
 #include "numerics/errores.h"
 #include "numerics/formatos.h"
@@ -77,9 +78,7 @@ void TFichaSolarPV::AfterRead(int32_t version, int32_t idHilo) {
   }
   if (version < 153) {
     // Whole units of PMax each in the field's DC power, at least one.
-    if (!(PMaxV0_ > 0.0))
-      throw EDatosErroneos("TFichaSolarPV.AfterRead: ficha del " + fecha.AsStrYMD() +
-                           ": \"PMax\" = " + FloatToStr(PMaxV0_) + " debe ser positivo");
+    TChequeoDatos("TFichaSolarPV.AfterRead: ficha del " + fecha.AsStrYMD()).positivo("PMax", PMaxV0_);
     fPerdidas_pu = kPerdidasV0;
     const NReal c = areaV0_ * 0.001 * rendimientoV0_ / (1.0 - fPerdidas_pu);
     const NReal n = std::max(1.0, std::nearbyint(c / PMaxV0_));

@@ -98,37 +98,49 @@ void BM_PasoSimuladoConParquesEolicosYSolares(benchmark::State& st) {
 }
 BENCHMARK(BM_PasoSimuladoConParquesEolicosYSolares)->Unit(benchmark::kMicrosecond);
 
-// One hour's evaluation of each registered function: the wind farm's curve
-// at a speed, the photovoltaic farm's model at a clearness index, each
-// written into its hourly buffer.
+// One day of hourly evaluations of a registered function, each written into
+// its hourly buffer: the wind farm's curve at a speed, or the photovoltaic
+// farm's model at a clearness index.
+struct TEvaluacion {
+  TGlobs g{"globs",
+           0,
+           TFecha::CreateDesdeAnioMesDia(2021, 1, 1),
+           TFecha::CreateDesdeAnioMesDia(2022, 1, 1),
+           TFecha::CreateDesdeAnioMesDia(2021, 1, 1),
+           TFecha::CreateDesdeAnioMesDia(2021, 1, 1),
+           TFecha::CreateDesdeAnioMesDia(2022, 1, 1),
+           TDAofNReal{24.0}};
+  TDAofNReal buffer = TDAofNReal(24, 0.0);
+  std::unique_ptr<TFVectR> curva = curvaTurbina();
+  std::unique_ptr<TFichaSolarPV> ficha = fichaSolar();
+  TFRenR_GranjaSolar granja{0, [this]() -> TInterfazFichaSolarPV* { return ficha.get(); }, "S", &g};
+  TFf_xmult_conSelectorYBuffer viento{0,   curva.get(), TDAofNReal(12, 0.95),     TRefEntero(g.mes),
+                                      1.0, buffer,      TRefEntero(g.kSubMuestra)};
+  TFf_xmult_conSelectorYBuffer sol{0,   &granja, TDAofNReal(12, 1.0),      TRefEntero(g.mes),
+                                   1.0, buffer,  TRefEntero(g.kSubMuestra)};
+
+  TEvaluacion() { g.setFechaInicioDelPaso(TFecha::CreateDesdeAnioMesDia(2021, 1, 15)); }
+};
+
+template <bool kSolar>
 void BM_EvaluacionHoraria(benchmark::State& st) {
-  TGlobs g("globs", 0, TFecha::CreateDesdeAnioMesDia(2021, 1, 1), TFecha::CreateDesdeAnioMesDia(2022, 1, 1),
-           TFecha::CreateDesdeAnioMesDia(2021, 1, 1), TFecha::CreateDesdeAnioMesDia(2021, 1, 1),
-           TFecha::CreateDesdeAnioMesDia(2022, 1, 1), TDAofNReal{24.0});
-  g.setFechaInicioDelPaso(TFecha::CreateDesdeAnioMesDia(2021, 1, 15));
-  TDAofNReal buffer(24, 0.0);
-  auto curva = curvaTurbina();
-  TFf_xmult_conSelectorYBuffer viento(0, curva.get(), TDAofNReal(12, 0.95), TRefEntero(g.mes), 1.0, buffer,
-                                      TRefEntero(g.kSubMuestra));
-  auto ficha = fichaSolar();
-  TFRenR_GranjaSolar granja(
-      0, [&ficha]() -> TInterfazFichaSolarPV* { return ficha.get(); }, "S", &g);
-  TFf_xmult_conSelectorYBuffer sol(0, &granja, TDAofNReal(12, 1.0), TRefEntero(g.mes), 1.0, buffer,
-                                   TRefEntero(g.kSubMuestra));
+  TEvaluacion e;
+  TFRenR& f = kSolar ? static_cast<TFRenR&>(e.sol) : e.viento;
+  const NReal escala = kSolar ? 0.04 : 1.0;
   NReal v = 0.0;
   for (auto _ : st) {
     for (int32_t h = 0; h < 24; ++h) {
-      g.kSubMuestra = h;
-      g.horaDelDia = h;
+      e.g.kSubMuestra = h;
+      e.g.horaDelDia = h;
       v += 0.37;
       if (v > 20.0) v -= 20.0;
-      benchmark::DoNotOptimize(viento.f(v));
-      benchmark::DoNotOptimize(sol.f(0.03 * v));
+      benchmark::DoNotOptimize(f.f(v * escala));
     }
   }
-  st.SetItemsProcessed(st.iterations() * 48);
+  st.SetItemsProcessed(st.iterations() * 24);
 }
-BENCHMARK(BM_EvaluacionHoraria);
+BENCHMARK(BM_EvaluacionHoraria<false>)->Name("BM_EvaluacionHorariaEolica");
+BENCHMARK(BM_EvaluacionHoraria<true>)->Name("BM_EvaluacionHorariaSolar");
 
 }  // namespace
 }  // namespace zelbar

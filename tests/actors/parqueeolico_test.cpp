@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -359,6 +360,10 @@ TEST(ParquesEolicos, DatosRechazados) {
       {"once meses", [](TParqueEolico& p) { p.fSpeedUpMes.pop_back(); },
        w + ": \"fSpeedUpMes\" tiene 11 valores y debe tener 12"},
       {"sin fuente", [](TParqueEolico& p) { p.fuenteDeViento = nullptr; }, w + " no tiene \"fuenteDeViento\""},
+      {"disponibilidad mayor que 1", [](TParqueEolico& p) { p.fdisp = 1.5; },
+       w + ": \"fdisp\" = 1.5 debe estar entre 0 y 1"},
+      {"multiplicador negativo", [](TParqueEolico& p) { p.fSpeedUpMes[6] = -1.0; },
+       w + ": \"fSpeedUpMes[7]\" = -1 no puede ser negativo"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.que);
@@ -380,6 +385,8 @@ TEST(ParquesEolicos, DatosRechazados) {
       {"quince factores", [](TParqueEolico_vxy& p) { p.fPerdidasAerodinamicas.pop_back(); },
        x + ": \"fPerdidasAerodinamicas\" tiene 15 valores y debe tener 16, uno por sector"},
       {"sector sin curva", [](TParqueEolico_vxy& p) { p.CurvasVP[4].reset(); }, x + " no tiene \"CurvaVP_E\""},
+      {"factor de un sector no finito", [](TParqueEolico_vxy& p) { p.fPerdidasAerodinamicas[15] = NAN; },
+       x + ": \"fPerdidasAerodinamicas[16]\" = Nan no es un número finito de magnitud razonable (hasta 1E+15)"},
       {"borne vy desconocido", [](TParqueEolico_vxy& p) { p.nombreBorne_vy = "norte"; },
        x + ", clave \"nombreBorne_vy\": la fuente \"T\" no tiene el borne \"norte\""},
   };
