@@ -16,9 +16,6 @@ namespace zelbar {
 
 namespace {
 
-// Below this a poste counts no unit and no cost, MW.
-constexpr NReal kPotenciaDespreciable = 0.001;
-
 std::string g10(NReal x) { return FloatToStrF(x, TFloatFormat::ffGeneral, 10, 0); }
 std::string fijo(NReal x, int decimales) { return FloatToStrF(x, TFloatFormat::ffFixed, 10, decimales); }
 
@@ -86,7 +83,7 @@ std::string TFichaGTer_Basico::InfoAdicional() const {
          "tRep= " + g10(tRepHoras) + "h";
 }
 
-void TFichaGTer_Basico::escribirCeldas(std::ostream& f) const {
+void escribirCeldasBasico(std::ostream& f, NReal PMax, NReal cv, NReal disp) {
   auto celda = [&f](const std::string& s) { f << s << '\t'; };
   celda("-");
   celda(FloatToStrF(PMax, TFloatFormat::ffFixed, 8, 1));
@@ -97,6 +94,8 @@ void TFichaGTer_Basico::escribirCeldas(std::ostream& f) const {
   for (int k = 0; k < 8; ++k) celda("-");
   f << '\n';
 }
+
+void TFichaGTer_Basico::escribirCeldas(std::ostream& f) const { escribirCeldasBasico(f, PMax, cv, disp); }
 
 // ---------------------------------------------------------------------------
 // TGTer_Basico
@@ -258,39 +257,20 @@ void TGTer_Basico::FijarCotas(TEscritorProblema& spx, int32_t) {
 }
 
 void TGTer_Basico::LeerResultados(const TLectorSolucion& spx, int32_t) {
-  const int32_t n = globs->NPostes;
   MaxNMaqsDespachadasEnElPaso = 0;
   if (ivar1 == 0) {
-    std::fill(P.begin(), P.end(), 0.0);
-    std::fill(Lambda_P.begin(), Lambda_P.end(), 0.0);
-    std::fill(cv_Spot.begin(), cv_Spot.end(), cvSpotIndisponible);
+    leerSinUnidadesDisponibles();
     std::fill(NMaqsDespachadas.begin(), NMaqsDespachadas.end(), 0);
     std::fill(Costo.begin(), Costo.end(), 0.0);
-    cdp = Ingreso_PorDisponibilidad = Ingreso_PorEnergia = 0.0;
     return;
   }
   const TFichaGTer_Basico& f = *fichaActiva;
   Ingreso_PorDisponibilidad = PMáxDisponible * globs->horasDelPaso * f.PagoPorDisponibilidad_USD_MWh;
   cdp = 0.0;
-  NReal E = 0.0;
-  for (int32_t i = 0; i < n; ++i) {
-    P[i] = spx.valorVariable(ivar1 + i);
-    leerPrecioSpot(spx, ivar1 + i, i, *nodo);
-    if (P[i] > kPotenciaDespreciable) {
-      // With no power per unit (a forced plant of PMax 0) every available
-      // unit is counted.
-      NMaqsDespachadas[i] =
-          f.PMax > 0.0 ? static_cast<int32_t>(std::ceil((P[i] - kPotenciaDespreciable) / f.PMax)) : NMaqsDisponibles;
-      const NReal e = P[i] * globs->durpos[i];
-      Costo[i] = e * cv;
-      cdp += Costo[i];
-      E += e;
-      MaxNMaqsDespachadasEnElPaso = std::max(MaxNMaqsDespachadasEnElPaso, NMaqsDespachadas[i]);
-    } else {
-      NMaqsDespachadas[i] = 0;
-      Costo[i] = 0.0;
-    }
-  }
+  // With no power per unit (a forced plant of PMax 0) every available unit
+  // is counted.
+  const NReal E = leerPostesPorUnidad(spx, ivar1, f.PMax, NMaqsDisponibles, cv, NMaqsDespachadas, Costo,
+                                      MaxNMaqsDespachadasEnElPaso);
   Ingreso_PorEnergia = E * cve;
 }
 

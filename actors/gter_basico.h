@@ -65,6 +65,10 @@ class TFichaGTer_Basico : public TFichaLPD {
   NReal PagoPorEnergiaV34_ = 0.0;
 };
 
+// The cells of a basic plant's card row: PMax, cv twice and disp among
+// dashes.
+void escribirCeldasBasico(std::ostream& f, NReal PMax, NReal cv, NReal disp);
+
 class TGTer_Basico : public TGTer {
  public:
   static constexpr THooksActor kHooks =

@@ -9,10 +9,13 @@
 #include "actors/demandas01.h"
 #include "actors/forzamientos.h"
 #include "actors/generadores.h"
+#include "actors/gter_arranqueparada.h"
 #include "actors/gter_basico.h"
 #include "actors/gter_basico_pycvariable.h"
+#include "actors/gter_basico_trep.h"
 #include "actors/gter_combinado.h"
 #include "actors/gter_onoffporpaso.h"
+#include "actors/gter_onoffporpaso_conrestricciones.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
@@ -84,13 +87,13 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uDemandaAnioBaseEIndices", udemandaaniobaseeindices),
       ZELBAR_MODULO("uGeneradores", ugeneradores),
       ZELBAR_MODULO("ugter_basico", ugter_basico),
-      ZELBAR_SIN_CLASES("ugter_basico_trep"),
+      ZELBAR_MODULO("ugter_basico_trep", ugter_basico_trep),
       ZELBAR_MODULO("ugter_basico_PyCVariable", ugter_basico_pycvariable),
       ZELBAR_MODULO("ugter_onoffporposte", ugter_onoffporposte),
       ZELBAR_MODULO("ugter_combinado", ugter_combinado),
       ZELBAR_MODULO("ugter_onoffporpaso", ugter_onoffporpaso),
-      ZELBAR_SIN_CLASES("ugter_onoffporpaso_conrestricciones"),
-      ZELBAR_SIN_CLASES("ugter_arranqueparada"),
+      ZELBAR_MODULO("ugter_onoffporpaso_conrestricciones", ugter_onoffporpaso_conrestricciones),
+      ZELBAR_MODULO("ugter_arranqueparada", ugter_arranqueparada),
       ZELBAR_SIN_CLASES("uCombustible"),
       ZELBAR_SIN_CLASES("uActorNodalCombustible"),
       ZELBAR_SIN_CLASES("uArcoCombustible"),

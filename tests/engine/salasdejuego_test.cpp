@@ -193,7 +193,7 @@ TEST_F(SalaTest, WriteReadWriteIsByteIdentical) {
   escribirSala(*otra, tmp / "2.ese");
   EXPECT_EQ(leerArchivo(tmp / "2.ese"), esperado);
   // Every layer stays when no scenario is activated.
-  EXPECT_EQ(s->listaDeActores.Count(), 16);
+  EXPECT_EQ(s->listaDeActores.Count(), 19);
   EXPECT_EQ(s->listaFuentes->Count(), 2);
 }
 
@@ -349,7 +349,7 @@ TEST_F(SalaTest, PrincipalIsTheScenarioSelectedAtReading) {
   escribirSala(*s, tmp / "s.ese");
   auto r = TSalaDeJuego::cargarSala(0, tmp / "s.ese", "__principal__", &sumidero);
   EXPECT_EQ(r->escenario->nombre, "Todo");
-  EXPECT_EQ(r->listaDeActores.Count(), 16);
+  EXPECT_EQ(r->listaDeActores.Count(), 19);
 }
 
 // ---------------------------------------------------------------------------
