@@ -24,6 +24,7 @@
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuenteconstante.h"
+#include "statespace/estados.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
@@ -292,12 +293,24 @@ TEST_F(DespachoDeActores, TermicasConUnidadesEnteras) {
 
 TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
   escribirHorario(tmp / "horaria.bin", dia(2021, 3, 1), dia(2021, 3, 11), horas(240));
-  for (const char* escenario : {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese"}) {
+  for (const char* escenario : {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_estados.ese"}) {
     SCOPED_TRACE(escenario);
-    cargar(escenario, {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"}});
-    paso();
+    std::vector<Cambio> cambios = {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"}};
+    // The plant on per step starts where it decides every step, so every
+    // step's problem has the first one's shape.
+    if (std::string(escenario) == "sala_estados.ese")
+      cambios.push_back({"nombre= RS;", "xOnOff_AlInicio= 1;", "xOnOff_AlInicio= 2;"});
+    cargar(escenario, cambios);
     TSalaDeJuego& s = *sala;
     TGlobs& g = *s.globs_;
+    if (s.nDiscretas > 0) {
+      // The plants with a discrete state read a future cost: a flat one.
+      auto cf = std::make_shared<TAdminEstados>(s.nContinuas, s.nDiscretas, g.NPasos);
+      for (TActor* a : s.actores) a->RegistrarVariablesDeEstado(*cf);
+      cf->ClearElEspacioTiempo(g.fechaIniSim, g.fechaFinSim, nullptr, false, g.horasDelPaso);
+      g.adminEstados = cf;
+    }
+    paso();
     // Branch and bound keeps the node tableaus it freed; one more solve of
     // the first step's problem brings that store to what a step needs.
     s.spx->resolver();

@@ -7,9 +7,12 @@
 #include <utility>
 
 #include "engine/optimizacion.h"
+#include "engine/salasdejuego.h"
+#include "model/globs.h"
 #include "numerics/mipsimplex.h"
 #include "statespace/estados.h"
 #include "tests/engine/optprueba.h"
+#include "tests/engine/salaprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
 
@@ -58,6 +61,43 @@ TEST(MemoriaDeLaOptimizacion, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
       const long solves = (caso.sortear ? g.NCronicasOpt : 1) * (ultima + 1);
       EXPECT_EQ(paso_, solves * resolver);
     }
+  }
+}
+
+// The plants whose state is discrete (a scenario file of one of each beside
+// two basic plants, a week of daily steps): their stars, with and without
+// the decision column, allocate only what the solver does.
+TEST(MemoriaDeLaOptimizacion, StarsOfDiscreteStatesAllocateOnlyWhatTheSolverDoes) {
+  prueba::registrarClasesDeSala();
+  pruebas::CarpetaTemporal dir;
+  std::string texto = pruebas::leerArchivo(std::string(ZELBAR_TEST_DATA) + "/actors/sala_estados.ese");
+  const std::string fin = "fechaFinOpt= 2021-03-02;";
+  ASSERT_NE(texto.find(fin), std::string::npos);
+  texto.replace(texto.find(fin), fin.size(), "fechaFinOpt= 2021-03-08;");
+  pruebas::escribirArchivo(dir / "sala.ese", texto);
+  auto sala = TSalaDeJuego::cargarSala(0, dir / "sala.ese", "");
+  sala->dirResultadosCorrida = dir / "res/";
+  TGlobs& g = *sala->globs_;
+  g.SortearOpt = false;
+  IniciarOptimizacion(*sala);
+  ASSERT_EQ(InicializarOptimizacion(*sala, nullptr, nullptr), 3);
+  const int32_t ultima = g.adminEstados->nEstrellas() - 1;
+  for (int32_t paso = 0; paso < 4; ++paso) {
+    SCOPED_TRACE(paso);
+    const long paso_ = contar([&] { OptimizarPaso(*sala, 0, ultima, false, false); });
+    // Each star's problem solved again, in the star's own order.
+    long resolver = 0;
+    for (int32_t e = 0; e <= ultima; ++e) {
+      g.adminEstados->SetEstrella(e);
+      g.adminEstados->SetXsDesdeEstrella();
+      sala->OptimizarEstrella(false);
+      resolver += contar([&] { sala->spx->resolver(); });
+    }
+    if (paso > 0) {
+      EXPECT_EQ(paso_, resolver);
+    }
+    g.setPaso(g.kPasoCF - 1);
+    g.rotarAuxiliaresEstrellas();
   }
 }
 
