@@ -30,6 +30,29 @@ std::string realStd(NReal x) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// TIndicePreciosDeFicha
+
+void TIndicePreciosDeFicha::rec(TCosa_RecLnk& r, TFuenteAleatoria*& indice, std::string& borne) {
+  r.addCampoDef("indicePreciosPorCombustible", indiceV0_, 0, 6, "");
+  r.addCampoDef("indicePreciosPorCombustible", indice, 6, 0, "", &leerIndice_);
+  r.addCampoDef("bornePreciosPorCombustible", borne, 6, 0, "");
+}
+
+void TIndicePreciosDeFicha::antesDeLeer(int32_t version, TFuenteAleatoria*& indice) {
+  indice = nullptr;
+  leerIndice_ = version >= 6;
+}
+
+void TIndicePreciosDeFicha::despuesDeLeer(int32_t version, TFuenteAleatoria*& indice, std::string& borne) {
+  indiceV0_ = nullptr;
+  leerIndice_ = true;
+  if (version < 6) {
+    indice = nullptr;
+    borne.clear();
+  }
+}
+
+// ---------------------------------------------------------------------------
 // TGenerador
 
 TGenerador::TGenerador(int32_t capa_, std::string nombre_, const TFecha& nacimiento_, const TFecha& muerte_,

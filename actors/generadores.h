@@ -34,6 +34,23 @@ class TFuenteAleatoria;
 // so a count the solver leaves a little below an integer keeps it.
 inline int32_t enteroLeido(NReal v) { return static_cast<int32_t>(std::trunc(v + 0.2)); }
 
+// The fuel-price index of a thermal card as files hold it: from version 6
+// a source ("indicePreciosPorCombustible") and its terminal
+// ("bornePreciosPorCombustible"); before 6 a source alone, read and
+// dropped. The archive has no default for a reference, so the later link is
+// off while an older file is read. A card holds one and calls it from its
+// Rec, BeforeRead and AfterRead.
+class TIndicePreciosDeFicha {
+ public:
+  void rec(TCosa_RecLnk& r, TFuenteAleatoria*& indice, std::string& borne);
+  void antesDeLeer(int32_t version, TFuenteAleatoria*& indice);
+  void despuesDeLeer(int32_t version, TFuenteAleatoria*& indice, std::string& borne);
+
+ private:
+  TFuenteAleatoria* indiceV0_ = nullptr;
+  bool leerIndice_ = true;
+};
+
 class TGenerador : public TActorUniNodal {
  public:
   static constexpr const char* kNombreClase = "TGenerador";

@@ -43,9 +43,7 @@ void TFichaGTer_ArranqueParada::Rec(TCosa_RecLnk& r) {
   r.addCampoDef("cv_min", cv_min, 0, 0, "0.0");
   r.addCampoDef("cv", cv, 0, 0, "0.0");
   r.addCampoDef("cv_NoCombustible", cv_NoCombustible, 111, 0, "0.0");
-  r.addCampoDef("indicePreciosPorCombustible", indiceV0_, 0, 6, "");
-  r.addCampoDef("indicePreciosPorCombustible", indicePreciosPorCombustible, 6, 0, "", &leerIndice_);
-  r.addCampoDef("bornePreciosPorCombustible", bornePreciosPorCombustible, 6, 0, "");
+  indicePrecios_.rec(r, indicePreciosPorCombustible, bornePreciosPorCombustible);
   r.addCampoDef("disp", disp, 0, 0, "0.0");
   r.addCampoDef("tRepHoras", tRepHoras, 14, 0, "0.0");
   r.addCampoDef("costo_arranque", costo_arranque, 0, 0, "0.0");
@@ -62,18 +60,12 @@ void TFichaGTer_ArranqueParada::Rec(TCosa_RecLnk& r) {
 void TFichaGTer_ArranqueParada::BeforeRead(int32_t version, int32_t idHilo) {
   TFichaLPD::BeforeRead(version, idHilo);
   cv_NoCombustible = 0.0;
-  indicePreciosPorCombustible = nullptr;
-  leerIndice_ = version >= 6;
+  indicePrecios_.antesDeLeer(version, indicePreciosPorCombustible);
 }
 
 void TFichaGTer_ArranqueParada::AfterRead(int32_t version, int32_t idHilo) {
   TFichaLPD::AfterRead(version, idHilo);
-  indiceV0_ = nullptr;
-  leerIndice_ = true;
-  if (version < 6) {
-    indicePreciosPorCombustible = nullptr;
-    bornePreciosPorCombustible.clear();
-  }
+  indicePrecios_.despuesDeLeer(version, indicePreciosPorCombustible, bornePreciosPorCombustible);
   if (version < 14) tRepHoras = 360.0;
   if (version < 52) MinHorasON = MinHorasOFF = 0;
   if (version < 53) PenalidadONOFF = kPenalidadAntigua;
@@ -291,12 +283,11 @@ void TGTer_ArranqueParada::Dump(std::ostream& f, char prefijo) const {
   const TFichaGTer_ArranqueParada* a = fichaActiva;
   const std::string costos = std::string(1, prefijo) + "costo_arranque[USD]= " + fijo(a ? a->costo_arranque : 0.0) +
                              "\n" + prefijo + "costo_parada[USD]= " + fijo(a ? a->costo_parada : 0.0) + "\n";
-  volcarMaquina(f, prefijo, costos, a ? a->PMax : 0.0);
-  f << prefijo << "X_NMaquinasDespachadas= " << X_NMaquinasDespachadas << '\n';
-  f << prefijo << "Xs_NMaquinasDespachadas= " << Xs_NMaquinasDespachadas << '\n';
-  f << prefijo << "HayRestrEMaxPasoDeTiempo= " << (a && a->HayRestriccionEmaxPasoDeTiempo ? "TRUE" : "FALSE") << '\n';
-  f << prefijo << "EMaxPasoDeTiempo[MW/h]= " << fijo(a ? a->EmaxPasoDeTiempo : 0.0) << '\n';
-  f << '\n';
+  const std::string estado = std::string(1, prefijo) +
+                             "X_NMaquinasDespachadas= " + std::to_string(X_NMaquinasDespachadas) + "\n" + prefijo +
+                             "Xs_NMaquinasDespachadas= " + std::to_string(Xs_NMaquinasDespachadas) + "\n";
+  volcarMaquina(f, prefijo, costos, estado, a ? a->PMax : 0.0, a && a->HayRestriccionEmaxPasoDeTiempo,
+                a ? a->EmaxPasoDeTiempo : 0.0);
 }
 
 NReal TGTer_ArranqueParada::FactorDisponibilidad(int32_t) const { return ficha("FactorDisponibilidad").disp; }

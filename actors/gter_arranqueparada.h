@@ -60,8 +60,7 @@ class TFichaGTer_ArranqueParada : public TFichaLPD {
   std::string InfoAdicional() const override;
 
  private:
-  TFuenteAleatoria* indiceV0_ = nullptr;  // files before 6: dropped
-  bool leerIndice_ = true;
+  TIndicePreciosDeFicha indicePrecios_;
 };
 
 class TGTer_ArranqueParada : public TGTer_UnaMaquina {

@@ -35,9 +35,7 @@ void TFichaGTer_Basico::Rec(TCosa_RecLnk& r) {
   r.addCampoDef("PMax", PMax, 0, 0, "0.0");
   r.addCampoDef("cv", cv, 0, 0, "0.0");
   r.addCampoDef("cv_NoCombustible", cv_NoCombustible, 111, 0, "0.0");
-  r.addCampoDef("indicePreciosPorCombustible", indiceV0_, 0, 6, "");
-  r.addCampoDef("indicePreciosPorCombustible", indicePreciosPorCombustible, 6, 0, "", &leerIndice_);
-  r.addCampoDef("bornePreciosPorCombustible", bornePreciosPorCombustible, 6, 0, "");
+  indicePrecios_.rec(r, indicePreciosPorCombustible, bornePreciosPorCombustible);
   r.addCampoDef("disp", disp, 0, 0, "0.0");
   r.addCampoDef("tRepHoras", tRepHoras, 14, 0, "0.0");
   r.addCampoDef("HayRestriccionEmaxPasoDeTiempo", HayRestriccionEmaxPasoDeTiempo, 0, 0, "F");
@@ -57,19 +55,12 @@ void TFichaGTer_Basico::BeforeRead(int32_t version, int32_t idHilo) {
   PagoPorPotenciaV34_ = 0.0;
   PagoPorEnergiaV34_ = 0.0;
   tRepHoras = 0.0;
-  indicePreciosPorCombustible = nullptr;
-  leerIndice_ = version >= 6;
+  indicePrecios_.antesDeLeer(version, indicePreciosPorCombustible);
 }
 
 void TFichaGTer_Basico::AfterRead(int32_t version, int32_t idHilo) {
   TFichaLPD::AfterRead(version, idHilo);
-  // Before 6 the index had no terminal to read: it is dropped.
-  indiceV0_ = nullptr;
-  leerIndice_ = true;
-  if (version < 6) {
-    indicePreciosPorCombustible = nullptr;
-    bornePreciosPorCombustible.clear();
-  }
+  indicePrecios_.despuesDeLeer(version, indicePreciosPorCombustible, bornePreciosPorCombustible);
   if (version < 14) tRepHoras = 360.0;
   if (version < 98) {
     PagoPorDisponibilidad_USD_MWh = PagoPorPotenciaV34_;

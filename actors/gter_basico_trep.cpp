@@ -33,9 +33,7 @@ void TFichaGTer_Basico_TRep::Rec(TCosa_RecLnk& r) {
   TFichaLPD::Rec(r);
   r.addCampoDef("PMax", PMax, 0, 0, "0.0");
   r.addCampoDef("cv", cv, 0, 0, "0.0");
-  r.addCampoDef("indicePreciosPorCombustible", indiceV0_, 0, 6, "");
-  r.addCampoDef("indicePreciosPorCombustible", indicePreciosPorCombustible, 6, 0, "", &leerIndice_);
-  r.addCampoDef("bornePreciosPorCombustible", bornePreciosPorCombustible, 6, 0, "");
+  indicePrecios_.rec(r, indicePreciosPorCombustible, bornePreciosPorCombustible);
   r.addCampoDef("disp", disp, 0, 0, "0.0");
   r.addCampoDef("HayRestriccionEmaxPasoDeTiempo", HayRestriccionEmaxPasoDeTiempo, 0, 0, "F");
   r.addCampoDef("EmaxPasoDeTiempo", EmaxPasoDeTiempo, 0, 0, "0.0");
@@ -47,18 +45,12 @@ void TFichaGTer_Basico_TRep::Rec(TCosa_RecLnk& r) {
 void TFichaGTer_Basico_TRep::BeforeRead(int32_t version, int32_t idHilo) {
   TFichaLPD::BeforeRead(version, idHilo);
   PagoPorDisponibilidad_MWh = PagoPorEnergia_MWh = 0.0;
-  indicePreciosPorCombustible = nullptr;
-  leerIndice_ = version >= 6;
+  indicePrecios_.antesDeLeer(version, indicePreciosPorCombustible);
 }
 
 void TFichaGTer_Basico_TRep::AfterRead(int32_t version, int32_t idHilo) {
   TFichaLPD::AfterRead(version, idHilo);
-  indiceV0_ = nullptr;
-  leerIndice_ = true;
-  if (version < 6) {
-    indicePreciosPorCombustible = nullptr;
-    bornePreciosPorCombustible.clear();
-  }
+  indicePrecios_.despuesDeLeer(version, indicePreciosPorCombustible, bornePreciosPorCombustible);
   iBornePreciosPorCombustible = -1;
 }
 

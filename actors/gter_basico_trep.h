@@ -57,8 +57,7 @@ class TFichaGTer_Basico_TRep : public TFichaLPD {
   void escribirCeldas(std::ostream& f) const override;
 
  private:
-  TFuenteAleatoria* indiceV0_ = nullptr;  // files before 6: dropped
-  bool leerIndice_ = true;
+  TIndicePreciosDeFicha indicePrecios_;
 };
 
 class TGTer_Basico_TRep : public TGTer {

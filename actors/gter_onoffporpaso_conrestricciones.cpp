@@ -19,7 +19,6 @@ namespace {
 // The bound of the power columns over what the coupling rows allow.
 constexpr NReal kHolguraCota = 1.1;
 std::string g10(NReal x) { return FloatToStrF(x, TFloatFormat::ffGeneral, 10, 0); }
-std::string fijo(NReal x) { return FloatToStrF(x, TFloatFormat::ffFixed, 10, 3); }
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -296,10 +295,8 @@ void TGTer_OnOffPorPaso_ConRestricciones::CalcularPMediaDespachada() {
 void TGTer_OnOffPorPaso_ConRestricciones::Dump(std::ostream& f, char prefijo) const {
   TGTer_UnaMaquina::Dump(f, prefijo);
   const TFichaGTer_OnOffPorPaso_ConRestricciones* a = fichaActiva;
-  volcarMaquina(f, prefijo, "", a ? a->PMax : 0.0);
-  f << prefijo << "HayRestrEMaxPasoDeTiempo= " << (a && a->HayRestriccionEmaxPasoDeTiempo ? "TRUE" : "FALSE") << '\n';
-  f << prefijo << "EMaxPasoDeTiempo[MW/h]= " << fijo(a ? a->EmaxPasoDeTiempo : 0.0) << '\n';
-  f << '\n';
+  volcarMaquina(f, prefijo, "", "", a ? a->PMax : 0.0, a && a->HayRestriccionEmaxPasoDeTiempo,
+                a ? a->EmaxPasoDeTiempo : 0.0);
 }
 
 NReal TGTer_OnOffPorPaso_ConRestricciones::FactorDisponibilidad(int32_t) const {

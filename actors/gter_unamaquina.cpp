@@ -134,7 +134,9 @@ void TGTer_UnaMaquina::exigirUnaMaquina(const char* mensaje) const {
   }
 }
 
-void TGTer_UnaMaquina::volcarMaquina(std::ostream& f, char prefijo, const std::string& costos, NReal PMaxFicha) const {
+void TGTer_UnaMaquina::volcarMaquina(std::ostream& f, char prefijo, const std::string& costos,
+                                     const std::string& estado, NReal PMaxFicha, bool hayEMax,
+                                     NReal EmaxPasoDeTiempo) const {
   f << prefijo << "c0[USD/MWh]= " << fijo(c0) << '\n';
   f << prefijo << "cv[USD/MWh]= " << fijo(cv) << '\n';
   f << costos;
@@ -143,6 +145,10 @@ void TGTer_UnaMaquina::volcarMaquina(std::ostream& f, char prefijo, const std::s
   f << prefijo << "PxMax[MW]= " << fijo(PxMax) << '\n';
   f << prefijo << "PMaxDisponible[MW]= " << fijo(PMaxDisponible) << '\n';
   f << prefijo << "NMaquinasDisponibles= " << NMaqsDisponibles << '\n';
+  f << estado;
+  f << prefijo << "HayRestrEMaxPasoDeTiempo= " << (hayEMax ? "TRUE" : "FALSE") << '\n';
+  f << prefijo << "EMaxPasoDeTiempo[MW/h]= " << fijo(EmaxPasoDeTiempo) << '\n';
+  f << '\n';
 }
 
 bool TGTer_UnaMaquina::NombreVariable(int32_t ivar, std::string& s) const {

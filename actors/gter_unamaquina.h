@@ -82,9 +82,11 @@ class TGTer_UnaMaquina : public TGTer {
   // Every unit card gives at most one machine of type 0: otherwise mensaje
   // is raised naming the card's date.
   void exigirUnaMaquina(const char* mensaje) const;
-  // The dump's lines from c0 to PxMax (costos between cv and PMin), then
-  // PMaxDisponible and NMaquinasDisponibles.
-  void volcarMaquina(std::ostream& f, char prefijo, const std::string& costos, NReal PMaxFicha) const;
+  // The dump's lines after the actor's: c0, cv, costos, PMin, PMax, PxMax,
+  // PMaxDisponible, NMaquinasDisponibles, estado, the energy cap, an empty
+  // line.
+  void volcarMaquina(std::ostream& f, char prefijo, const std::string& costos, const std::string& estado,
+                     NReal PMaxFicha, bool hayEMax, NReal EmaxPasoDeTiempo) const;
   int32_t columnaA() const;
   bool conA() const { return conA_; }
 
