@@ -85,6 +85,7 @@ void BM_PasoSimuladoConEstadosDiscretos(benchmark::State& st) {
   pruebas::CarpetaTemporal carpetaOpt;
   // The future cost comes from an optimisation's grid of the same room.
   auto opt = salaConMaquinas(carpetaOpt, static_cast<int>(st.range(0)));
+  opt->globs_->SortearOpt = false;
   IniciarOptimizacion(*opt);
   InicializarOptimizacion(*opt, nullptr, nullptr);
   std::shared_ptr<TAdminEstados> cf = opt->globs_->adminEstados;
