@@ -3,6 +3,8 @@
 #include "actors/actores.h"
 #include "actors/actornodal.h"
 #include "actors/arcos.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
 #include "actors/demandas.h"
@@ -45,9 +47,11 @@ constexpr TModuloDeClases kModulos[] = {
     {"ugter_combinado", &ugter_combinado::registrarClases, &ugter_combinado::finalizarClases},
     {"ugter_onoffporpaso", &ugter_onoffporpaso::registrarClases, &ugter_onoffporpaso::finalizarClases},
     {"usolartermico", &usolartermico::registrarClases, &usolartermico::finalizarClases},
+    {"ubiomasaembalsable", &ubiomasaembalsable::registrarClases, &ubiomasaembalsable::finalizarClases},
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
+    {"ubancodebaterias01", &ubancodebaterias01::registrarClases, &ubancodebaterias01::finalizarClases},
 };
 }  // namespace
 

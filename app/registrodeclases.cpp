@@ -3,6 +3,8 @@
 #include "actors/actores.h"
 #include "actors/actornodal.h"
 #include "actors/arcos.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
 #include "actors/demandas.h"
@@ -105,7 +107,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("uParqueEolico_vxy"),
       ZELBAR_SIN_CLASES("usolarpv"),
       ZELBAR_MODULO("usolartermico", usolartermico),
-      ZELBAR_SIN_CLASES("ubiomasaembalsable"),
+      ZELBAR_MODULO("ubiomasaembalsable", ubiomasaembalsable),
       ZELBAR_MODULO("uHidroConEmbalse", uhidroconembalse),
       ZELBAR_MODULO("uHidroConBombeo", uhidroconbombeo),
       ZELBAR_SIN_CLASES("uHidroConEmbalseBinacional"),
@@ -114,7 +116,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("uMercadoSpot_postizado"),
       ZELBAR_SIN_CLASES("uMercadoSpotConDetalleHorarioSemanal"),
       ZELBAR_SIN_CLASES("ucontratomodalidaddevolucion"),
-      ZELBAR_SIN_CLASES("ubancodebaterias01"),
+      ZELBAR_MODULO("ubancodebaterias01", ubancodebaterias01),
       ZELBAR_SIN_CLASES("uusogestionable_postizado"),
       ZELBAR_MODULO("uFuentesAleatorias", ufuentesaleatorias),
       ZELBAR_MODULO("uFuenteWeibull", ufuenteweibull),
