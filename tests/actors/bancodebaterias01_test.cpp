@@ -9,8 +9,10 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "model/archivotexto.h"
 #include "tests/actors/hidroprueba.h"
 
 namespace zelbar::prueba {
@@ -284,6 +286,67 @@ TEST(BancoDeBaterias, FichasRechazadas) {
       EXPECT_NE(m.find(c.mensaje), std::string::npos) << m;
     }
   }
+}
+
+}  // namespace
+}  // namespace zelbar::prueba
+
+namespace zelbar::prueba {
+namespace {
+
+// Files before 121 have no manual value, before 149 no payment; what the
+// bank writes reads back the same.
+TEST(BancoDeBaterias, ClavesPorVersion) {
+  for (const int32_t version : {120, 148, 170}) {
+    SCOPED_TRACE(version);
+    std::string ficha =
+        "      PMax_Gen= 10;\n      PMax_Dem= 8;\n      ren_Gen= 0.9;\n      ren_Dem= 0.85;\n"
+        "      CapacidadMaxima_MWh= 40;\n      fd= 0.95;\n      TMR= 24;\n";
+    if (version >= 121) ficha += "      cv_MWh_ValorizadoManual= 33;\n";
+    if (version >= 149) ficha += "      pagoPorDisponibilidad_USDxMWhh= 0.5;\n";
+    const std::string texto = "VERSION=" + std::to_string(version) + "\na= <+TBancoDeBaterias01>\n" +
+                              clavesDeActor(version, "B1") + clavesDeUniNodal(version, "N1") +
+                              "  TonCO2xMWh= 0;\n  LowCostMustRun= 0;\n  CleanDevelopmentMechanism= 0;\n" +
+                              "  flg_CalcularGradienteDeInversion= 0;\n  Carga_ini= 12;\n  NDisc= 4;\n" +
+                              (version >= 121 ? "  flg_ValorizadoManual= 1;\n" : "") +
+                              "  lpd= " + bloqueLista({bloqueFicha(version, "TFichaBancoDeBaterias01", "0", ficha)}) +
+                              "<-TBancoDeBaterias01>;\n";
+    TCatalogoReferencias cat;
+    auto b = leerCosa<TBancoDeBaterias01>(texto, cat);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Carga_ini, 12.0);
+    EXPECT_EQ(b->NDisc, 4);
+    EXPECT_EQ(b->flg_ValorizadoManual, version >= 121);
+    ASSERT_EQ(b->lpd->Count(), 1);
+    EXPECT_EQ(b->lpd->propietario, b.get());
+    const auto& f = *static_cast<const TFichaBancoDeBaterias01*>(b->lpd->getItem(0));
+    EXPECT_EQ(f.PMax_Dem, 8.0);
+    EXPECT_EQ(f.ren_Dem, 0.85);
+    EXPECT_EQ(f.CapacidadMaxima_MWh, 40.0);
+    EXPECT_EQ(f.cv_MWh_ValorizadoManual, version >= 121 ? 33.0 : 0.0);
+    EXPECT_EQ(f.pagoPorDisponibilidad_USDxMWhh, version >= 149 ? 0.5 : 0.0);
+    EXPECT_EQ(b->DescClase(), "Banco de Baterías");
+    TCatalogoReferencias cat2;
+    auto otra = leerCosa<TBancoDeBaterias01>(escribirCosa(*b), cat2);
+    ASSERT_NE(otra, nullptr);
+    EXPECT_EQ(escribirCosa(*otra), escribirCosa(*b));
+  }
+}
+
+// The optimisation cells and the dump.
+TEST(BancoDeBaterias, CeldasYDump) {
+  SalaBanco s({5.0}, fichaBanco(), 40.0, false);
+  s.iniciar(CES_SIMULANDO, [](NReal x) { return 1000.0 * (1.0 - x); });
+  s.sala.simularPaso(1);
+  s.banco->X = 41.25;
+  s.banco->cv_MWh = 12.3456789;
+  std::ostringstream estado, valor, dump;
+  s.banco->EscribirOptEstado(estado);
+  s.banco->EscribirOptValor(valor);
+  s.banco->Dump(dump, '\t');
+  EXPECT_EQ(estado.str(), "\t41.25");
+  EXPECT_EQ(valor.str(), "\t12.3457");
+  EXPECT_EQ(dump.str(), "TBancoDeBaterias01, B1\n\tCarga[MWh]= 41.250\n\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sources/fuenteconstante.h"
 #include "tests/actors/hidroprueba.h"
 
 namespace zelbar::prueba {
@@ -275,6 +276,79 @@ TEST(BiomasaEmbalsable, Nombres) {
   EXPECT_EQ(s.sala.nombreColumna(c + 1), "B1_EnergiaVertida");
   EXPECT_EQ(s.sala.nombreColumna(c + 2), "B1_Xs_EA");
   EXPECT_EQ(s.sala.nombreFila(s.planta->ires1), "dinamica(EA)");
+}
+
+}  // namespace
+}  // namespace zelbar::prueba
+
+namespace zelbar::prueba {
+namespace {
+
+// The keys of files before 109 and 123 land in the fields of their later
+// names; files before 123 have no indexes C and D; and what the plant writes
+// reads back the same.
+TEST(BiomasaEmbalsable, ClavesPorVersion) {
+  for (const int32_t version : {108, 122, 170}) {
+    SCOPED_TRACE(version);
+    std::string planta;
+    planta += version < 123 ? "  ECA= 87600;\n" : "  ECA_DOPTOP= 87600;\n";
+    planta += version < 109 ? "  NPuntos_ECA= 7;\n" : "  meses_TOP= 6;\n  NPuntos_EA= 7;\n";
+    planta += "  X_EA_inicial= 100;\n";
+    if (version < 123)
+      planta +=
+          "  ixPEC_fuente= <TFuenteConstante.F>;\n  ixPEC_Borne_nombre= p;\n"
+          "  ixPEE_fuente= <?.?>;\n  ixPEE_Borne_nombre= ;\n";
+    else
+      planta +=
+          "  ixA_fuente= <TFuenteConstante.F>;\n  ixA_Borne_nombre= p;\n  ixB_fuente= <?.?>;\n  ixB_Borne_nombre= ;\n"
+          "  ixC_fuente= <TFuenteConstante.F>;\n  ixC_Borne_nombre= c;\n  ixD_fuente= <?.?>;\n  ixD_Borne_nombre= ;\n";
+    planta += "  flg_imponer_cvea= 1;\n";
+    std::string ficha = "      fd= 0.9;\n      PMax= 10;\n      PEC= 20;\n      PEE= 5;\n";
+    if (version >= 123) ficha += "      PEX= 3;\n";
+    ficha += "      TMR= 48;\n      cvea_impuesto= 7;\n";
+    if (version >= 123)
+      ficha +=
+          "      a_PEC= 0.5;\n      b_PEC= 0;\n      c_PEC= 0;\n      d_PEC= 0;\n"
+          "      a_PEE= 0;\n      b_PEE= 1;\n      c_PEE= 0;\n      d_PEE= 0;\n"
+          "      a_PEX= 0;\n      b_PEX= 0;\n      c_PEX= 1;\n      d_PEX= 0;\n";
+    const std::string texto = "VERSION=" + std::to_string(version) + "\na= <+TBiomasaEmbalsable>\n" +
+                              clavesDeActor(version, "B1") + clavesDeUniNodal(version, "N1") +
+                              "  TonCO2xMWh= 0;\n  LowCostMustRun= 0;\n  CleanDevelopmentMechanism= 0;\n" +
+                              "  flg_CalcularGradienteDeInversion= 0;\n" +
+                              "  lpd= " + bloqueLista({bloqueFicha(version, "TFichaBiomasaEmbalsable", "0", ficha)}) +
+                              planta + "<-TBiomasaEmbalsable>;\n";
+    TCatalogoReferencias cat;
+    auto b = leerCosa<TBiomasaEmbalsable>(texto, cat);
+    ASSERT_NE(b, nullptr);
+    TFuenteConstante fuente(0, "F");
+    cat.resolverReferencias(fuente);
+    EXPECT_EQ(b->ECA_DOPTOP, 87600.0);
+    EXPECT_EQ(b->NPuntos_EA, 7);
+    EXPECT_EQ(b->meses_TOP, version < 109 ? 12 : 6);
+    EXPECT_EQ(b->X_EA_inicial, 100.0);
+    EXPECT_TRUE(b->flg_imponer_cvea);
+    EXPECT_EQ(b->ixA_fuente, &fuente);
+    EXPECT_EQ(b->ixA_Borne_nombre, "p");
+    EXPECT_EQ(b->ixB_fuente, nullptr);
+    EXPECT_EQ(b->ixC_fuente, version < 123 ? nullptr : &fuente);
+    EXPECT_EQ(b->ixC_Borne_nombre, version < 123 ? "" : "c");
+    ASSERT_EQ(b->lpd->Count(), 1);
+    EXPECT_EQ(b->lpd->propietario, b.get());
+    const auto& f = *static_cast<const TFichaBiomasaEmbalsable*>(b->lpd->getItem(0));
+    EXPECT_EQ(f.PMax, 10.0);
+    EXPECT_EQ(f.TMR, 48.0);
+    EXPECT_EQ(f.cvea_impuesto, 7.0);
+    // The old files' weights follow their two sources.
+    EXPECT_EQ(f.a_PEC, version < 123 ? 1.0 : 0.5);
+    EXPECT_EQ(f.b_PEE, 1.0);
+    EXPECT_EQ(f.a_PEE, 0.0);
+    EXPECT_EQ(f.InfoAdicional(), "PMáx= 10 MW, PE= 25 USD/MWh, fd= 0.9 p.u., TMR= 48 hs");
+    TCatalogoReferencias cat2;
+    auto otra = leerCosa<TBiomasaEmbalsable>(escribirCosa(*b), cat2);
+    ASSERT_NE(otra, nullptr);
+    cat2.resolverReferencias(fuente);
+    EXPECT_EQ(escribirCosa(*otra), escribirCosa(*b));
+  }
 }
 
 }  // namespace
