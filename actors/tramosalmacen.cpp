@@ -31,7 +31,11 @@ void TValorFinalPorTramos::preparar(TAdminEstados& cf, int32_t i, int32_t k, NRe
   const NReal d = desde / escala;
   const NReal h = std::max(hasta / escala, d + 1e-6 * (1.0 + std::fabs(d)));
   cf.TramosCF_Continua(i, k, d, h, tramos);
-  if (precio.size() < tramos.ancho.size()) precio.resize(tramos.ancho.size());
+  // Room for every segment the grid can give (and one past its end), so
+  // that a later step with more segments allocates nothing.
+  const size_t n =
+      std::max(tramos.ancho.size(), static_cast<size_t>(cf.defsContinuas[static_cast<size_t>(i)]->NPuntos) + 1);
+  if (precio.size() < n) precio.resize(n);
   for (int32_t t = 0; t < tramos.n; ++t)
     precio[static_cast<size_t>(t)] = -tramos.pendiente[static_cast<size_t>(t)] * factor / escala;
   nT = tramos.n;

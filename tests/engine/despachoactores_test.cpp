@@ -20,6 +20,7 @@
 #include "actors/demandas01.h"
 #include "actors/gter_basico.h"
 #include "actors/nodos.h"
+#include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
@@ -292,9 +293,19 @@ TEST_F(DespachoDeActores, TermicasConUnidadesEnteras) {
 
 TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
   escribirHorario(tmp / "horaria.bin", dia(2021, 3, 1), dia(2021, 3, 11), horas(240));
-  for (const char* escenario : {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese"}) {
+  for (const char* escenario :
+       {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_almacenes.ese"}) {
     SCOPED_TRACE(escenario);
-    cargar(escenario, {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"}});
+    cargar(escenario, {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"},
+                       {"globs=", "fechaFinOpt= 2021-03-02;", "fechaFinOpt= 2021-03-11;"}});
+    if (std::string(escenario) == "sala_almacenes.ese") {
+      // The stores value their end state with the function an optimisation
+      // leaves.
+      OptimizarSala(*sala, 0, -1, false);
+      sala->globs_->estado = CES_SIMULANDO;
+      sala->PrepararSimulacion();
+      sala->InicioCronica();
+    }
     paso();
     TSalaDeJuego& s = *sala;
     TGlobs& g = *s.globs_;
