@@ -5,6 +5,8 @@
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/clases.h"
 #include "actors/forzamientos.h"
 #include "actors/gter_basico_pycvariable.h"
@@ -161,6 +163,22 @@ void agregarTermicasConUnidades(TSalaDeJuego& s, TNodo* n, TFuenteAleatoria* f0)
                                                    fichas("TFichaSolarTermico", std::move(st))));
 }
 
+// A battery bank and a biomass plant at layer 0 on n.
+void agregarAlmacenes(TSalaDeJuego& s, TNodo* n) {
+  const TFecha cero(0.0);
+  agregar(*s.gens,
+          std::make_unique<TBancoDeBaterias01>(
+              0, "B1", cero, cero, nullptr, n,
+              fichas("TFichaBancoDeBaterias01", std::make_unique<TFichaBancoDeBaterias01>(0, F(2020, 1, 1), nullptr, 10,
+                                                                                          8, 0.9, 0.85, 40, 0.95, 24)),
+              5, 3, false));
+  agregar(*s.gens, std::make_unique<TBiomasaEmbalsable>(
+                       0, "E1", cero, cero, nullptr, n,
+                       fichas("TFichaBiomasaEmbalsable",
+                              std::make_unique<TFichaBiomasaEmbalsable>(0, F(2020, 1, 1), nullptr, 0.9, 10, 20, 8, 48)),
+                       87600, 3, 4, 100));
+}
+
 }  // namespace
 
 std::unique_ptr<TSalaDeJuego> salaEnCapas() {
@@ -194,6 +212,7 @@ std::unique_ptr<TSalaDeJuego> salaEnCapas() {
         std::make_unique<TPlantillaVorpex3_rec>(capa, "P" + std::to_string(capa), true, "plantilla.txt"));
   }
   agregarTermicasConUnidades(*s, n1, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(0)));
+  agregarAlmacenes(*s, n1);
   auto escenario = [&](const std::string& nombre, TDAofNInt capas) {
     auto e = std::make_unique<TEscenario_rec>(nombre);
     e->capasActivas = std::move(capas);

@@ -193,7 +193,7 @@ TEST_F(SalaTest, WriteReadWriteIsByteIdentical) {
   escribirSala(*otra, tmp / "2.ese");
   EXPECT_EQ(leerArchivo(tmp / "2.ese"), esperado);
   // Every layer stays when no scenario is activated.
-  EXPECT_EQ(s->listaDeActores.Count(), 16);
+  EXPECT_EQ(s->listaDeActores.Count(), 18);
   EXPECT_EQ(s->listaFuentes->Count(), 2);
 }
 
@@ -274,14 +274,14 @@ TEST_F(SalaTest, ActivationKeepsOnlyTheScenarioLayers) {
     int unidadesDeG0;  // cards left in G0's unit list (-1: G0 dropped)
   };
   const Caso casos[] = {
-      {"Base", {"N1", "D0", "G0", "T1", "T2", "T3", "T4", "T5", "A0", "U0"}, {"F0"}, {"K0"}, 1},
+      {"Base", {"N1", "D0", "G0", "T1", "T2", "T3", "T4", "T5", "B1", "E1", "A0", "U0"}, {"F0"}, {"K0"}, 1},
       {"Todo",
-       {"N1", "N2", "D0", "D1", "S1", "G0", "G1", "T1", "T2", "T3", "T4", "T5", "A0", "A1", "C1", "U0"},
+       {"N1", "N2", "D0", "D1", "S1", "G0", "G1", "T1", "T2", "T3", "T4", "T5", "B1", "E1", "A0", "A1", "C1", "U0"},
        {"F0", "F1"},
        {"K0", "K1"},
        2},
       {"",
-       {"N1", "N2", "D0", "D1", "S1", "G0", "G1", "T1", "T2", "T3", "T4", "T5", "A0", "A1", "C1", "U0"},
+       {"N1", "N2", "D0", "D1", "S1", "G0", "G1", "T1", "T2", "T3", "T4", "T5", "B1", "E1", "A0", "A1", "C1", "U0"},
        {"F0", "F1"},
        {"K0", "K1"},
        2},
@@ -349,7 +349,7 @@ TEST_F(SalaTest, PrincipalIsTheScenarioSelectedAtReading) {
   escribirSala(*s, tmp / "s.ese");
   auto r = TSalaDeJuego::cargarSala(0, tmp / "s.ese", "__principal__", &sumidero);
   EXPECT_EQ(r->escenario->nombre, "Todo");
-  EXPECT_EQ(r->listaDeActores.Count(), 16);
+  EXPECT_EQ(r->listaDeActores.Count(), 18);
 }
 
 // ---------------------------------------------------------------------------
