@@ -184,21 +184,12 @@ void TBancoDeBaterias01::PosicionarseEnEstrellita() {
     X = std::min(Carga_ini, C);
     return;
   }
-  const TAdminEstados* cf = globs->adminEstados.get();
-  if (cf == nullptr || ixr < 0 || static_cast<size_t>(ixr) >= cf->xr.size())
-    throw std::runtime_error(ClassName() + ".PosicionarseEnEstrellita: " + ClaseNombre() +
-                             " no tiene su variable de estado en la función de costo futuro");
-  X = cf->xr[static_cast<size_t>(ixr)] * C;
+  X = *valorDeEstado(*this, ixr, "PosicionarseEnEstrellita", true) * C;
 }
 
 void TBancoDeBaterias01::ExportarEstado(bool) {
   if (flg_ValorizadoManual) return;
-  TAdminEstados* cf = globs->adminEstados.get();
-  if (cf == nullptr) return;
-  if (ixr < 0 || static_cast<size_t>(ixr) >= cf->xr.size())
-    throw std::runtime_error(ClassName() + ".ExportarEstado: " + ClaseNombre() +
-                             " no tiene su variable de estado en la función de costo futuro");
-  cf->xr[static_cast<size_t>(ixr)] = C > 0.0 ? X / C : 0.0;
+  if (NReal* x = valorDeEstado(*this, ixr, "ExportarEstado", false)) *x = C > 0.0 ? X / C : 0.0;
 }
 
 void TBancoDeBaterias01::EvolucionarEstado() { X = Xs; }

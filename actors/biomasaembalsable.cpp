@@ -244,21 +244,12 @@ void TBiomasaEmbalsable::PosicionarseEnEstrellita() {
     X_EA = std::min(0.5 * ECA_DOPTOP, EAmax);
     return;
   }
-  const TAdminEstados* cf = globs->adminEstados.get();
-  if (cf == nullptr || ixr < 0 || static_cast<size_t>(ixr) >= cf->xr.size())
-    throw std::runtime_error(ClassName() + ".PosicionarseEnEstrellita: " + ClaseNombre() +
-                             " no tiene su variable de estado en la función de costo futuro");
-  X_EA = cf->xr[static_cast<size_t>(ixr)];
+  X_EA = *valorDeEstado(*this, ixr, "PosicionarseEnEstrellita", true);
 }
 
 void TBiomasaEmbalsable::ExportarEstado(bool) {
   if (flg_imponer_cvea) return;
-  TAdminEstados* cf = globs->adminEstados.get();
-  if (cf == nullptr) return;
-  if (ixr < 0 || static_cast<size_t>(ixr) >= cf->xr.size())
-    throw std::runtime_error(ClassName() + ".ExportarEstado: " + ClaseNombre() +
-                             " no tiene su variable de estado en la función de costo futuro");
-  cf->xr[static_cast<size_t>(ixr)] = X_EA;
+  if (NReal* x = valorDeEstado(*this, ixr, "ExportarEstado", false)) *x = X_EA;
 }
 
 void TBiomasaEmbalsable::EvolucionarEstado() { X_EA = Xs_EA; }

@@ -5,9 +5,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "actors/actores.h"
+#include "model/globs.h"
 #include "numerics/problemalineal.h"
 
 namespace zelbar {
+
+NReal* valorDeEstado(const TActor& actor, int32_t ixr, const char* operacion, bool requerida) {
+  TAdminEstados* cf = actor.globs ? actor.globs->adminEstados.get() : nullptr;
+  if (cf == nullptr && !requerida) return nullptr;
+  if (cf == nullptr || ixr < 0 || static_cast<size_t>(ixr) >= cf->xr.size())
+    throw std::runtime_error(actor.ClassName() + "." + operacion + ": " + actor.ClaseNombre() +
+                             " no tiene su variable de estado en la función de costo futuro");
+  return &cf->xr[static_cast<size_t>(ixr)];
+}
 
 NReal derivadaConBorde(TAdminEstados& cf, int32_t i, int32_t k) {
   NReal dInc = 0.0, dDec = 0.0, peso = 0.0;

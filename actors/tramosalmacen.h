@@ -24,6 +24,12 @@
 namespace zelbar {
 
 class TEscritorProblema;
+class TActor;
+
+// The actor's value ixr in the run's state vector: null when the run has no
+// future cost and requerida is false; otherwise raises, naming the actor and
+// operacion, when there is no function or it lacks the slot.
+NReal* valorDeEstado(const TActor& actor, int32_t ixr, const char* operacion, bool requerida);
 
 // The derivative of row k along continuous variable i at the current state
 // (USD per unit of the variable) by the border rule of the storages: the

@@ -110,6 +110,32 @@ TEST(BiomasaEmbalsable, ExcesoPerdidoSePaga) {
   EXPECT_EQ(b.P[0], 0.0);
   EXPECT_EQ(b.cv_Spot[0], 10000.0);
   EXPECT_EQ(b.X_EA, 21900.0);
+  // The loss's bound is a single-precision number, never below the excess.
+  EXPECT_EQ(static_cast<NReal>(static_cast<float>(b.VMax)), b.VMax);
+  EXPECT_GE(b.VMax, 140.0);
+  EXPECT_LT(b.VMax - 140.0, 1e-4);
+}
+
+// A future cost that answers a border code other than -1, 0 or 1.
+class TBordeImposible : public TAdminEstados {
+ public:
+  using TAdminEstados::TAdminEstados;
+  void dCF_InterpoladoBruto(int32_t, int32_t, NReal& dInc, NReal& dDec, int32_t& borde, NReal& peso) override {
+    dInc = dDec = peso = 0.0;
+    borde = 7;
+  }
+};
+
+TEST(BiomasaEmbalsable, CodigoDeBordeImposible) {
+  SalaBiomasa s(fichaBiomasa(), 10.0);
+  s.iniciar(CES_SIMULANDO, [](NReal x) { return -x; });
+  TAdminEstados& cf = *s.sala.globs->adminEstados;
+  auto raro = std::make_shared<TBordeImposible>(1, 0, cf.nPuntosT - 2);
+  raro->Registrar_Continua(0, 3, "EA", "MWh", 0.0, 87600.0);
+  raro->ClearElEspacioTiempo(cf.fechaIni, cf.fechaFin, nullptr, false, cf.horasDelPaso);
+  s.sala.globs->adminEstados = raro;
+  const std::string m = mensajeDe([&] { s.sala.simularPaso(1); });
+  EXPECT_NE(m.find("rescod: 7 esto no puede pasar."), std::string::npos) << m;
 }
 
 // I = 1 + sum of w_s (value of s - 1) over the sources that are set: with
