@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "actors/nodos.h"
-#include "model/carpetas.h"
 #include "model/globs.h"
 #include "numerics/errores.h"
 #include "numerics/formatos.h"
@@ -157,9 +156,7 @@ void TBancoDeBaterias01::PrepararFichas(TCatalogo* catalogo) {
 }
 
 const TFichaBancoDeBaterias01& TBancoDeBaterias01::ficha(const char* operacion) const {
-  if (fichaActiva == nullptr)
-    throw std::runtime_error(ClassName() + "." + operacion + ": " + ClaseNombre() + " no tiene ficha en vigor" +
-                             (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
+  if (fichaActiva == nullptr) sinFichaEnVigor(operacion);
   return *fichaActiva;
 }
 
@@ -302,12 +299,9 @@ void TBancoDeBaterias01::LeerResultados(const TLectorSolucion& spx, int32_t) {
   cdp = 0.0;
   Ingreso_PorEnergia = 0.0;
   if (ivar1 == 0) {
+    leerSinUnidadesDisponibles();
     std::fill(PGen.begin(), PGen.end(), 0.0);
     std::fill(PDem.begin(), PDem.end(), 0.0);
-    std::fill(P.begin(), P.end(), 0.0);
-    std::fill(Lambda_P.begin(), Lambda_P.end(), 0.0);
-    std::fill(cv_Spot.begin(), cv_Spot.end(), cvSpotIndisponible);
-    Ingreso_PorDisponibilidad = 0.0;
     Xs = X;
     return;
   }

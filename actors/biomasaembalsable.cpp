@@ -187,9 +187,7 @@ void TBiomasaEmbalsable::cambioFichaPD() {
 }
 
 const TFichaBiomasaEmbalsable& TBiomasaEmbalsable::ficha(const char* operacion) const {
-  if (fichaActiva == nullptr)
-    throw std::runtime_error(ClassName() + "." + operacion + ": " + ClaseNombre() + " no tiene ficha en vigor" +
-                             (globs ? " el " + globs->FechaInicioDelPaso.AsStrYMD() : std::string()));
+  if (fichaActiva == nullptr) sinFichaEnVigor(operacion);
   return *fichaActiva;
 }
 

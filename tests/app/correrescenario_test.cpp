@@ -288,8 +288,9 @@ TEST(CorrerEscenario, ElEjemploSeReescribeIgual) {
   }
 }
 
-// The example with one plant of each class that commits units runs to the
-// end through the program, reading cleanly, and prints its costs in order.
+// The example with one plant of each class that commits units, a battery
+// bank and a biomass plant runs to the end through the program, reading
+// cleanly, and prints its costs in order.
 TEST(CorrerEscenario, ElSistemaPorElPrograma) {
   Carpetas c("sistema_programa");
   const TSalida s = correrPrograma({"sala=" + c.escenario({}, kSistema)});
@@ -302,7 +303,7 @@ TEST(CorrerEscenario, ElSistemaPorElPrograma) {
   const double cvar = numeroTras(l[2], "CF_CVaR(5%)[MUSD]: ");
   // The run's own figure, pinned: a change to any plant's step problem
   // moves it.
-  EXPECT_NEAR(ve, 114.56, 0.005);
+  EXPECT_NEAR(ve, 117.82, 0.005);
   EXPECT_GE(var, ve);
   EXPECT_GE(cvar, var);
   EXPECT_TRUE(s.err.ends_with("Advertencias: 0\n")) << s.err;
