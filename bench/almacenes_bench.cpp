@@ -82,21 +82,12 @@ struct Almacenes {
   // simulation, its preparation follows, with that function, and a
   // chronicle starts.
   void preparar(TEstadoSala estado) {
-    IniciarOptimizacion(*sala);
-    InicializarOptimizacion(*sala, nullptr, nullptr);
-    TAdminEstados& cf = *globs->adminEstados;
-    for (int32_t s = 0; s < cf.constelacion->nEstrellas; ++s) {
-      cf.SetEstrella(s);
-      cf.SetXsDesdeEstrella();
+    prueba::prepararConFuncion(*sala, estado, [](const TDAofNReal& xr) {
       NReal v = 1e6;
-      for (int32_t i = 0; i < 5; ++i) v -= 2000.0 * cf.xr[static_cast<size_t>(i)];
-      for (int32_t i = 5; i < 10; ++i) v -= 25.0 * cf.xr[static_cast<size_t>(i)];
-      for (int32_t k = 0; k < cf.nPuntosT; ++k) cf.constelacion->setCF(k, s, v);
-    }
-    if (estado != CES_SIMULANDO) return;
-    globs->estado = CES_SIMULANDO;
-    sala->PrepararSimulacion();
-    sala->InicioCronica();
+      for (int32_t i = 0; i < 5; ++i) v -= 2000.0 * xr[static_cast<size_t>(i)];
+      for (int32_t i = 5; i < 10; ++i) v -= 25.0 * xr[static_cast<size_t>(i)];
+      return v;
+    });
   }
 
   void contarNodos() {
