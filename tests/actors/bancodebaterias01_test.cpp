@@ -297,6 +297,7 @@ namespace {
 // Files before 121 have no manual value, before 149 no payment; what the
 // bank writes reads back the same.
 TEST(BancoDeBaterias, ClavesPorVersion) {
+  registrarClasesDeActores();
   for (const int32_t version : {120, 148, 170}) {
     SCOPED_TRACE(version);
     std::string ficha =

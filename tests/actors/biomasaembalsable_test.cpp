@@ -314,6 +314,7 @@ namespace {
 // names; files before 123 have no indexes C and D; and what the plant writes
 // reads back the same.
 TEST(BiomasaEmbalsable, ClavesPorVersion) {
+  registrarClasesDeActores();
   for (const int32_t version : {108, 122, 170}) {
     SCOPED_TRACE(version);
     std::string planta;
