@@ -10,6 +10,12 @@
 #include "actors/demandas.h"
 #include "actors/demandas01.h"
 #include "actors/forzamientos.h"
+#include "actors/fuel/actornodalcombustible.h"
+#include "actors/fuel/arcocombustible.h"
+#include "actors/fuel/combustible.h"
+#include "actors/fuel/demandacombustibleaniobaseeindices.h"
+#include "actors/fuel/nodocombustible.h"
+#include "actors/fuel/tsumcomb.h"
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
 #include "actors/gter_basico_pycvariable.h"
@@ -46,6 +52,13 @@ constexpr TModuloDeClases kModulos[] = {
     {"ugter_onoffporposte", &ugter_onoffporposte::registrarClases, &ugter_onoffporposte::finalizarClases},
     {"ugter_combinado", &ugter_combinado::registrarClases, &ugter_combinado::finalizarClases},
     {"ugter_onoffporpaso", &ugter_onoffporpaso::registrarClases, &ugter_onoffporpaso::finalizarClases},
+    {"uCombustible", &ucombustible::registrarClases, &ucombustible::finalizarClases},
+    {"uActorNodalCombustible", &uactornodalcombustible::registrarClases, &uactornodalcombustible::finalizarClases},
+    {"uArcoCombustible", &uarcocombustible::registrarClases, &uarcocombustible::finalizarClases},
+    {"unodocombustible", &unodocombustible::registrarClases, &unodocombustible::finalizarClases},
+    {"udemandaCombustibleAnioBaseEIndices", &udemandacombustibleaniobaseeindices::registrarClases,
+     &udemandacombustibleaniobaseeindices::finalizarClases},
+    {"uTSumComb", &utsumcomb::registrarClases, &utsumcomb::finalizarClases},
     {"usolartermico", &usolartermico::registrarClases, &usolartermico::finalizarClases},
     {"ubiomasaembalsable", &ubiomasaembalsable::registrarClases, &ubiomasaembalsable::finalizarClases},
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},

@@ -10,6 +10,12 @@
 #include "actors/demandas.h"
 #include "actors/demandas01.h"
 #include "actors/forzamientos.h"
+#include "actors/fuel/actornodalcombustible.h"
+#include "actors/fuel/arcocombustible.h"
+#include "actors/fuel/combustible.h"
+#include "actors/fuel/demandacombustibleaniobaseeindices.h"
+#include "actors/fuel/nodocombustible.h"
+#include "actors/fuel/tsumcomb.h"
 #include "actors/generadores.h"
 #include "actors/gter_basico.h"
 #include "actors/gter_basico_pycvariable.h"
@@ -93,12 +99,12 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("ugter_onoffporpaso", ugter_onoffporpaso),
       ZELBAR_SIN_CLASES("ugter_onoffporpaso_conrestricciones"),
       ZELBAR_SIN_CLASES("ugter_arranqueparada"),
-      ZELBAR_SIN_CLASES("uCombustible"),
-      ZELBAR_SIN_CLASES("uActorNodalCombustible"),
-      ZELBAR_SIN_CLASES("uArcoCombustible"),
-      ZELBAR_SIN_CLASES("unodocombustible"),
-      ZELBAR_SIN_CLASES("udemandaCombustibleAnioBaseEIndices"),
-      ZELBAR_SIN_CLASES("uTSumComb"),
+      ZELBAR_MODULO("uCombustible", ucombustible),
+      ZELBAR_MODULO("uActorNodalCombustible", uactornodalcombustible),
+      ZELBAR_MODULO("uArcoCombustible", uarcocombustible),
+      ZELBAR_MODULO("unodocombustible", unodocombustible),
+      ZELBAR_MODULO("udemandaCombustibleAnioBaseEIndices", udemandacombustibleaniobaseeindices),
+      ZELBAR_MODULO("uTSumComb", utsumcomb),
       ZELBAR_SIN_CLASES("ugsimple_bicombustible"),
       ZELBAR_SIN_CLASES("ugsimple_monocombustible"),
       ZELBAR_SIN_CLASES("uregasificadora"),

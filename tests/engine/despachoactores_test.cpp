@@ -28,6 +28,7 @@
 #include "tests/engine/salaprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
+#include "tests/soporte/datoshorarios.h"
 #include "tests/soporte/despachoprueba.h"
 #include "tests/soporte/enumeracionentera.h"
 
@@ -269,9 +270,6 @@ TEST_F(DespachoDeActores, DemandaDetalladaDesdeElArchivo) {
   EXPECT_NEAR(costo, 276.0 * 20.0, 1e-6);  // 0 + 1 + ... + 23 MWh at 20
 }
 
-// Once the first step ran, a step allocates nothing outside the solver: the
-// curves, the hourly file, the draws of units and lines, the problem hooks
-// and the spot prices work in what preparation sized.
 // One plant of each class that commits units beside the basic ones, on a
 // 300 MW load: the room's mixed-integer step reaches the optimum of the
 // enumeration of every integer choice, and each plant's direct cost adds
@@ -291,10 +289,15 @@ TEST_F(DespachoDeActores, TermicasConUnidadesEnteras) {
   EXPECT_EQ(sala->spx->NEnteras, 2 + 1 + 3 + 2);
 }
 
+// Once the first step ran, a step allocates nothing outside the solver: the
+// curves, the hourly file, the draws of units and lines, the problem hooks,
+// the spot prices and the fuel network (the hourly profile of its demand
+// included) work in what preparation sized.
 TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
   escribirHorario(tmp / "horaria.bin", dia(2021, 3, 1), dia(2021, 3, 11), horas(240));
-  for (const char* escenario :
-       {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_almacenes.ese"}) {
+  pruebas::escribirAnioBasePlano(tmp / "gas_base.bin");
+  for (const char* escenario : {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_almacenes.ese",
+                                "sala_combustible.ese"}) {
     SCOPED_TRACE(escenario);
     cargar(escenario, {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"},
                        {"globs=", "fechaFinOpt= 2021-03-02;", "fechaFinOpt= 2021-03-11;"}});
