@@ -6,6 +6,7 @@
 #include "model/auxiliares.h"
 #include "model/globs.h"
 #include "numerics/errores.h"
+#include "numerics/formatos.h"
 #include "numerics/problemalineal.h"
 #include "sources/fuentesaleatorias.h"
 
@@ -323,6 +324,22 @@ int32_t compararActoresPorNacimiento(const TActor& a, const TActor& b) {
   if (a.nacimiento.dt < b.nacimiento.dt) return 1;
   if (a.nacimiento.dt > b.nacimiento.dt) return -1;
   return 0;
+}
+
+void llevarArreglosAPostes(const std::string& donde,
+                           std::initializer_list<std::pair<const char*, TDAofNReal*>> arreglos, size_t n) {
+  for (auto [clave, a] : arreglos) {
+    if (a->empty()) throw EDatosErroneos(donde + ": \"" + clave + "\" no tiene valores");
+    a->resize(n, a->back());
+  }
+}
+
+void escribirLineaDeArreglo(std::ostream& f, char prefijo, const char* etiqueta, const TDAofNReal* a, int precision) {
+  f << prefijo << etiqueta;
+  if (a)
+    for (size_t k = 0; k < a->size(); ++k)
+      f << (k > 0 ? "," : "") << ' ' << FloatToStrF((*a)[k], TFloatFormat::ffFixed, precision, 3);
+  f << '\n';
 }
 
 namespace uactores {

@@ -29,11 +29,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "actors/forzamientos.h"
@@ -316,6 +318,18 @@ class TFichasDe : private TFichasDelActor {
                               fichaSiguiente ? TFichasLPD::vincular(*fichaSiguiente) : TSetFicha{}, avisarCambio);
   }
 };
+
+// ---------------------------------------------------------------------------
+// Per-poste arrays of cards (lines and pipelines).
+
+// Brings each array to n entries, each from its own last entry (one value
+// stands for every poste) or cut; an empty one is refused with donde and
+// its key.
+void llevarArreglosAPostes(const std::string& donde,
+                           std::initializer_list<std::pair<const char*, TDAofNReal*>> arreglos, size_t n);
+// A dump line: prefijo, etiqueta and each entry of a (when given) after a
+// blank, in fixed notation with 3 decimals, the later ones after ",".
+void escribirLineaDeArreglo(std::ostream& f, char prefijo, const char* etiqueta, const TDAofNReal* a, int precision);
 
 namespace uactores {
 // TActor is never read by itself: nothing to register.

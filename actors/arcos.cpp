@@ -153,13 +153,7 @@ void TArco::PrepararMemoria(TCatalogo* catalogo, TGlobs* globs_) {
   for (int32_t i = 0; i < fichas.Count(); ++i) {
     TFichaArco* f = fichas.getItem(i);
     const std::string donde = "TArco.PrepararMemoria: " + ClaseNombre() + ", ficha del " + f->fecha.AsStrYMD();
-    // Each array from its own last entry: one value stands for every poste.
-    for (auto [clave, a] : {std::pair<const char*, TDAofNReal*>{"rendimiento", &f->rendimiento},
-                            {"peaje", &f->peaje},
-                            {"PMax", &f->PMax}}) {
-      if (a->empty()) throw std::runtime_error(donde + ": \"" + clave + "\" no tiene valores");
-      a->resize(n, a->back());
-    }
+    llevarArreglosAPostes(donde, {{"rendimiento", &f->rendimiento}, {"peaje", &f->peaje}, {"PMax", &f->PMax}}, n);
     for (int32_t j = 0; j < nPostes; ++j)
       if (!(f->rendimiento[j] > 0.0))
         throw std::runtime_error(donde + ": \"rendimiento\" del poste " + std::to_string(j + 1) + " es " +
@@ -283,15 +277,8 @@ bool TArco::NombreVariable(int32_t ivar, std::string& s) const {
 
 void TArco::Dump(std::ostream& f, char prefijo) const {
   TActorBiNodal::Dump(f, prefijo);
-  auto linea = [&](const char* etiqueta, const TDAofNReal* a) {
-    f << prefijo << etiqueta;
-    if (a)
-      for (size_t k = 0; k < a->size(); ++k)
-        f << (k > 0 ? "," : "") << ' ' << FloatToStrF((*a)[k], TFloatFormat::ffFixed, 15, 3);
-    f << '\n';
-  };
-  linea("peaje=", fichaActiva ? &fichaActiva->peaje : nullptr);
-  linea("PMax=", fichaActiva ? &fichaActiva->PMax : nullptr);
+  escribirLineaDeArreglo(f, prefijo, "peaje=", fichaActiva ? &fichaActiva->peaje : nullptr, 15);
+  escribirLineaDeArreglo(f, prefijo, "PMax=", fichaActiva ? &fichaActiva->PMax : nullptr, 15);
   f << '\n';
 }
 

@@ -3,11 +3,19 @@
 #include "actors/actores.h"
 #include "actors/actornodal.h"
 #include "actors/arcos.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
 #include "actors/demandas.h"
 #include "actors/demandas01.h"
 #include "actors/forzamientos.h"
+#include "actors/fuel/actornodalcombustible.h"
+#include "actors/fuel/arcocombustible.h"
+#include "actors/fuel/combustible.h"
+#include "actors/fuel/demandacombustibleaniobaseeindices.h"
+#include "actors/fuel/nodocombustible.h"
+#include "actors/fuel/tsumcomb.h"
 #include "actors/generadores.h"
 #include "actors/gter_arranqueparada.h"
 #include "actors/gter_basico.h"
@@ -51,10 +59,19 @@ constexpr TModuloDeClases kModulos[] = {
     {"ugter_onoffporpaso_conrestricciones", &ugter_onoffporpaso_conrestricciones::registrarClases,
      &ugter_onoffporpaso_conrestricciones::finalizarClases},
     {"ugter_arranqueparada", &ugter_arranqueparada::registrarClases, &ugter_arranqueparada::finalizarClases},
+    {"uCombustible", &ucombustible::registrarClases, &ucombustible::finalizarClases},
+    {"uActorNodalCombustible", &uactornodalcombustible::registrarClases, &uactornodalcombustible::finalizarClases},
+    {"uArcoCombustible", &uarcocombustible::registrarClases, &uarcocombustible::finalizarClases},
+    {"unodocombustible", &unodocombustible::registrarClases, &unodocombustible::finalizarClases},
+    {"udemandaCombustibleAnioBaseEIndices", &udemandacombustibleaniobaseeindices::registrarClases,
+     &udemandacombustibleaniobaseeindices::finalizarClases},
+    {"uTSumComb", &utsumcomb::registrarClases, &utsumcomb::finalizarClases},
     {"usolartermico", &usolartermico::registrarClases, &usolartermico::finalizarClases},
+    {"ubiomasaembalsable", &ubiomasaembalsable::registrarClases, &ubiomasaembalsable::finalizarClases},
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
+    {"ubancodebaterias01", &ubancodebaterias01::registrarClases, &ubancodebaterias01::finalizarClases},
 };
 }  // namespace
 

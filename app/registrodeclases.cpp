@@ -3,11 +3,19 @@
 #include "actors/actores.h"
 #include "actors/actornodal.h"
 #include "actors/arcos.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
 #include "actors/demandas.h"
 #include "actors/demandas01.h"
 #include "actors/forzamientos.h"
+#include "actors/fuel/actornodalcombustible.h"
+#include "actors/fuel/arcocombustible.h"
+#include "actors/fuel/combustible.h"
+#include "actors/fuel/demandacombustibleaniobaseeindices.h"
+#include "actors/fuel/nodocombustible.h"
+#include "actors/fuel/tsumcomb.h"
 #include "actors/generadores.h"
 #include "actors/gter_arranqueparada.h"
 #include "actors/gter_basico.h"
@@ -94,12 +102,12 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("ugter_onoffporpaso", ugter_onoffporpaso),
       ZELBAR_MODULO("ugter_onoffporpaso_conrestricciones", ugter_onoffporpaso_conrestricciones),
       ZELBAR_MODULO("ugter_arranqueparada", ugter_arranqueparada),
-      ZELBAR_SIN_CLASES("uCombustible"),
-      ZELBAR_SIN_CLASES("uActorNodalCombustible"),
-      ZELBAR_SIN_CLASES("uArcoCombustible"),
-      ZELBAR_SIN_CLASES("unodocombustible"),
-      ZELBAR_SIN_CLASES("udemandaCombustibleAnioBaseEIndices"),
-      ZELBAR_SIN_CLASES("uTSumComb"),
+      ZELBAR_MODULO("uCombustible", ucombustible),
+      ZELBAR_MODULO("uActorNodalCombustible", uactornodalcombustible),
+      ZELBAR_MODULO("uArcoCombustible", uarcocombustible),
+      ZELBAR_MODULO("unodocombustible", unodocombustible),
+      ZELBAR_MODULO("udemandaCombustibleAnioBaseEIndices", udemandacombustibleaniobaseeindices),
+      ZELBAR_MODULO("uTSumComb", utsumcomb),
       ZELBAR_SIN_CLASES("ugsimple_bicombustible"),
       ZELBAR_SIN_CLASES("ugsimple_monocombustible"),
       ZELBAR_SIN_CLASES("uregasificadora"),
@@ -108,7 +116,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("uParqueEolico_vxy"),
       ZELBAR_SIN_CLASES("usolarpv"),
       ZELBAR_MODULO("usolartermico", usolartermico),
-      ZELBAR_SIN_CLASES("ubiomasaembalsable"),
+      ZELBAR_MODULO("ubiomasaembalsable", ubiomasaembalsable),
       ZELBAR_MODULO("uHidroConEmbalse", uhidroconembalse),
       ZELBAR_MODULO("uHidroConBombeo", uhidroconbombeo),
       ZELBAR_SIN_CLASES("uHidroConEmbalseBinacional"),
@@ -117,7 +125,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("uMercadoSpot_postizado"),
       ZELBAR_SIN_CLASES("uMercadoSpotConDetalleHorarioSemanal"),
       ZELBAR_SIN_CLASES("ucontratomodalidaddevolucion"),
-      ZELBAR_SIN_CLASES("ubancodebaterias01"),
+      ZELBAR_MODULO("ubancodebaterias01", ubancodebaterias01),
       ZELBAR_SIN_CLASES("uusogestionable_postizado"),
       ZELBAR_MODULO("uFuentesAleatorias", ufuentesaleatorias),
       ZELBAR_MODULO("uFuenteWeibull", ufuenteweibull),

@@ -72,9 +72,9 @@ TEST(DemandaAnioBase, EnergiaDelAnio) {
 TEST(DemandaAnioBase, AnioBasePlano) {
   Anual s(true, {8.76}, 2023, F(2023, 1, 1), F(2025, 1, 1));
   s.preparar();
-  EXPECT_EQ(s.d->factorAnioComun, 1000.0 / 8760.0);
-  EXPECT_EQ(s.d->factorAnioBisiesto, 1000.0 / 8784.0);
-  EXPECT_EQ(s.d->fechaAnioBase.dt, EncodeDate(2021, 1, 1));
+  EXPECT_EQ(s.d->anioBase().factorAnioComun(), 1000.0 / 8760.0);
+  EXPECT_EQ(s.d->anioBase().factorAnioBisiesto(), 1000.0 / 8784.0);
+  EXPECT_EQ(s.d->anioBase().fecha().dt, EncodeDate(2021, 1, 1));
   for (NReal v : s.perfil(F(2023, 7, 1))) EXPECT_NEAR(v, 1.0, 1e-12);
   // 2024 is leap and past the last year: the last energy at the leap scale.
   for (NReal v : s.perfil(F(2024, 12, 31))) EXPECT_NEAR(v, 8760.0 / 8784.0, 1e-12);
@@ -87,9 +87,10 @@ TEST(DemandaAnioBase, PasoQueCruzaElAnio) {
   s.preparar();
   const TDAofNReal& p = s.perfil(F(2023, 12, 30, 23));
   ASSERT_EQ(p.size(), 168u);
-  const NReal x2023 = s.d->escalaDelAnio(2023), x2024 = s.d->escalaDelAnio(2024);
-  EXPECT_EQ(x2023, 5.0 * s.d->factorAnioComun);
-  EXPECT_EQ(x2024, 7.0 * s.d->factorAnioBisiesto);
+  const NReal x2023 = s.d->anioBase().escalaDelAnio(s.d->GWh_anios, s.d->AnioIni, 2023),
+              x2024 = s.d->anioBase().escalaDelAnio(s.d->GWh_anios, s.d->AnioIni, 2024);
+  EXPECT_EQ(x2023, 5.0 * s.d->anioBase().factorAnioComun());
+  EXPECT_EQ(x2024, 7.0 * s.d->anioBase().factorAnioBisiesto());
   const TDAofNReal base = anioBase(false);
   for (size_t j = 0; j < 168; ++j) {
     SCOPED_TRACE("hora " + std::to_string(j));
@@ -105,7 +106,7 @@ TEST(DemandaAnioBase, PasoDeMinutos) {
   s.g->SalaMinutal = true;
   s.preparar();
   ASSERT_EQ(s.d->demandaHoraria.size(), 1u);
-  const NReal x = s.d->escalaDelAnio(2023);
+  const NReal x = s.d->anioBase().escalaDelAnio(s.d->GWh_anios, s.d->AnioIni, 2023);
   // 12:30 of 2 January: halfway between hours 36 and 37.
   EXPECT_NEAR(s.perfil(TFecha(EncodeDate(2023, 1, 2) + 12.5 / 24))[0], (2.2 + 2.3) / 2 * x, 1e-9);
 }

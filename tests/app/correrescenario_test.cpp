@@ -82,6 +82,9 @@ class Carpetas {
     for (const auto& [de, a] : cambios) t = reemplazar(t, de, a);
     const std::string ruta = (dir / (nombre_ + ".ese")).string();
     escribir(ruta, t);
+    // The base year of the example's fuel demand, beside the copy.
+    const fs::path datos = fs::path(ejemplo).parent_path() / "gas_base.bin";
+    if (fs::exists(datos)) fs::copy_file(datos, dir / datos.filename(), fs::copy_options::overwrite_existing);
     return ruta;
   }
   fs::path dir, resultadosPrograma, resultadosAqui;
@@ -289,8 +292,9 @@ TEST(CorrerEscenario, ElEjemploSeReescribeIgual) {
 }
 
 // The example with one plant of each class that commits units or has a
-// discrete state runs to the end through the program, reading cleanly, and
-// prints its costs in order.
+// discrete state, a battery bank, a biomass plant and a gas network runs to
+// the end through the program, reading cleanly, and prints its costs in
+// order.
 TEST(CorrerEscenario, ElSistemaPorElPrograma) {
   Carpetas c("sistema_programa");
   const TSalida s = correrPrograma({"sala=" + c.escenario({}, kSistema)});
@@ -303,7 +307,7 @@ TEST(CorrerEscenario, ElSistemaPorElPrograma) {
   const double cvar = numeroTras(l[2], "CF_CVaR(5%)[MUSD]: ");
   // The run's own figure, pinned: a change to any plant's step problem
   // moves it.
-  EXPECT_NEAR(ve, 114.52, 0.005);
+  EXPECT_NEAR(ve, 178.80, 0.005);
   EXPECT_GE(var, ve);
   EXPECT_GE(cvar, var);
   EXPECT_TRUE(s.err.ends_with("Advertencias: 0\n")) << s.err;

@@ -20,6 +20,7 @@
 #include "actors/demandas01.h"
 #include "actors/gter_basico.h"
 #include "actors/nodos.h"
+#include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
@@ -28,6 +29,7 @@
 #include "tests/engine/salaprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
+#include "tests/soporte/datoshorarios.h"
 #include "tests/soporte/despachoprueba.h"
 #include "tests/soporte/enumeracionentera.h"
 
@@ -269,9 +271,6 @@ TEST_F(DespachoDeActores, DemandaDetalladaDesdeElArchivo) {
   EXPECT_NEAR(costo, 276.0 * 20.0, 1e-6);  // 0 + 1 + ... + 23 MWh at 20
 }
 
-// Once the first step ran, a step allocates nothing outside the solver: the
-// curves, the hourly file, the draws of units and lines, the problem hooks
-// and the spot prices work in what preparation sized.
 // One plant of each class that commits units beside the basic ones, on a
 // 300 MW load: the room's mixed-integer step reaches the optimum of the
 // enumeration of every integer choice, and each plant's direct cost adds
@@ -291,16 +290,31 @@ TEST_F(DespachoDeActores, TermicasConUnidadesEnteras) {
   EXPECT_EQ(sala->spx->NEnteras, 2 + 1 + 3 + 2);
 }
 
+// Once the first step ran, a step allocates nothing outside the solver: the
+// curves, the hourly file, the draws of units and lines, the problem hooks,
+// the spot prices and the fuel network (the hourly profile of its demand
+// included) work in what preparation sized.
 TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
   escribirHorario(tmp / "horaria.bin", dia(2021, 3, 1), dia(2021, 3, 11), horas(240));
-  for (const char* escenario : {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_estados.ese"}) {
+  pruebas::escribirAnioBasePlano(tmp / "gas_base.bin");
+  for (const char* escenario : {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_estados.ese",
+                                "sala_almacenes.ese", "sala_combustible.ese"}) {
     SCOPED_TRACE(escenario);
-    std::vector<Cambio> cambios = {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"}};
+    std::vector<Cambio> cambios = {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"},
+                                   {"globs=", "fechaFinOpt= 2021-03-02;", "fechaFinOpt= 2021-03-11;"}};
     // The plant on per step starts where it decides every step, so every
     // step's problem has the first one's shape.
     if (std::string(escenario) == "sala_estados.ese")
       cambios.push_back({"nombre= RS;", "xOnOff_AlInicio= 1;", "xOnOff_AlInicio= 2;"});
     cargar(escenario, cambios);
+    if (std::string(escenario) == "sala_almacenes.ese") {
+      // The stores value their end state with the function an optimisation
+      // leaves.
+      OptimizarSala(*sala, 0, -1, false);
+      sala->globs_->estado = CES_SIMULANDO;
+      sala->PrepararSimulacion();
+      sala->InicioCronica();
+    }
     TSalaDeJuego& s = *sala;
     TGlobs& g = *s.globs_;
     if (s.nDiscretas > 0) {

@@ -15,6 +15,7 @@
 #include "actors/arcos.h"
 #include "actors/demandas.h"
 #include "actors/fuel/combustible.h"
+#include "actors/fuel/demandacombustibleaniobaseeindices.h"
 #include "actors/generadores.h"
 #include "actors/mercadospot.h"
 #include "actors/nodos.h"
@@ -88,13 +89,21 @@ std::unique_ptr<TSalaDeJuego> salaVacia();
 // unit cards of layers 0 and 1) and G1 (1, at N2); demands D0 (0, N1) and D1
 // (1, N2); supply S1 (1); arcs A0 (0, N1 to N1) and A1 (1, N1 to N2); trade
 // C1 (1, N2); managed use U0 (0, N1); sources F0 (0) and F1 (1); fuels K0
-// (0) and K1 (1); a template of each layer; scenarios "Base" [0], "Todo"
-// [0, 1], "Vacio" [] and "Uno" [1].
+// (0) and K1 (1), K0 with a card; at layer 0 a fuel network on K0: node
+// NG, supply SG, pipeline LG (NG to NG), fuel demand QG (its base year in
+// kArchivoAnioBaseGas) and the two fuel-network bases UG and BG; a
+// template of each layer; scenarios "Base" [0], "Todo" [0, 1], "Vacio" []
+// and "Uno" [1].
 std::unique_ptr<TSalaDeJuego> salaEnCapas();
 
 TNodo* agregarNodo(TSalaDeJuego& sala, int32_t capa, const std::string& nombre);
 
-// Writes the room as a scenario file, as saving does.
+// The base year of the fuel demand QG of salaEnCapas, beside the scenario.
+inline constexpr const char* kArchivoAnioBaseGas = "gas_base.bin";
+
+// Writes the room as a scenario file, as saving does, and beside it the
+// base year of each of its base-year fuel demands whose file name is
+// relative (a flat year, as pruebas::escribirAnioBasePlano writes).
 void escribirSala(const TSalaDeJuego& sala, const std::string& archivo);
 // The archive text of a thing under the key "sala", as a file holds it.
 std::string textoDeSala(const TSalaDeJuego& sala);

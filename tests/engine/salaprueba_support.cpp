@@ -1,12 +1,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/clases.h"
 #include "actors/forzamientos.h"
+#include "actors/fuel/actornodalcombustible.h"
+#include "actors/fuel/arcocombustible.h"
+#include "actors/fuel/nodocombustible.h"
+#include "actors/fuel/tsumcomb.h"
 #include "actors/gter_arranqueparada.h"
 #include "actors/gter_basico_pycvariable.h"
 #include "actors/gter_basico_trep.h"
@@ -30,6 +37,7 @@
 #include "statespace/clases.h"
 #include "statespace/estados.h"
 #include "tests/engine/salaprueba.h"
+#include "tests/soporte/datoshorarios.h"
 
 namespace zelbar::prueba {
 
@@ -188,6 +196,48 @@ void agregarTermicasConEstado(TSalaDeJuego& s, TNodo* n) {
                                                           F(2019, 12, 31)));
 }
 
+// A battery bank and a biomass plant at layer 0 on n.
+void agregarAlmacenes(TSalaDeJuego& s, TNodo* n) {
+  const TFecha cero(0.0);
+  agregar(*s.gens,
+          std::make_unique<TBancoDeBaterias01>(
+              0, "B1", cero, cero, nullptr, n,
+              fichas("TFichaBancoDeBaterias01", std::make_unique<TFichaBancoDeBaterias01>(0, F(2020, 1, 1), nullptr, 10,
+                                                                                          8, 0.9, 0.85, 40, 0.95, 24)),
+              5, 3, false));
+  agregar(*s.gens, std::make_unique<TBiomasaEmbalsable>(
+                       0, "E1", cero, cero, nullptr, n,
+                       fichas("TFichaBiomasaEmbalsable",
+                              std::make_unique<TFichaBiomasaEmbalsable>(0, F(2020, 1, 1), nullptr, 0.9, 10, 20, 8, 48)),
+                       87600, 3, 4, 100));
+}
+
+// On the fuel K0, all of layer 0.
+void agregarRedDeGas(TSalaDeJuego& s) {
+  auto* k0 = static_cast<TCombustible*>(s.Combustibles->getItem(0));
+  k0->lpd->Add(std::make_unique<TFichaCombustible>(0, F(2020, 1, 1), nullptr, 0.8, 5e7, 5.5e7));
+  auto unaUnidad = [] { return TActor::crearLpdUnidadesPorDefecto(1); };
+  TNodoCombustible* ng =
+      agregar(*s.sums, std::make_unique<TNodoCombustible>(0, "NG", TFecha(0.0), TFecha(0.0), unaUnidad(), k0));
+  auto* sg = agregar(
+      *s.sums, std::make_unique<TSuministroSimpleCombustible>(0, "SG", TFecha(0.0), TFecha(0.0), unaUnidad(), ng));
+  sg->lpd->Add(std::make_unique<TFichaSuministroSimpleCombustible>(0, F(2020, 1, 1), nullptr, 10.0, 8.0, "USD/MBTU",
+                                                                   true, 0.95, 24.0));
+  auto* lg =
+      agregar(*s.sums, std::make_unique<TArcoCombustible>(0, "LG", TFecha(0.0), TFecha(0.0), unaUnidad(), ng, ng));
+  lg->lpd->Add(std::make_unique<TFichaArcoCombustible>(0, F(2020, 1, 1), nullptr, TDAofNReal{0.98}, TDAofNReal{1.5},
+                                                       TDAofNReal{5.0}, 0.9, 12.0));
+  auto* dg = agregar(
+      *s.sums, std::make_unique<TDemandaCombustibleAnioBaseEIndices>(0, "QG", TFecha(0.0), TFecha(0.0), unaUnidad(), ng,
+                                                                     TDAofNReal{0.2, 0.8}, TDAofNReal{100.0, 500.0}));
+  dg->ArchiDatos = std::make_unique<TArchiRef>(kArchivoAnioBaseGas);
+  dg->AnioIni = 2021;
+  dg->AnioFin = 2022;
+  dg->xMm3_anios = {1.5, 2.0};
+  agregar(*s.sums, std::make_unique<TActorUniNodalCombustible>(0, "UG", TFecha(0.0), TFecha(0.0), unaUnidad(), ng));
+  agregar(*s.sums, std::make_unique<TActorBiNodalCombustible>(0, "BG", TFecha(0.0), TFecha(0.0), unaUnidad(), ng, ng));
+}
+
 }  // namespace
 
 std::unique_ptr<TSalaDeJuego> salaEnCapas() {
@@ -221,6 +271,8 @@ std::unique_ptr<TSalaDeJuego> salaEnCapas() {
         std::make_unique<TPlantillaVorpex3_rec>(capa, "P" + std::to_string(capa), true, "plantilla.txt"));
   }
   agregarTermicasConUnidades(*s, n1, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(0)));
+  agregarAlmacenes(*s, n1);
+  agregarRedDeGas(*s);
   auto escenario = [&](const std::string& nombre, TDAofNInt capas) {
     auto e = std::make_unique<TEscenario_rec>(nombre);
     e->capasActivas = std::move(capas);
@@ -235,8 +287,15 @@ std::unique_ptr<TSalaDeJuego> salaEnCapas() {
 }
 
 void escribirSala(const TSalaDeJuego& sala, const std::string& archivo) {
-  auto w = TArchiTexto::CreateForWrite(archivo, false, 0);
-  w->WriteCosa("sala", &sala);
+  {
+    auto w = TArchiTexto::CreateForWrite(archivo, false, 0);
+    w->WriteCosa("sala", &sala);
+  }
+  const std::string carpeta = std::filesystem::path(archivo).parent_path().string();
+  for (int32_t i = 0; sala.sums && i < sala.sums->Count(); ++i)
+    if (const auto* d = dynamic_cast<const TDemandaCombustibleAnioBaseEIndices*>(sala.sums->getItem(i)))
+      if (d->ArchiDatos && !d->ArchiDatos->getArchivo().empty() && d->ArchiDatos->getArchivo()[0] != '/')
+        pruebas::escribirAnioBasePlano((carpeta.empty() ? std::string() : carpeta + "/") + d->ArchiDatos->getArchivo());
 }
 
 std::string textoDeSala(const TSalaDeJuego& sala) {

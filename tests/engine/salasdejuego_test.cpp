@@ -17,6 +17,7 @@
 #include "statespace/estados.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/datoshorarios.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;
@@ -182,9 +183,12 @@ TEST_F(SalaTest, SpotsOfVersion3AreWrittenAsComercioInternacional) {
 // Writing and reading.
 
 TEST_F(SalaTest, WriteReadWriteIsByteIdentical) {
-  const std::string golden = std::string(ZELBAR_TEST_DATA) + "/engine/sala_v170.ese";
-  const std::string esperado = leerArchivo(golden);
+  // Read beside the base year of its fuel demand.
+  const std::string esperado = leerArchivo(std::string(ZELBAR_TEST_DATA) + "/engine/sala_v170.ese");
   ASSERT_FALSE(esperado.empty());
+  const std::string golden = tmp / "sala_v170.ese";
+  escribirArchivo(golden, esperado);
+  pruebas::escribirAnioBasePlano(tmp / kArchivoAnioBaseGas);
   auto s = TSalaDeJuego::cargarSala(0, golden, "", &sumidero);
   EXPECT_EQ(advertencias, Strings{});
   escribirSala(*s, tmp / "1.ese");
@@ -193,7 +197,7 @@ TEST_F(SalaTest, WriteReadWriteIsByteIdentical) {
   escribirSala(*otra, tmp / "2.ese");
   EXPECT_EQ(leerArchivo(tmp / "2.ese"), esperado);
   // Every layer stays when no scenario is activated.
-  EXPECT_EQ(s->listaDeActores.Count(), 19);
+  EXPECT_EQ(s->listaDeActores.Count(), 27);
   EXPECT_EQ(s->listaFuentes->Count(), 2);
 }
 
@@ -274,16 +278,20 @@ TEST_F(SalaTest, ActivationKeepsOnlyTheScenarioLayers) {
     int unidadesDeG0;  // cards left in G0's unit list (-1: G0 dropped)
   };
   const Caso casos[] = {
-      {"Base", {"N1", "D0", "G0", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "A0", "U0"}, {"F0"}, {"K0"}, 1},
+      {"Base",
+       {"N1", "D0", "NG", "SG", "LG", "QG", "UG", "BG", "G0", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "B1", "E1", "A0", "U0"},
+       {"F0"},
+       {"K0"},
+       1},
       {"Todo",
-       {"N1", "N2", "D0", "D1", "S1", "G0", "G1", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "A0", "A1", "C1",
-        "U0"},
+       {"N1", "N2", "D0", "D1", "S1", "NG", "SG", "LG", "QG", "UG", "BG",
+        "G0", "G1", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "B1", "E1", "A0", "A1", "C1", "U0"},
        {"F0", "F1"},
        {"K0", "K1"},
        2},
       {"",
-       {"N1", "N2", "D0", "D1", "S1", "G0", "G1", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "A0", "A1", "C1",
-        "U0"},
+       {"N1", "N2", "D0", "D1", "S1", "NG", "SG", "LG", "QG", "UG", "BG",
+        "G0", "G1", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "B1", "E1", "A0", "A1", "C1", "U0"},
        {"F0", "F1"},
        {"K0", "K1"},
        2},
@@ -351,7 +359,7 @@ TEST_F(SalaTest, PrincipalIsTheScenarioSelectedAtReading) {
   escribirSala(*s, tmp / "s.ese");
   auto r = TSalaDeJuego::cargarSala(0, tmp / "s.ese", "__principal__", &sumidero);
   EXPECT_EQ(r->escenario->nombre, "Todo");
-  EXPECT_EQ(r->listaDeActores.Count(), 19);
+  EXPECT_EQ(r->listaDeActores.Count(), 27);
 }
 
 // ---------------------------------------------------------------------------
