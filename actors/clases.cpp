@@ -3,6 +3,8 @@
 #include "actors/actores.h"
 #include "actors/actornodal.h"
 #include "actors/arcos.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
 #include "actors/demandas.h"
@@ -15,10 +17,13 @@
 #include "actors/fuel/nodocombustible.h"
 #include "actors/fuel/tsumcomb.h"
 #include "actors/generadores.h"
+#include "actors/gter_arranqueparada.h"
 #include "actors/gter_basico.h"
 #include "actors/gter_basico_pycvariable.h"
+#include "actors/gter_basico_trep.h"
 #include "actors/gter_combinado.h"
 #include "actors/gter_onoffporpaso.h"
+#include "actors/gter_onoffporpaso_conrestricciones.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
@@ -48,11 +53,15 @@ constexpr TModuloDeClases kModulos[] = {
      &udemandaaniobaseeindices::finalizarClases},
     {"uGeneradores", &ugeneradores::registrarClases, &ugeneradores::finalizarClases},
     {"ugter_basico", &ugter_basico::registrarClases, &ugter_basico::finalizarClases},
+    {"ugter_basico_trep", &ugter_basico_trep::registrarClases, &ugter_basico_trep::finalizarClases},
     {"ugter_basico_PyCVariable", &ugter_basico_pycvariable::registrarClases,
      &ugter_basico_pycvariable::finalizarClases},
     {"ugter_onoffporposte", &ugter_onoffporposte::registrarClases, &ugter_onoffporposte::finalizarClases},
     {"ugter_combinado", &ugter_combinado::registrarClases, &ugter_combinado::finalizarClases},
     {"ugter_onoffporpaso", &ugter_onoffporpaso::registrarClases, &ugter_onoffporpaso::finalizarClases},
+    {"ugter_onoffporpaso_conrestricciones", &ugter_onoffporpaso_conrestricciones::registrarClases,
+     &ugter_onoffporpaso_conrestricciones::finalizarClases},
+    {"ugter_arranqueparada", &ugter_arranqueparada::registrarClases, &ugter_arranqueparada::finalizarClases},
     {"uCombustible", &ucombustible::registrarClases, &ucombustible::finalizarClases},
     {"uActorNodalCombustible", &uactornodalcombustible::registrarClases, &uactornodalcombustible::finalizarClases},
     {"uArcoCombustible", &uarcocombustible::registrarClases, &uarcocombustible::finalizarClases},
@@ -64,9 +73,11 @@ constexpr TModuloDeClases kModulos[] = {
     {"uParqueEolico_vxy", &uparqueeolico_vxy::registrarClases, &uparqueeolico_vxy::finalizarClases},
     {"usolarpv", &usolarpv::registrarClases, &usolarpv::finalizarClases},
     {"usolartermico", &usolartermico::registrarClases, &usolartermico::finalizarClases},
+    {"ubiomasaembalsable", &ubiomasaembalsable::registrarClases, &ubiomasaembalsable::finalizarClases},
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
+    {"ubancodebaterias01", &ubancodebaterias01::registrarClases, &ubancodebaterias01::finalizarClases},
 };
 }  // namespace
 

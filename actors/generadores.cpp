@@ -15,6 +15,7 @@
 #include "numerics/problemalineal.h"
 #include "sources/esclavizador.h"
 #include "sources/fuentesaleatorias.h"
+#include "statespace/estados.h"
 
 namespace zelbar {
 
@@ -28,6 +29,29 @@ std::string realStd(NReal x) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// TIndicePreciosDeFicha
+
+void TIndicePreciosDeFicha::rec(TCosa_RecLnk& r, TFuenteAleatoria*& indice, std::string& borne) {
+  r.addCampoDef("indicePreciosPorCombustible", indiceV0_, 0, 6, "");
+  r.addCampoDef("indicePreciosPorCombustible", indice, 6, 0, "", &leerIndice_);
+  r.addCampoDef("bornePreciosPorCombustible", borne, 6, 0, "");
+}
+
+void TIndicePreciosDeFicha::antesDeLeer(int32_t version, TFuenteAleatoria*& indice) {
+  indice = nullptr;
+  leerIndice_ = version >= 6;
+}
+
+void TIndicePreciosDeFicha::despuesDeLeer(int32_t version, TFuenteAleatoria*& indice, std::string& borne) {
+  indiceV0_ = nullptr;
+  leerIndice_ = true;
+  if (version < 6) {
+    indice = nullptr;
+    borne.clear();
+  }
+}
 
 // ---------------------------------------------------------------------------
 // TGenerador
@@ -356,6 +380,47 @@ void TGTer::EscribirEncabezadoPFirme(std::ostream& f, int32_t kLinea) const {
 
 void TGTer::EscribirPFirme(std::ostream& f) const { f << '\t' << realStd(PotenciaFirme()); }
 
+NReal TGTer::leerPostesPorUnidad(const TLectorSolucion& spx, int32_t ivar1, NReal PMax, int32_t nSinPotencia, NReal cv,
+                                 TDAofNInt& NMaqsDespachadas, TDAofNReal& Costo, int32_t& maxNMaqs) {
+  // Below this a poste counts no unit and no cost, MW.
+  constexpr NReal kPotenciaDespreciable = 0.001;
+  NReal E = 0.0;
+  for (int32_t i = 0; i < globs->NPostes; ++i) {
+    P[i] = spx.valorVariable(ivar1 + i);
+    leerPrecioSpot(spx, ivar1 + i, i, *nodo);
+    if (P[i] > kPotenciaDespreciable) {
+      NMaqsDespachadas[i] =
+          PMax > 0.0 ? static_cast<int32_t>(std::ceil((P[i] - kPotenciaDespreciable) / PMax)) : nSinPotencia;
+      const NReal e = P[i] * globs->durpos[i];
+      Costo[i] = e * cv;
+      cdp += Costo[i];
+      E += e;
+      maxNMaqs = std::max(maxNMaqs, NMaqsDespachadas[i]);
+    } else {
+      NMaqsDespachadas[i] = 0;
+      Costo[i] = 0.0;
+    }
+  }
+  return E;
+}
+
+bool TGTer::hayEstado() const {
+  const TAdminEstados* cf = globs ? globs->adminEstados.get() : nullptr;
+  return cf != nullptr && ixd >= 0 && static_cast<size_t>(ixd) < cf->xd.size();
+}
+
+int32_t& TGTer::valorDeEstado(const char* operacion) const {
+  if (!hayEstado())
+    throw std::runtime_error(ClassName() + "." + operacion + ": " + ClaseNombre() +
+                             " no tiene su variable de estado en la función de costo futuro");
+  return globs->adminEstados->xd[static_cast<size_t>(ixd)];
+}
+
+NReal TGTer::deltaCFDelPaso(int32_t s, const char* operacion) const {
+  valorDeEstado(operacion);
+  return globs->adminEstados->deltaCF_DiscretaInterpolado(ixd, globs->kPasoCF + 1, s) * globs->fActPaso;
+}
+
 int32_t TGenerador::resolverIndicePrecios(const TFuenteAleatoria* fuente, const std::string& borne,
                                           const char* operacion) const {
   return fuente ? resolverBorne(*fuente, borne, "bornePreciosPorCombustible", operacion) : -1;
@@ -440,7 +505,7 @@ void TGenerador::leerPrecioConMinimo(const TLectorSolucion& spx, int32_t j, int3
     cv_Spot[j] = costoParada;
     return;
   }
-  const NReal mr = forzamientoActivo() ? 0.0 : spx.multiplicadorRestriccion(fila);
+  const NReal mr = fila <= 0 || forzamientoActivo() ? 0.0 : spx.multiplicadorRestriccion(fila);
   Lambda_P[j] = (spx.costoReducido(x) - mr) / globs->durpos[j];
   cv_Spot[j] = nodo->cmg[j] - Lambda_P[j];
 }

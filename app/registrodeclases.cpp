@@ -3,6 +3,8 @@
 #include "actors/actores.h"
 #include "actors/actornodal.h"
 #include "actors/arcos.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
 #include "actors/demandas.h"
@@ -15,10 +17,13 @@
 #include "actors/fuel/nodocombustible.h"
 #include "actors/fuel/tsumcomb.h"
 #include "actors/generadores.h"
+#include "actors/gter_arranqueparada.h"
 #include "actors/gter_basico.h"
 #include "actors/gter_basico_pycvariable.h"
+#include "actors/gter_basico_trep.h"
 #include "actors/gter_combinado.h"
 #include "actors/gter_onoffporpaso.h"
+#include "actors/gter_onoffporpaso_conrestricciones.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
@@ -93,13 +98,13 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uDemandaAnioBaseEIndices", udemandaaniobaseeindices),
       ZELBAR_MODULO("uGeneradores", ugeneradores),
       ZELBAR_MODULO("ugter_basico", ugter_basico),
-      ZELBAR_SIN_CLASES("ugter_basico_trep"),
+      ZELBAR_MODULO("ugter_basico_trep", ugter_basico_trep),
       ZELBAR_MODULO("ugter_basico_PyCVariable", ugter_basico_pycvariable),
       ZELBAR_MODULO("ugter_onoffporposte", ugter_onoffporposte),
       ZELBAR_MODULO("ugter_combinado", ugter_combinado),
       ZELBAR_MODULO("ugter_onoffporpaso", ugter_onoffporpaso),
-      ZELBAR_SIN_CLASES("ugter_onoffporpaso_conrestricciones"),
-      ZELBAR_SIN_CLASES("ugter_arranqueparada"),
+      ZELBAR_MODULO("ugter_onoffporpaso_conrestricciones", ugter_onoffporpaso_conrestricciones),
+      ZELBAR_MODULO("ugter_arranqueparada", ugter_arranqueparada),
       ZELBAR_MODULO("uCombustible", ucombustible),
       ZELBAR_MODULO("uActorNodalCombustible", uactornodalcombustible),
       ZELBAR_MODULO("uArcoCombustible", uarcocombustible),
@@ -114,7 +119,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uParqueEolico_vxy", uparqueeolico_vxy),
       ZELBAR_MODULO("usolarpv", usolarpv),
       ZELBAR_MODULO("usolartermico", usolartermico),
-      ZELBAR_SIN_CLASES("ubiomasaembalsable"),
+      ZELBAR_MODULO("ubiomasaembalsable", ubiomasaembalsable),
       ZELBAR_MODULO("uHidroConEmbalse", uhidroconembalse),
       ZELBAR_MODULO("uHidroConBombeo", uhidroconbombeo),
       ZELBAR_SIN_CLASES("uHidroConEmbalseBinacional"),
@@ -123,7 +128,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("uMercadoSpot_postizado"),
       ZELBAR_SIN_CLASES("uMercadoSpotConDetalleHorarioSemanal"),
       ZELBAR_SIN_CLASES("ucontratomodalidaddevolucion"),
-      ZELBAR_SIN_CLASES("ubancodebaterias01"),
+      ZELBAR_MODULO("ubancodebaterias01", ubancodebaterias01),
       ZELBAR_SIN_CLASES("uusogestionable_postizado"),
       ZELBAR_MODULO("uFuentesAleatorias", ufuentesaleatorias),
       ZELBAR_MODULO("uFuenteWeibull", ufuenteweibull),

@@ -291,9 +291,10 @@ TEST(CorrerEscenario, ElEjemploSeReescribeIgual) {
   }
 }
 
-// The example with one plant of each class that commits units, a gas
-// network, and the wind and photovoltaic farms on their hourly sources, runs
-// to the end through the program, reading cleanly, and prints its costs in
+// The example with one plant of each class that commits units or has a
+// discrete state, a battery bank, a biomass plant, a gas network, and the
+// wind and photovoltaic farms on their hourly sources, runs to the end
+// through the program, reading cleanly, and prints its costs in
 // order.
 TEST(CorrerEscenario, ElSistemaPorElPrograma) {
   Carpetas c("sistema_programa");
@@ -307,7 +308,7 @@ TEST(CorrerEscenario, ElSistemaPorElPrograma) {
   const double cvar = numeroTras(l[2], "CF_CVaR(5%)[MUSD]: ");
   // The run's own figure, pinned: a change to any plant's step problem
   // moves it.
-  EXPECT_NEAR(ve, 166.08, 0.005);
+  EXPECT_NEAR(ve, 169.50, 0.005);
   EXPECT_GE(var, ve);
   EXPECT_GE(cvar, var);
   EXPECT_TRUE(s.err.ends_with("Advertencias: 0\n")) << s.err;

@@ -23,10 +23,12 @@
 #include "actors/parqueeolico.h"
 #include "actors/parqueeolico_vxy.h"
 #include "actors/solarpv.h"
+#include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuenteconstante.h"
+#include "statespace/estados.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
@@ -298,13 +300,34 @@ TEST_F(DespachoDeActores, TermicasConUnidadesEnteras) {
 TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
   escribirHorario(tmp / "horaria.bin", dia(2021, 3, 1), dia(2021, 3, 11), horas(240));
   pruebas::escribirAnioBasePlano(tmp / "gas_base.bin");
-  for (const char* escenario : {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_combustible.ese",
-                                "sala_renovables.ese"}) {
+  for (const char* escenario : {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_estados.ese",
+                                "sala_almacenes.ese", "sala_combustible.ese", "sala_renovables.ese"}) {
     SCOPED_TRACE(escenario);
-    cargar(escenario, {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"}});
-    paso();
+    std::vector<Cambio> cambios = {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"},
+                                   {"globs=", "fechaFinOpt= 2021-03-02;", "fechaFinOpt= 2021-03-11;"}};
+    // The plant on per step starts where it decides every step, so every
+    // step's problem has the first one's shape.
+    if (std::string(escenario) == "sala_estados.ese")
+      cambios.push_back({"nombre= RS;", "xOnOff_AlInicio= 1;", "xOnOff_AlInicio= 2;"});
+    cargar(escenario, cambios);
+    if (std::string(escenario) == "sala_almacenes.ese") {
+      // The stores value their end state with the function an optimisation
+      // leaves.
+      OptimizarSala(*sala, 0, -1, false);
+      sala->globs_->estado = CES_SIMULANDO;
+      sala->PrepararSimulacion();
+      sala->InicioCronica();
+    }
     TSalaDeJuego& s = *sala;
     TGlobs& g = *s.globs_;
+    if (s.nDiscretas > 0) {
+      // The plants with a discrete state read a future cost: a flat one.
+      auto cf = std::make_shared<TAdminEstados>(s.nContinuas, s.nDiscretas, g.NPasos);
+      for (TActor* a : s.actores) a->RegistrarVariablesDeEstado(*cf);
+      cf->ClearElEspacioTiempo(g.fechaIniSim, g.fechaFinSim, nullptr, false, g.horasDelPaso);
+      g.adminEstados = cf;
+    }
+    paso();
     // Branch and bound keeps the node tableaus it freed; one more solve of
     // the first step's problem brings that store to what a step needs.
     s.spx->resolver();

@@ -7,15 +7,20 @@
 
 #include "actors/actores.h"
 #include "actors/actornodal.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/clases.h"
 #include "actors/forzamientos.h"
 #include "actors/fuel/actornodalcombustible.h"
 #include "actors/fuel/arcocombustible.h"
 #include "actors/fuel/nodocombustible.h"
 #include "actors/fuel/tsumcomb.h"
+#include "actors/gter_arranqueparada.h"
 #include "actors/gter_basico_pycvariable.h"
+#include "actors/gter_basico_trep.h"
 #include "actors/gter_combinado.h"
 #include "actors/gter_onoffporpaso.h"
+#include "actors/gter_onoffporpaso_conrestricciones.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/parqueeolico.h"
 #include "actors/parqueeolico_vxy.h"
@@ -131,6 +136,8 @@ std::unique_ptr<TListaDeCosas> bornes(TFuenteAleatoria* f) {
   return l;
 }
 
+void agregarTermicasConEstado(TSalaDeJuego& s, TNodo* n);
+
 // One plant of each class that commits units, at layer 0 on n; the terminal
 // lists name f0's terminal "valor".
 void agregarTermicasConUnidades(TSalaDeJuego& s, TNodo* n, TFuenteAleatoria* f0) {
@@ -169,6 +176,44 @@ void agregarTermicasConUnidades(TSalaDeJuego& s, TNodo* n, TFuenteAleatoria* f0)
   st->FAmp = 1;
   agregar(*s.gens, std::make_unique<TSolarTermico>(0, "T5", cero, cero, unidades({1}), n, bornes(f0),
                                                    fichas("TFichaSolarTermico", std::move(st))));
+  agregarTermicasConEstado(s, n);
+}
+
+// One plant of each class whose state is discrete, at layer 0 on n.
+void agregarTermicasConEstado(TSalaDeJuego& s, TNodo* n) {
+  const TFecha cero(0.0);
+  agregar(*s.gens, std::make_unique<TGTer_Basico_TRep>(
+                       0, "T6", cero, cero, unidades({2}), n,
+                       fichas("TFichaGTer_Basico_TRep",
+                              std::make_unique<TFichaGTer_Basico_TRep>(0, F(2020, 1, 1), nullptr, 80, 60, 0.9, 336))));
+  auto r = std::make_unique<TFichaGTer_OnOffPorPaso_ConRestricciones>(0, F(2020, 1, 1), nullptr, 40, 90, 50, 40, 2, 1);
+  r->costoArranque = 3000;
+  r->costoParada = 1000;
+  agregar(*s.gens, std::make_unique<TGTer_OnOffPorPaso_ConRestricciones>(
+                       0, "T7", cero, cero, unidades({1}), n,
+                       fichas("TFichaGTer_OnOffPorPaso_ConRestricciones", std::move(r)), 1));
+  auto a = std::make_unique<TFichaGTer_ArranqueParada>(0, F(2020, 1, 1), nullptr, 30, 70, 55, 45, 2000, 800);
+  a->MinHorasON = 12;
+  a->PenalidadONOFF = 50000;
+  agregar(*s.gens, std::make_unique<TGTer_ArranqueParada>(0, "T8", cero, cero, unidades({1}), n,
+                                                          fichas("TFichaGTer_ArranqueParada", std::move(a)), true,
+                                                          F(2019, 12, 31)));
+}
+
+// A battery bank and a biomass plant at layer 0 on n.
+void agregarAlmacenes(TSalaDeJuego& s, TNodo* n) {
+  const TFecha cero(0.0);
+  agregar(*s.gens,
+          std::make_unique<TBancoDeBaterias01>(
+              0, "B1", cero, cero, nullptr, n,
+              fichas("TFichaBancoDeBaterias01", std::make_unique<TFichaBancoDeBaterias01>(0, F(2020, 1, 1), nullptr, 10,
+                                                                                          8, 0.9, 0.85, 40, 0.95, 24)),
+              5, 3, false));
+  agregar(*s.gens, std::make_unique<TBiomasaEmbalsable>(
+                       0, "E1", cero, cero, nullptr, n,
+                       fichas("TFichaBiomasaEmbalsable",
+                              std::make_unique<TFichaBiomasaEmbalsable>(0, F(2020, 1, 1), nullptr, 0.9, 10, 20, 8, 48)),
+                       87600, 3, 4, 100));
 }
 
 // On the fuel K0, all of layer 0.
@@ -259,6 +304,7 @@ std::unique_ptr<TSalaDeJuego> salaEnCapas() {
         std::make_unique<TPlantillaVorpex3_rec>(capa, "P" + std::to_string(capa), true, "plantilla.txt"));
   }
   agregarTermicasConUnidades(*s, n1, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(0)));
+  agregarAlmacenes(*s, n1);
   agregarRedDeGas(*s);
   agregarRenovables(*s, n2, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(1)));
   auto escenario = [&](const std::string& nombre, TDAofNInt capas) {
