@@ -134,38 +134,26 @@ TEST(MIPSimplexKnapsack, MatchesBruteForce) {
   }
 }
 
-// Knapsacks side by side, sharing no row: variables of knapsack b follow
-// those of b − 1, and so do its rows. The blocks are listed interleaved
-// in enteras (1, 1 + n, 2, 2 + n, ...) when intercalar.
+// Knapsacks side by side, sharing no row: the variables and rows of each
+// follow those of the one before. The integers are listed interleaved
+// (1, 1 + n, 2, 2 + n, ... for knapsacks of n items) when intercalar.
 void cargarMochilas(TMIPSimplex& s, const std::vector<Mochila>& ms, bool intercalar) {
-  int32_t var = 0, fila = 0;
-  const int32_t nf = s.nf;
-  const int32_t nc = s.nc;
-  std::vector<int32_t> vars;
+  int32_t fila = 0;
+  std::vector<int> cotas;
   for (const Mochila& m : ms) {
-    const int n = static_cast<int>(m.v.size());
+    const int32_t primera = static_cast<int32_t>(cotas.size()) + 1;
     for (size_t r = 0; r < m.W.size(); ++r) {
       ++fila;
-      for (int k = 0; k < n; ++k) s.setElem(fila, var + k + 1, -m.w[r][k]);
-      s.setElem(fila, nc, m.W[r]);
+      for (size_t k = 0; k < m.v.size(); ++k) s.setElem(fila, primera + static_cast<int32_t>(k), -m.w[r][k]);
+      s.setElem(fila, s.nc, m.W[r]);
     }
-    for (int k = 0; k < n; ++k) {
-      s.setElem(nf, var + k + 1, m.v[k]);
-      vars.push_back(var + k + 1);
-    }
-    var += n;
+    for (size_t k = 0; k < m.v.size(); ++k) s.setElem(s.nf, primera + static_cast<int32_t>(k), m.v[k]);
+    cotas.insert(cotas.end(), m.u.begin(), m.u.end());
   }
-  std::vector<int32_t> orden(vars.size());
-  for (size_t i = 0; i < orden.size(); ++i) orden[i] = static_cast<int32_t>(i);
-  if (intercalar) {
-    const size_t n = ms[0].v.size();  // every knapsack of the same size
-    for (size_t i = 0; i < orden.size(); ++i) orden[i] = static_cast<int32_t>((i % ms.size()) * n + i / ms.size());
-  }
-  int32_t k = 0;
-  for (int32_t i : orden) {
-    int32_t b = 0, resto = vars[i] - 1;
-    while (resto >= static_cast<int32_t>(ms[b].v.size())) resto -= static_cast<int32_t>(ms[b++].v.size());
-    s.set_entera(++k, vars[i], ms[b].u[resto]);
+  const size_t n = ms[0].v.size(), total = cotas.size();  // interleaving takes knapsacks of one size
+  for (size_t i = 0; i < total; ++i) {
+    const size_t j = intercalar ? (i % ms.size()) * n + i / ms.size() : i;
+    s.set_entera(static_cast<int32_t>(i) + 1, static_cast<int32_t>(j) + 1, cotas[j]);
   }
 }
 
