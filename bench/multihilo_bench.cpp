@@ -1,6 +1,6 @@
 // bench-lib: engine app statespace pruebas_soporte_sala
 // Wall time of the multi-thread optimisation and simulation on 1, 2, 4 and 8
-// threads (one task per thread), of the bundled example and of the
+// threads (one task per thread, and 8 threads with 32 tasks), of the bundled example and of the
 // generated scenario: the simulation benchmark's ring of 10 nodes with the
 // example's reservoir on nodes 0 and 5 (20 x 20 = 400 stars a step), each
 // written to a file as the workers load it. The loading of the worker rooms
@@ -48,8 +48,9 @@ void optimizar(benchmark::State& state, bool generado) {
   TEscenario e(generado);
   TGlobs& g = *e.sala->globs_;
   const auto hilos = static_cast<int32_t>(state.range(0));
+  const auto tareas = static_cast<int32_t>(state.range(1));
   for (auto _ : state) {
-    OptimizarSala(*e.sala, hilos == 1 ? 0 : hilos, -1, false);
+    OptimizarSala(*e.sala, hilos == 1 ? 0 : hilos, tareas, false);
     if (g.estado != CES_OPTIMIZACION_TERMINADA) state.SkipWithError("la optimización no terminó");
   }
   state.counters["estrellas"] = static_cast<double>(g.adminEstados->nEstrellas());
@@ -60,10 +61,11 @@ void simular(benchmark::State& state, bool generado) {
   TGlobs& g = *e.sala->globs_;
   OptimizarSala(*e.sala, 8, -1, false);
   const auto hilos = static_cast<int32_t>(state.range(0));
+  const auto tareas = static_cast<int32_t>(state.range(1));
   const int32_t cronicas = 48;
   for (auto _ : state) {
     g.NCronicasSim = cronicas;
-    e.sala->SimularSala(hilos == 1 ? 0 : hilos, -1);
+    e.sala->SimularSala(hilos == 1 ? 0 : hilos, tareas);
     if (g.estado != CES_SIMULACION_TERMINADA) state.SkipWithError("la simulación no terminó");
   }
   state.counters["cronicas/s"] =
@@ -80,39 +82,19 @@ void BM_CargaDeWorkers(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(TSalaDeJuego::cargarSala(1, e.ruta, "__principal__", &e.callado));
 }
 
-BENCHMARK(BM_OptimizacionEjemplo)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
-BENCHMARK(BM_OptimizacionAnillo)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(2);
-BENCHMARK(BM_SimulacionEjemplo)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
-BENCHMARK(BM_SimulacionAnillo)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+// Arguments: threads, tasks (-1: one a thread). The last row of each gives
+// a thread four tasks, so that a thread the machine holds back leaves less
+// of a step to wait for.
+void porHilos(benchmark::internal::Benchmark* b) {
+  for (int64_t h : {1, 2, 4, 8}) b->Args({h, -1});
+  b->Args({8, 32});
+  b->ArgNames({"hilos", "tareas"})->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+}
+
+BENCHMARK(BM_OptimizacionEjemplo)->Apply(porHilos);
+BENCHMARK(BM_OptimizacionAnillo)->Apply(porHilos)->Iterations(2);
+BENCHMARK(BM_SimulacionEjemplo)->Apply(porHilos);
+BENCHMARK(BM_SimulacionAnillo)->Apply(porHilos);
 BENCHMARK(BM_CargaDeWorkers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
