@@ -499,6 +499,10 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   std::unique_ptr<TArchivoTemporal> AbrirArchivoResultados(int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin);
   void EscribirEncabezadoResultados(std::ostream& f) const;
   void EscribirCabezaCronica(std::ostream& f);
+  // "CRONICA:" TAB the chronicle TAB "SemillaAleatoria:" TAB its base seed,
+  // with no line end: how the chronicle heads of the results file and of
+  // the results-file monitors begin.
+  void EscribirCeldasCabezaCronica(std::ostream& f) const;
   // The four header lines of the published variables, the same at every
   // chronicle of a run: made at the first, kept until the next file opens.
   void EscribirCabezaVariables(std::ostream& f);
