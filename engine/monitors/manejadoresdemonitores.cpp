@@ -69,7 +69,18 @@ std::unique_ptr<TManejadoresDeMonitores> TManejadoresDeMonitores::CargarManejado
   {
     std::unique_ptr<TArchiTexto> a = TArchiTexto::CreateForRead(g ? g->idHilo : 0, &catalogo, archivo);
     if (sumidero) a->setSumidero(*sumidero);
-    a->ReadCosa("manejadorMonitores", m);
+    try {
+      a->ReadCosa("manejadorMonitores", m);
+    } catch (const std::exception& e) {
+      // The first block that failed is the cause (a reference naming an
+      // event that does not exist, say): the blocks around it only failed in
+      // turn.
+      const EErrorDeLectura* causa = a->primeraFalla();
+      if (!causa) causa = dynamic_cast<const EErrorDeLectura*>(&e);
+      throw EErrorDeLectura("TManejadoresDeMonitores.CargarManejadorDeMonitores: no se pudo leer el archivo " +
+                                archivo + ": " + (a->primeraFalla() ? a->primeraFalla()->what() : e.what()),
+                            archivo, causa ? causa->linea() : 0, causa ? causa->clave() : std::string());
+    }
     version = a->version;
   }
   if (!m)
