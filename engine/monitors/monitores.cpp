@@ -1,7 +1,7 @@
 #include "engine/monitors/monitores.h"
 
-#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace zelbar {
 
@@ -16,8 +16,10 @@ void TMonitores::metodoNoRegistrado(const std::string& prefijo, int32_t idProc) 
 void FreeAndNilMonitor(std::unique_ptr<TMonitores>& monitor) { monitor.reset(); }
 
 TDAOfEventoProc SortTDAOfEventoByProc(const TDAOfEventoProc& pares) {
+  // An insertion sort: stable, and a few pairs need nothing more.
   TDAOfEventoProc r = pares;
-  std::stable_sort(r.begin(), r.end(), [](const TEventoProc& a, const TEventoProc& b) { return a.idProc < b.idProc; });
+  for (size_t i = 1; i < r.size(); ++i)
+    for (size_t j = i; j > 0 && r[j].idProc < r[j - 1].idProc; --j) std::swap(r[j], r[j - 1]);
   return r;
 }
 

@@ -471,3 +471,123 @@ TEST_F(MonitoresTest, OrdenYCiclosDeReferencias) {
 
 }  // namespace
 }  // namespace zelbar
+
+namespace zelbar {
+namespace {
+
+// --- The results-file monitor against the room's own results file -------------
+
+const std::vector<TPar> kParesVorpex{{4, "Sim_Fin"}, {3, "Sim_FinPaso"}, {2, "Sim_InicioCronica"}, {1, "Sim_Inicio"}};
+
+TEST_F(MonitoresTest, ArchivoDeResultadosDelMonitorSeLeeComoElDeLaSala) {
+  // Two variables of one plant and the room's; results kept from the third
+  // step on, which the monitor's file does not wait for.
+  TGlobs& g = *s->globs_;
+  g.fechaGuardaSim = TFecha(g.fechaIniSim.dt + 2);
+  auto m = cargar(mon({vorpex("V", kParesVorpex, {kCdpT, {"T", "TTermicaDespacho", "Ingreso_PorEnergia"}, kCPDirecto},
+                              "monitor.xlt")}));
+  s->Simular(0, true, 0, 0);
+  EXPECT_TRUE(alertas.empty()) << alertas[0];
+  const prueba::TArchivoResultados sala = prueba::leerResultados(s->nombreArchivoResultados(0, 1, kCronicas));
+  const prueba::TArchivoResultados r = prueba::leerResultados(tmp / "monitor.xlt");
+  // The room's header but the start time, which may differ by a minute.
+  ASSERT_EQ(r.encabezado.size(), sala.encabezado.size());
+  for (size_t k = 0; k < r.encabezado.size(); ++k)
+    if (k != 1) {
+      EXPECT_EQ(r.encabezado[k], sala.encabezado[k]) << k;
+    }
+  ASSERT_EQ(r.bloques.size(), static_cast<size_t>(kCronicas));
+  for (size_t c = 0; c < r.bloques.size(); ++c) {
+    const prueba::TBloqueCronica& b = r.bloques[c];
+    EXPECT_EQ(b.cronica,
+              (prueba::TFila{"CRONICA:", std::to_string(c + 1), "SemillaAleatoria:", sala.bloques[c].cronica.at(3)}));
+    EXPECT_EQ(b.cabeza[0], (prueba::TFila{"-", "-", "T", "T", "sala"}));
+    EXPECT_EQ(b.cabeza[2], (prueba::TFila{"-", "-", "cdp", "Ingreso_PorEnergia", "CPDirecto"}));
+    EXPECT_EQ(b.cabeza[3].at(0), "Paso");
+    for (const auto& h : b.cabeza) EXPECT_EQ(h.size(), 5u);
+    ASSERT_EQ(b.filas.size(), static_cast<size_t>(kPasos));
+    EXPECT_EQ(sala.bloques[c].filas.size(), static_cast<size_t>(kPasos - 2));
+    for (size_t k = 0; k < b.filas.size(); ++k) {
+      EXPECT_EQ(b.filas[k].size(), 5u);
+      EXPECT_EQ(b.filas[k][0], std::to_string(k + 1));
+      EXPECT_EQ(std::stod(b.filas[k][4]), 1.0);  // CPDirecto
+    }
+    // The saved steps as the room wrote them: step, date and CPDirecto.
+    for (size_t k = 2; k < b.filas.size(); ++k) {
+      const prueba::TFila& f = sala.bloques[c].filas[k - 2];
+      EXPECT_EQ(b.filas[k][0], f[0]);
+      EXPECT_EQ(b.filas[k][1], f[1]);
+    }
+  }
+  ASSERT_EQ(r.cierre.size(), 2u);
+  EXPECT_EQ(r.cierre[0], "Fin simulación:");
+}
+
+TEST_F(MonitoresTest, ArchivoDeResultadosLiberadoAntesDeCerrarNoTieneCierre) {
+  auto m = cargar(mon(
+      {vorpex("V", {{1, "Sim_Inicio"}, {2, "Sim_InicioCronica"}, {3, "Sim_FinPaso"}}, {kCPDirecto}, "monitor.xlt")}));
+  s->Simular(0, false, 0, 0);
+  m->LiberarMonitor(*m->getReferencia(0));
+  EXPECT_EQ(enganchados(*m), 0u);
+  const prueba::TArchivoResultados r = prueba::leerResultados(tmp / "monitor.xlt");
+  EXPECT_EQ(r.bloques.size(), static_cast<size_t>(kCronicas));
+  EXPECT_TRUE(r.cierre.empty());
+}
+
+TEST_F(MonitoresTest, FallasDeLosProcedimientosLleganALaCorrida) {
+  struct TCaso {
+    std::string ref, mensaje;
+  };
+  const TCaso casos[] = {
+      {vorpex("V", kParesVorpex, {kCPDirecto}, "no_hay/monitor.xlt"),
+       "Falló en: TMonVorpex.AbrirArchiv: " + (tmp / "no_hay/monitor.xlt") +
+           "\rVerifique que exista la carpeta destino."},
+      // A number the kind does not have ends the preparation: nothing hooked.
+      {consola("C", {{1, "Sim_FinPaso"}, {2, "Sim_FinPaso"}}, kCPDirecto), "Metodo no registrado para TMonConsola2"},
+  };
+  for (const TCaso& c : casos) {
+    SCOPED_TRACE(c.mensaje);
+    auto m = cargar(mon({c.ref}));
+    try {
+      s->Simular(0, false, 0, 0);
+      ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.mensaje);
+    }
+    EXPECT_EQ(s->globs_->estado, CES_SIMULACION_ABORTADA);
+    EXPECT_EQ(consolaOut.str(), "");
+    s->globs_->limpiarProcs();
+  }
+}
+
+// A monitor released by a procedure of the event being run: the walk goes on
+// unharmed, the released one does not run again, and the list drops it when
+// the walk ends.
+TEST_F(MonitoresTest, LiberarUnMonitorDesdeElEvento) {
+  auto m = cargar(mon({consola("C", {{1, "Sim_FinPaso"}}, kCPDirecto),
+                       consola("D", {{1, "Sim_FinPaso"}, {1, "Sim_FinCronica"}}, kCPDirecto)}));
+  TReferenciaMonitor& d = *m->getReferencia(1);
+  int llamadas = 0;
+  size_t tamanioDurante = 0;
+  // Runs first at each step end; releases D (then itself) at the second.
+  auto& lista = m->listasEventos[indiceEvento(E_Sim_FinPaso)];
+  TMonitores* marca = reinterpret_cast<TMonitores*>(&llamadas);
+  s->globs_->procSimInicio = [&, previo = s->globs_->procSimInicio](const TGlobs& g) {
+    previo(g);
+    lista.insert(lista.begin(), std::make_unique<TProcWrapper>(marca, 1, [&] {
+                   if (++llamadas != 2) return;
+                   m->LiberarMonitor(d);
+                   tamanioDurante = lista.size();
+                 }));
+  };
+  s->Simular(0, false, 0, 0);
+  EXPECT_EQ(tamanioDurante, 3u);  // unchanged under the walk
+  EXPECT_EQ(d.monitor, nullptr);
+  EXPECT_EQ(lista.size(), 2u);  // the marker and C
+  EXPECT_TRUE(m->listasEventos[indiceEvento(E_Sim_FinCronica)].empty());
+  // C at every step, D at the first step only.
+  EXPECT_EQ(lineas(consolaOut.str()).size(), static_cast<size_t>(kPasos * kCronicas + 1));
+}
+
+}  // namespace
+}  // namespace zelbar
