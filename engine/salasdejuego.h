@@ -609,6 +609,12 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
 // which would take the file elsewhere.
 void chequearNombreParaArchivo(const std::string& nombre, const char* quien);
 
+// After the reading of archivo by a failed with e: raises EErrorDeLectura
+// with mensaje + ": " + the first block that failed (the blocks around it
+// only failed in turn), else e, and that block's line and key.
+[[noreturn]] void lecturaFallida(const TArchiTexto& a, const std::exception& e, const std::string& mensaje,
+                                 const std::string& archivo);
+
 namespace usalasdejuego {
 // Registers TSalaDeJuego.
 void registrarClases();

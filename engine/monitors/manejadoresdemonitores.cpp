@@ -72,14 +72,8 @@ std::unique_ptr<TManejadoresDeMonitores> TManejadoresDeMonitores::CargarManejado
     try {
       a->ReadCosa("manejadorMonitores", m);
     } catch (const std::exception& e) {
-      // The first block that failed is the cause (a reference naming an
-      // event that does not exist, say): the blocks around it only failed in
-      // turn.
-      const EErrorDeLectura* causa = a->primeraFalla();
-      if (!causa) causa = dynamic_cast<const EErrorDeLectura*>(&e);
-      throw EErrorDeLectura("TManejadoresDeMonitores.CargarManejadorDeMonitores: no se pudo leer el archivo " +
-                                archivo + ": " + (a->primeraFalla() ? a->primeraFalla()->what() : e.what()),
-                            archivo, causa ? causa->linea() : 0, causa ? causa->clave() : std::string());
+      lecturaFallida(*a, e, "TManejadoresDeMonitores.CargarManejadorDeMonitores: no se pudo leer el archivo " + archivo,
+                     archivo);
     }
     version = a->version;
   }

@@ -31,26 +31,28 @@ bool esProcDeMensaje(int32_t idProc) { return idProc >= 2 && idProc <= 14 && idP
 
 }  // namespace
 
-void archivoDeMonitorNoAbierto(const char* quien, const std::string& filename) {
-  throw std::runtime_error(std::string(quien) + ": el archivo " + filename + " no está abierto");
+bool TArchivoDeMonitor::abrir() {
+  if (abierto) cerrar();
+  f_.clear();
+  f_.open(filename, std::ios::binary | std::ios::trunc);
+  if (!f_) return false;
+  f_.imbue(std::locale::classic());
+  abierto = true;
+  return true;
+}
+
+std::ofstream& TArchivoDeMonitor::flujo(const char* quien) {
+  if (!abierto) throw std::runtime_error(std::string(quien) + ": el archivo " + filename + " no está abierto");
+  return f_;
 }
 
 TMonArchivo::TMonArchivo(std::vector<std::shared_ptr<TVarDef>> variables_, std::string filename_,
                          const TDAofMsgs& mensajes_)
-    : variables(std::move(variables_)), filename(std::move(filename_)), mensajes(mensajes_) {}
-
-TMonArchivo::~TMonArchivo() {
-  if (abierto) f_.close();
-}
+    : variables(std::move(variables_)), archivo(std::move(filename_)), mensajes(mensajes_) {}
 
 void TMonArchivo::AbrirArchivo() {
-  if (abierto) f_.close();
-  abierto = false;
-  f_.clear();
-  f_.open(filename, std::ios::binary | std::ios::trunc);
-  if (!f_) throw std::runtime_error("TMonArchivo.AbrirArchivo: no se pudo crear el archivo " + filename);
-  f_.imbue(std::locale::classic());
-  abierto = true;
+  if (!archivo.abrir())
+    throw std::runtime_error("TMonArchivo.AbrirArchivo: no se pudo crear el archivo " + archivo.filename);
   std::string propietarios, nombres;
   for (size_t i = 0; i < variables.size(); ++i) {
     if (i > 0) {
@@ -60,33 +62,27 @@ void TMonArchivo::AbrirArchivo() {
     propietarios += variables[i]->encabezadoPropietario();
     nombres += variables[i]->encabezadoNombre();
   }
-  f_ << propietarios << '\n' << nombres << '\n';
-}
-
-void TMonArchivo::exigirAbierto(const char* quien) const {
-  if (!abierto) archivoDeMonitorNoAbierto(quien, filename);
+  archivo.flujo("TMonArchivo.AbrirArchivo") << propietarios << '\n' << nombres << '\n';
 }
 
 void TMonArchivo::EscribirArchivo() {
-  exigirAbierto("TMonArchivo.EscribirArchivo");
+  std::ofstream& f = archivo.flujo("TMonArchivo.EscribirArchivo");
   linea_.limpiar();
   for (size_t i = 0; i < variables.size(); ++i) {
     if (i > 0) linea_.agregar('\t');
     variables[i]->escribirValor(linea_);
   }
   linea_.agregar('\n');
-  linea_.escribirEn(f_);
+  linea_.escribirEn(f);
 }
 
 void TMonArchivo::CerrarArchivo() {
-  exigirAbierto("TMonArchivo.CerrarArchivo");
-  f_.close();
-  abierto = false;
+  archivo.flujo("TMonArchivo.CerrarArchivo");
+  archivo.cerrar();
 }
 
 void TMonArchivo::EscribirMsg(TEventoOptSim evento) {
-  exigirAbierto("TMonArchivo.EscribirMsg");
-  f_ << mensajes.at(indiceEvento(evento)) << '\n';
+  archivo.flujo("TMonArchivo.EscribirMsg") << mensajes.at(indiceEvento(evento)) << '\n';
 }
 
 std::unique_ptr<TProcWrapper> TMonArchivo::resolverRefProc(int32_t idProc) {

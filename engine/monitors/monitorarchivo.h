@@ -26,10 +26,31 @@ namespace zelbar {
 
 class TVarDef;
 
+// The output file of a monitor that writes one: created (or emptied) by
+// abrir, open until cerrar or the end of the holder.
+class TArchivoDeMonitor {
+ public:
+  explicit TArchivoDeMonitor(std::string filename_) : filename(std::move(filename_)) {}
+
+  // False when it cannot be created; an open file is closed first.
+  bool abrir();
+  void cerrar() {
+    f_.close();
+    abierto = false;
+  }
+  // The stream, raising (quien and the file's name) when it is not open.
+  std::ofstream& flujo(const char* quien);
+
+  const std::string filename;
+  bool abierto = false;
+
+ private:
+  std::ofstream f_;
+};
+
 class TMonArchivo : public TMonitores {
  public:
   TMonArchivo(std::vector<std::shared_ptr<TVarDef>> variables_, std::string filename_, const TDAofMsgs& mensajes_);
-  ~TMonArchivo() override;
 
   // Creates (or empties) the file and writes its two header lines; raises
   // naming the file when it cannot be created.
@@ -42,19 +63,13 @@ class TMonArchivo : public TMonitores {
   int32_t darRefProc(const std::string& nombreProc, TEventoOptSim evento) override;
   std::string ClassName() const override { return "TMonArchivo"; }
 
-  bool abierto = false;
   std::vector<std::shared_ptr<TVarDef>> variables;
-  std::string filename;
+  TArchivoDeMonitor archivo;  // its filename and whether it is abierto
   TDAofMsgs mensajes;
 
  private:
-  void exigirAbierto(const char* quien) const;
-  std::ofstream f_;
   TFilaTexto linea_;
 };
-
-// Raises the error of a monitor's file written while it is not open.
-[[noreturn]] void archivoDeMonitorNoAbierto(const char* quien, const std::string& filename);
 
 namespace umonitorarchivo {
 // Nothing to register.

@@ -1,6 +1,5 @@
 #include "engine/monitors/referenciamonvorpex.h"
 
-#include <locale>
 #include <stdexcept>
 
 #include "engine/formasnumericas.h"
@@ -12,23 +11,13 @@
 namespace zelbar {
 
 TMonVorpex::TMonVorpex(std::vector<std::shared_ptr<TVarDef>> variables_, std::string filename_, TSalaDeJuego& sala_)
-    : variables(std::move(variables_)), filename(std::move(filename_)), sala(&sala_) {}
-
-TMonVorpex::~TMonVorpex() {
-  if (abierto) f_.close();
-}
+    : variables(std::move(variables_)), archivo(std::move(filename_)), sala(&sala_) {}
 
 void TMonVorpex::AbrirArchivo() {
-  if (abierto) f_.close();
-  abierto = false;
-  f_.clear();
-  f_.open(filename, std::ios::binary | std::ios::trunc);
-  if (!f_)
-    throw std::runtime_error("Falló en: TMonVorpex.AbrirArchiv: " + filename +
+  if (!archivo.abrir())
+    throw std::runtime_error("Falló en: TMonVorpex.AbrirArchiv: " + archivo.filename +
                              "\rVerifique que exista la carpeta destino.");
-  f_.imbue(std::locale::classic());
-  abierto = true;
-  sala->EscribirEncabezadoResultados(f_);
+  sala->EscribirEncabezadoResultados(archivo.flujo("TMonVorpex.AbrirArchivo"));
   prepararEncabezados();
 }
 
@@ -41,20 +30,16 @@ void TMonVorpex::prepararEncabezados() {
   }
 }
 
-void TMonVorpex::exigirAbierto(const char* quien) const {
-  if (!abierto) archivoDeMonitorNoAbierto(quien, filename);
-}
-
 void TMonVorpex::EscribirEncabezadoCronica() {
-  exigirAbierto("TMonVorpex.EscribirEncabezadoCronica");
-  f_ << '\n';
-  sala->EscribirCeldasCabezaCronica(f_);
-  f_ << '\n';
-  for (const std::string& l : encabezados) f_ << l << '\n';
+  std::ofstream& f = archivo.flujo("TMonVorpex.EscribirEncabezadoCronica");
+  f << '\n';
+  sala->EscribirCeldasCabezaCronica(f);
+  f << '\n';
+  for (const std::string& l : encabezados) f << l << '\n';
 }
 
 void TMonVorpex::EscribirPaso() {
-  exigirAbierto("TMonVorpex.EscribirPaso");
+  std::ofstream& f = archivo.flujo("TMonVorpex.EscribirPaso");
   const TGlobs& g = *sala->globs_;
   linea_.limpiar();
   linea_.agregarEntero(g.kPaso);
@@ -65,14 +50,12 @@ void TMonVorpex::EscribirPaso() {
     v->escribirValor(linea_);
   }
   linea_.agregar('\n');
-  linea_.escribirEn(f_);
+  linea_.escribirEn(f);
 }
 
 void TMonVorpex::CerrarArchivo() {
-  exigirAbierto("TMonVorpex.CerrarArchivo");
-  sala->EscribirFinResultados(f_);
-  f_.close();
-  abierto = false;
+  sala->EscribirFinResultados(archivo.flujo("TMonVorpex.CerrarArchivo"));
+  archivo.cerrar();
 }
 
 std::unique_ptr<TProcWrapper> TMonVorpex::resolverRefProc(int32_t idProc) {

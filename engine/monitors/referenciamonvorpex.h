@@ -15,11 +15,11 @@
 #pragma once
 
 #include <array>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/monitors/monitorarchivo.h"
 #include "engine/monitors/referenciamonitor.h"
 #include "model/filatexto.h"
 
@@ -28,7 +28,6 @@ namespace zelbar {
 class TMonVorpex : public TMonitores {
  public:
   TMonVorpex(std::vector<std::shared_ptr<TVarDef>> variables_, std::string filename_, TSalaDeJuego& sala_);
-  ~TMonVorpex() override;
 
   // Raises "Falló en: TMonVorpex.AbrirArchiv: " + filename + CR +
   // "Verifique que exista la carpeta destino." when the file cannot be
@@ -42,17 +41,14 @@ class TMonVorpex : public TMonitores {
   int32_t darRefProc(const std::string& nombreProc, TEventoOptSim evento) override;
   std::string ClassName() const override { return "TMonVorpex"; }
 
-  bool abierto = false;
   std::vector<std::shared_ptr<TVarDef>> variables;
-  std::string filename;
-  TSalaDeJuego* sala;  // not owned
+  TArchivoDeMonitor archivo;  // its filename and whether it is abierto
+  TSalaDeJuego* sala;         // not owned
   // Owners, units, names, postes.
   std::array<std::string, 4> encabezados;
 
  private:
   void prepararEncabezados();
-  void exigirAbierto(const char* quien) const;
-  std::ofstream f_;
   TFilaTexto linea_;
 };
 

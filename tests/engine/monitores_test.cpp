@@ -413,6 +413,9 @@ TEST_F(MonitoresTest, UnActorYUnaFuenteDelMismoNombreConservanSusNombres) {
                        consola("SinSufijo", {{1, "Sim_FinPaso"}}, {"N", "TFuenteConstante", "Borne"})}),
                   true, false);
   EXPECT_EQ(preparar(*m, 0), "No se encuentra el actor TFuenteConstante, N.\ren el monitor SinSufijo.");
+  // Published again (lists of new variables), the monitors still read theirs.
+  publicar();
+  fuente.PublicarVariables();
   m->EjecutarEvento(E_Sim_FinPaso);
   const std::vector<std::string> l = lineas(consolaOut.str());
   ASSERT_EQ(l.size(), 2u);
