@@ -159,12 +159,6 @@ void TReferenciaMonUniVar::AfterRead(int32_t version, int32_t idHilo) {
   nombreVar_.clear();
 }
 
-bool TReferenciaMonUniVar::referenciaA(const TCosaConNombre& cosa) const { return defVar && defVar->nombra(cosa); }
-
-bool TReferenciaMonUniVar::renombrarCosa(const TCosaConNombre& cosa, const TCosaConNombre& nueva) {
-  return TReferenciaMonitor::renombrarCosa(cosa, nueva);
-}
-
 std::vector<TReferenciaDefVar*> TReferenciaMonUniVar::getDefVars() const {
   if (!defVar) return {};
   return {defVar.get()};
@@ -194,14 +188,6 @@ std::shared_ptr<TVarDef> TReferenciaMonUniVar::resolverVariable(const TListaMoni
 void TReferenciaMonMultiVar::Rec(TCosa_RecLnk& r) {
   TReferenciaMonitor::Rec(r);
   r.addCampoDef("defVars", defVars, 0, 0, "");
-}
-
-bool TReferenciaMonMultiVar::referenciaA(const TCosaConNombre& cosa) const {
-  return TReferenciaMonitor::referenciaA(cosa);
-}
-
-bool TReferenciaMonMultiVar::renombrarCosa(const TCosaConNombre& cosa, const TCosaConNombre& nueva) {
-  return TReferenciaMonitor::renombrarCosa(cosa, nueva);
 }
 
 std::vector<TReferenciaDefVar*> TReferenciaMonMultiVar::getDefVars() const {

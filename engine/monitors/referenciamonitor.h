@@ -141,7 +141,7 @@ class TReferenciaMonitor : public TCosaConNombre {
   virtual void crearMonitor(const TListaMonitoreables& monitoreables) = 0;
   // Frees the monitor (the manager unhooks its procedures first).
   virtual void liberarMonitor();
-  // Some variable reference names that thing.
+  // Some variable reference (of getDefVars) names that thing.
   virtual bool referenciaA(const TCosaConNombre& cosa) const;
   // Re-points the variable references naming cosa to nueva's name; true
   // when one changed.
@@ -171,8 +171,6 @@ class TReferenciaMonUniVar : public TReferenciaMonitor {
 
   void Rec(TCosa_RecLnk& r) override;
   void AfterRead(int32_t version, int32_t idHilo) override;
-  bool referenciaA(const TCosaConNombre& cosa) const override;
-  bool renombrarCosa(const TCosaConNombre& cosa, const TCosaConNombre& nueva) override;
   std::vector<TReferenciaDefVar*> getDefVars() const override;
 
  protected:
@@ -193,8 +191,6 @@ class TReferenciaMonMultiVar : public TReferenciaMonitor {
   using TReferenciaMonitor::TReferenciaMonitor;
 
   void Rec(TCosa_RecLnk& r) override;
-  bool referenciaA(const TCosaConNombre& cosa) const override;
-  bool renombrarCosa(const TCosaConNombre& cosa, const TCosaConNombre& nueva) override;
   std::vector<TReferenciaDefVar*> getDefVars() const override;
 
  protected:

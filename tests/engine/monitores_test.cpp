@@ -336,6 +336,30 @@ TEST_F(MonitoresTest, ArchivoFaltanteYDefinicionesMalas) {
   }
 }
 
+// Which things a reference names, by name and class, and re-pointing them.
+TEST_F(MonitoresTest, ReferenciasQueNombranYRenombran) {
+  auto m = cargar(mon({archivo("F", {{1, "Sim_Inicio"}}, {kCdpT, kCPDirecto, kCdpT}, "f.xlt"),
+                       consola("C", {{1, "Sim_FinPaso"}}, kCPDirecto)}),
+                  true, false);
+  TReferenciaMonitor& f = *m->getReferencia(0);
+  TReferenciaMonitor& c = *m->getReferencia(1);
+  TCosaConNombre& t = *s->gens->getItem(0);
+  EXPECT_TRUE(f.referenciaA(t));
+  EXPECT_FALSE(c.referenciaA(t));
+  EXPECT_TRUE(c.referenciaA(*s));
+  TNodo otro(0, "T", TFecha(0.0), TFecha(0.0), TActor::crearLpdUnidadesPorDefecto(1));  // T's name, not its class
+  EXPECT_FALSE(f.referenciaA(otro));
+  EXPECT_TRUE(f.renombrarCosa(t, otro));
+  EXPECT_FALSE(f.referenciaA(t));
+  EXPECT_TRUE(f.referenciaA(otro));
+  const std::vector<TReferenciaDefVar*> d = f.getDefVars();
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[0]->claseCosa, "TNodo");
+  EXPECT_EQ(d[1]->claseCosa, "TSalaDeJuego");
+  EXPECT_EQ(d[2]->claseCosa, "TNodo");
+  EXPECT_FALSE(c.renombrarCosa(t, otro));
+}
+
 // --- Preparation -------------------------------------------------------------------
 
 TEST_F(MonitoresTest, VariablesFaltantesSeJuntanYLasEncontradasCorren) {
