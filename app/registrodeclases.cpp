@@ -37,6 +37,14 @@
 #include "engine/casos.h"
 #include "engine/escenarios.h"
 #include "engine/listaplantillasvx3.h"
+#include "engine/monitors/eventosoptsim.h"
+#include "engine/monitors/manejadoresdemonitores.h"
+#include "engine/monitors/monitorarchivo.h"
+#include "engine/monitors/referenciamonarchivo.h"
+#include "engine/monitors/referenciamonhistograma.h"
+#include "engine/monitors/referenciamonitor.h"
+#include "engine/monitors/referenciamonitorconsola.h"
+#include "engine/monitors/referenciamonvorpex.h"
 #include "engine/salasdejuego.h"
 #include "model/cosa.h"
 #include "model/cosaconnombre.h"
@@ -76,14 +84,14 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uglobs", uglobs),
       ZELBAR_MODULO("uFuncionesReales", ufuncsreales),
       ZELBAR_MODULO("usalasdejuego", usalasdejuego),
-      ZELBAR_SIN_CLASES("uEventosOptSim"),
-      ZELBAR_SIN_CLASES("uManejadoresDeMonitores"),
-      ZELBAR_SIN_CLASES("uReferenciaMonitor"),
-      ZELBAR_SIN_CLASES("uReferenciaMonitorConsola"),
-      ZELBAR_SIN_CLASES("uReferenciaMonArchivo"),
-      ZELBAR_SIN_CLASES("uReferenciaMonHistograma"),
-      ZELBAR_SIN_CLASES("uReferenciaMonVorpex"),
-      ZELBAR_SIN_CLASES("uMonitorArchivo"),
+      ZELBAR_MODULO("uEventosOptSim", ueventosoptsim),
+      ZELBAR_MODULO("uManejadoresDeMonitores", umanejadoresdemonitores),
+      ZELBAR_MODULO("uReferenciaMonitor", ureferenciamonitor),
+      ZELBAR_MODULO("uReferenciaMonitorConsola", ureferenciamonitorconsola),
+      ZELBAR_MODULO("uReferenciaMonArchivo", ureferenciamonarchivo),
+      ZELBAR_MODULO("uReferenciaMonHistograma", ureferenciamonhistograma),
+      ZELBAR_MODULO("uReferenciaMonVorpex", ureferenciamonvorpex),
+      ZELBAR_MODULO("uMonitorArchivo", umonitorarchivo),
       ZELBAR_SIN_CLASES("uReferenciaMonitorGraficoSimple"),
       ZELBAR_MODULO("uunidades", uunidades),
       ZELBAR_MODULO("uforzamientos", uforzamientos),
