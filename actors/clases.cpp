@@ -4,6 +4,8 @@
 #include "actors/actornodal.h"
 #include "actors/arcoconsalidaprogramable.h"
 #include "actors/arcos.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/contratomodalidaddevolucion.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
@@ -17,10 +19,13 @@
 #include "actors/fuel/nodocombustible.h"
 #include "actors/fuel/tsumcomb.h"
 #include "actors/generadores.h"
+#include "actors/gter_arranqueparada.h"
 #include "actors/gter_basico.h"
 #include "actors/gter_basico_pycvariable.h"
+#include "actors/gter_basico_trep.h"
 #include "actors/gter_combinado.h"
 #include "actors/gter_onoffporpaso.h"
+#include "actors/gter_onoffporpaso_conrestricciones.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
@@ -29,6 +34,9 @@
 #include "actors/mercadospot_postizado.h"
 #include "actors/mercadospotcondetallehorariosemanal.h"
 #include "actors/nodos.h"
+#include "actors/parqueeolico.h"
+#include "actors/parqueeolico_vxy.h"
+#include "actors/solarpv.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
 #include "actors/usogestionable_postizado.h"
@@ -53,11 +61,15 @@ constexpr TModuloDeClases kModulos[] = {
      &udemandaaniobaseeindices::finalizarClases},
     {"uGeneradores", &ugeneradores::registrarClases, &ugeneradores::finalizarClases},
     {"ugter_basico", &ugter_basico::registrarClases, &ugter_basico::finalizarClases},
+    {"ugter_basico_trep", &ugter_basico_trep::registrarClases, &ugter_basico_trep::finalizarClases},
     {"ugter_basico_PyCVariable", &ugter_basico_pycvariable::registrarClases,
      &ugter_basico_pycvariable::finalizarClases},
     {"ugter_onoffporposte", &ugter_onoffporposte::registrarClases, &ugter_onoffporposte::finalizarClases},
     {"ugter_combinado", &ugter_combinado::registrarClases, &ugter_combinado::finalizarClases},
     {"ugter_onoffporpaso", &ugter_onoffporpaso::registrarClases, &ugter_onoffporpaso::finalizarClases},
+    {"ugter_onoffporpaso_conrestricciones", &ugter_onoffporpaso_conrestricciones::registrarClases,
+     &ugter_onoffporpaso_conrestricciones::finalizarClases},
+    {"ugter_arranqueparada", &ugter_arranqueparada::registrarClases, &ugter_arranqueparada::finalizarClases},
     {"uCombustible", &ucombustible::registrarClases, &ucombustible::finalizarClases},
     {"uActorNodalCombustible", &uactornodalcombustible::registrarClases, &uactornodalcombustible::finalizarClases},
     {"uArcoCombustible", &uarcocombustible::registrarClases, &uarcocombustible::finalizarClases},
@@ -65,7 +77,11 @@ constexpr TModuloDeClases kModulos[] = {
     {"udemandaCombustibleAnioBaseEIndices", &udemandacombustibleaniobaseeindices::registrarClases,
      &udemandacombustibleaniobaseeindices::finalizarClases},
     {"uTSumComb", &utsumcomb::registrarClases, &utsumcomb::finalizarClases},
+    {"uParqueEolico", &uparqueeolico::registrarClases, &uparqueeolico::finalizarClases},
+    {"uParqueEolico_vxy", &uparqueeolico_vxy::registrarClases, &uparqueeolico_vxy::finalizarClases},
+    {"usolarpv", &usolarpv::registrarClases, &usolarpv::finalizarClases},
     {"usolartermico", &usolartermico::registrarClases, &usolartermico::finalizarClases},
+    {"ubiomasaembalsable", &ubiomasaembalsable::registrarClases, &ubiomasaembalsable::finalizarClases},
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
@@ -77,6 +93,7 @@ constexpr TModuloDeClases kModulos[] = {
      &ucontratomodalidaddevolucion::finalizarClases},
     {"uusogestionable_postizado", &uusogestionable_postizado::registrarClases,
      &uusogestionable_postizado::finalizarClases},
+    {"ubancodebaterias01", &ubancodebaterias01::registrarClases, &ubancodebaterias01::finalizarClases},
 };
 }  // namespace
 

@@ -13,7 +13,9 @@
 #include "numerics/errores.h"
 #include "numerics/formatos.h"
 #include "numerics/problemalineal.h"
+#include "sources/esclavizador.h"
 #include "sources/fuentesaleatorias.h"
+#include "statespace/estados.h"
 
 namespace zelbar {
 
@@ -27,6 +29,29 @@ std::string realStd(NReal x) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// TIndicePreciosDeFicha
+
+void TIndicePreciosDeFicha::rec(TCosa_RecLnk& r, TFuenteAleatoria*& indice, std::string& borne) {
+  r.addCampoDef("indicePreciosPorCombustible", indiceV0_, 0, 6, "");
+  r.addCampoDef("indicePreciosPorCombustible", indice, 6, 0, "", &leerIndice_);
+  r.addCampoDef("bornePreciosPorCombustible", borne, 6, 0, "");
+}
+
+void TIndicePreciosDeFicha::antesDeLeer(int32_t version, TFuenteAleatoria*& indice) {
+  indice = nullptr;
+  leerIndice_ = version >= 6;
+}
+
+void TIndicePreciosDeFicha::despuesDeLeer(int32_t version, TFuenteAleatoria*& indice, std::string& borne) {
+  indiceV0_ = nullptr;
+  leerIndice_ = true;
+  if (version < 6) {
+    indice = nullptr;
+    borne.clear();
+  }
+}
 
 // ---------------------------------------------------------------------------
 // TGenerador
@@ -130,6 +155,82 @@ void TGeneradorPostizador::PrepararPaso() {
       EnergiaGenerable += p * globs->durpos[j];
     }
   }
+}
+
+void TGeneradorPostizador::exigirSorteoHorario(const TFuenteAleatoria& fuente, const char* encabezado,
+                                               bool aceptaSorteoDelPaso) const {
+  const int32_t d = fuente.durPasoDeSorteoEnHoras;
+  if (d == 1 || (aceptaSorteoDelPaso && d == 0 && globs->horasDelPaso == 1.0)) return;
+  throw EDatosErroneos(std::string(encabezado) + "El parque " + nombre + " está conectado a la fuente " +
+                       fuente.nombre + " con paso de sorteo = " + std::to_string(d));
+}
+
+void TGeneradorPostizador::elegirPostizado(const TFuenteAleatoria& fuente) {
+  TEsclavizadorSubMuestreado* e = fuente.esclavizadorPorMuestra(*globs);
+  if (e) e->combinaMuestras = false;
+  postizarPromediando = e == nullptr;
+}
+
+int32_t TGeneradorPostizador::unidadesDelPaso(bool sortear, bool forzado, NReal fd, NReal tRepHoras) {
+  if (forzado || globs->ObligarDisponibilidad_1_Corrida || !sortear)
+    return fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0);
+  fijarParametrosDisponibilidad(0, fd, tRepHoras);
+  return sortearDisponibles(0);
+}
+
+void TGeneradorPostizador::contarInyecciones(int32_t& ivar) {
+  ivar1 = ivar;
+  ivar += globs->NPostes;
+}
+
+void TGeneradorPostizador::cargarInyecciones(TEscritorProblema& spx) const {
+  if (!conColumnas) return;
+  for (int32_t j = 0; j < globs->NPostes; ++j) spx.setElem(nodo->ires + j, ivar1 + j, 1.0);
+}
+
+void TGeneradorPostizador::fijarCotasInyecciones(TEscritorProblema& spx, NReal tope) const {
+  if (!conColumnas) return;
+  for (int32_t j = 0; j < globs->NPostes; ++j) {
+    const NReal p = PotenciaGenerable[j];
+    if (p > epsilonDeMaquina)
+      spx.set_cotaSup(ivar1 + j, std::min(p, tope));
+    else
+      spx.set_variableFija(ivar1 + j, 0.0);
+  }
+}
+
+void TGeneradorPostizador::leerInyecciones(const TLectorSolucion& spx, NReal pagoDisponible, NReal pagoEntregada) {
+  cdp = 0.0;
+  Ingreso_PorDisponibilidad = Ingreso_PorEnergia = 0.0;
+  if (!conColumnas) {
+    std::fill(P.begin(), P.end(), 0.0);
+    std::fill(Lambda_P.begin(), Lambda_P.end(), 0.0);
+    std::fill(cv_Spot.begin(), cv_Spot.end(), cvSpotIndisponible);
+    return;
+  }
+  NReal eDisponible = 0.0, eEntregada = 0.0;
+  for (int32_t j = 0; j < globs->NPostes; ++j) {
+    P[j] = spx.valorVariable(ivar1 + j);
+    leerPrecioSpot(spx, ivar1 + j, j, *nodo);
+    eDisponible += PotenciaGenerable[j] * globs->durpos[j];
+    eEntregada += P[j] * globs->durpos[j];
+  }
+  Ingreso_PorDisponibilidad = eDisponible * pagoDisponible;
+  Ingreso_PorEnergia = eEntregada * pagoEntregada;
+}
+
+bool TGeneradorPostizador::nombrarInyeccion(int32_t ivar, std::string& s) const {
+  if (ivar1 == 0 || ivar < ivar1 || ivar >= ivar1 + globs->NPostes) return false;
+  s = nombre + "_P[MW]" + std::to_string(ivar - ivar1 + 1);
+  return true;
+}
+
+void TGeneradorPostizador::dumpPotenciaGenerable(std::ostream& f, char prefijo) const {
+  for (size_t j = 0; j < PotenciaGenerable.size(); ++j)
+    f << prefijo << "PPA[" << j << "][MW]: " << FloatToStrF(PotenciaGenerable[j], TFloatFormat::ffFixed, 10, 3) << '\n';
+  f << '\n';
+  f << prefijo << "NMaquinasDisponibles= " << NMaqsDisponibles << '\n';
+  f << '\n';
 }
 
 // ---------------------------------------------------------------------------
@@ -279,6 +380,47 @@ void TGTer::EscribirEncabezadoPFirme(std::ostream& f, int32_t kLinea) const {
 
 void TGTer::EscribirPFirme(std::ostream& f) const { f << '\t' << realStd(PotenciaFirme()); }
 
+NReal TGTer::leerPostesPorUnidad(const TLectorSolucion& spx, int32_t ivar1, NReal PMax, int32_t nSinPotencia, NReal cv,
+                                 TDAofNInt& NMaqsDespachadas, TDAofNReal& Costo, int32_t& maxNMaqs) {
+  // Below this a poste counts no unit and no cost, MW.
+  constexpr NReal kPotenciaDespreciable = 0.001;
+  NReal E = 0.0;
+  for (int32_t i = 0; i < globs->NPostes; ++i) {
+    P[i] = spx.valorVariable(ivar1 + i);
+    leerPrecioSpot(spx, ivar1 + i, i, *nodo);
+    if (P[i] > kPotenciaDespreciable) {
+      NMaqsDespachadas[i] =
+          PMax > 0.0 ? static_cast<int32_t>(std::ceil((P[i] - kPotenciaDespreciable) / PMax)) : nSinPotencia;
+      const NReal e = P[i] * globs->durpos[i];
+      Costo[i] = e * cv;
+      cdp += Costo[i];
+      E += e;
+      maxNMaqs = std::max(maxNMaqs, NMaqsDespachadas[i]);
+    } else {
+      NMaqsDespachadas[i] = 0;
+      Costo[i] = 0.0;
+    }
+  }
+  return E;
+}
+
+bool TGTer::hayEstado() const {
+  const TAdminEstados* cf = globs ? globs->adminEstados.get() : nullptr;
+  return cf != nullptr && ixd >= 0 && static_cast<size_t>(ixd) < cf->xd.size();
+}
+
+int32_t& TGTer::valorDeEstado(const char* operacion) const {
+  if (!hayEstado())
+    throw std::runtime_error(ClassName() + "." + operacion + ": " + ClaseNombre() +
+                             " no tiene su variable de estado en la función de costo futuro");
+  return globs->adminEstados->xd[static_cast<size_t>(ixd)];
+}
+
+NReal TGTer::deltaCFDelPaso(int32_t s, const char* operacion) const {
+  valorDeEstado(operacion);
+  return globs->adminEstados->deltaCF_DiscretaInterpolado(ixd, globs->kPasoCF + 1, s) * globs->fActPaso;
+}
+
 int32_t TGenerador::resolverIndicePrecios(const TFuenteAleatoria* fuente, const std::string& borne,
                                           const char* operacion) const {
   return fuente ? resolverBorne(*fuente, borne, "bornePreciosPorCombustible", operacion) : -1;
@@ -363,7 +505,7 @@ void TGenerador::leerPrecioConMinimo(const TLectorSolucion& spx, int32_t j, int3
     cv_Spot[j] = costoParada;
     return;
   }
-  const NReal mr = forzamientoActivo() ? 0.0 : spx.multiplicadorRestriccion(fila);
+  const NReal mr = fila <= 0 || forzamientoActivo() ? 0.0 : spx.multiplicadorRestriccion(fila);
   Lambda_P[j] = (spx.costoReducido(x) - mr) / globs->durpos[j];
   cv_Spot[j] = nodo->cmg[j] - Lambda_P[j];
 }

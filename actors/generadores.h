@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <string>
 
 #include "actors/actores.h"
@@ -33,6 +34,23 @@ class TFuenteAleatoria;
 // An integer column's value as read back: the integer part of value + 0.2,
 // so a count the solver leaves a little below an integer keeps it.
 inline int32_t enteroLeido(NReal v) { return static_cast<int32_t>(std::trunc(v + 0.2)); }
+
+// The fuel-price index of a thermal card as files hold it: from version 6
+// a source ("indicePreciosPorCombustible") and its terminal
+// ("bornePreciosPorCombustible"); before 6 a source alone, read and
+// dropped. The archive has no default for a reference, so the later link is
+// off while an older file is read. A card holds one and calls it from its
+// Rec, BeforeRead and AfterRead.
+class TIndicePreciosDeFicha {
+ public:
+  void rec(TCosa_RecLnk& r, TFuenteAleatoria*& indice, std::string& borne);
+  void antesDeLeer(int32_t version, TFuenteAleatoria*& indice);
+  void despuesDeLeer(int32_t version, TFuenteAleatoria*& indice, std::string& borne);
+
+ private:
+  TFuenteAleatoria* indiceV0_ = nullptr;
+  bool leerIndice_ = true;
+};
 
 class TGenerador : public TActorUniNodal {
  public:
@@ -105,8 +123,8 @@ class TGenerador : public TActorUniNodal {
   // the marginal value of the poste's power limit, (reduced cost of x -
   // multiplier of fila) / h, >= 0 when the limit binds, and cmg minus it;
   // with none running, Lambda_P 0 and the offer at costoParada (the mean
-  // cost at full power). A forced plant's capacity rows are empty: no limit
-  // to value there.
+  // cost at full power). A forced plant's capacity rows are empty, and fila
+  // 0 says there is none: the reduced cost of x alone.
   void leerPrecioConMinimo(const TLectorSolucion& spx, int32_t j, int32_t x, int32_t fila, int32_t a,
                            NReal costoParada);
   // (Σ P·h) / H of the step.
@@ -122,6 +140,8 @@ class TGeneradorPostizador : public TGenerador {
   TDAofNReal PotenciaGenerable;          // per poste, MW
   NReal EnergiaGenerable = 0.0;          // MWh of the step
   int32_t NMaqsDisponibles = 0;          // set by the subclass
+  int32_t ivar1 = 0;                     // first injection column; 0 when none
+  bool conColumnas = false;              // the injections have coefficients and bounds
 
   using TGenerador::TGenerador;
 
@@ -132,6 +152,34 @@ class TGeneradorPostizador : public TGenerador {
   void InicioDelPaso() override;
   void CalcularValoresHorarios() override;
   void PrepararPaso() override;
+
+ protected:
+  // What the wind and photovoltaic plants share: an hourly source, one
+  // injection column per poste into the node, at no cost, bounded by the
+  // poste's available power.
+
+  // Refuses a source whose draw step is not one hour (draws at the step
+  // count when aceptaPasoDelSorteo and the step is exactly 1 h): the text
+  // is the class's lead followed by the plant, the source and its step.
+  void exigirSorteoHorario(const TFuenteAleatoria& fuente, const char* encabezado, bool aceptaSorteoDelPaso) const;
+  // Each poste takes its drawn hour when the source is sub-sampled sample by
+  // sample (its wrapper then stops combining them), else the mean of its
+  // hours.
+  void elegirPostizado(const TFuenteAleatoria& fuente);
+  // Installed minus maintenance of unit type 0, or a draw with fd and tRep.
+  int32_t unidadesDelPaso(bool sortear, bool forzado, NReal fd, NReal tRepHoras);
+
+  void contarInyecciones(int32_t& ivar);
+  void cargarInyecciones(TEscritorProblema& spx) const;
+  // 0 <= P_j <= min(PotenciaGenerable[j], tope), fixed at 0 when the poste
+  // has no power.
+  void fijarCotasInyecciones(TEscritorProblema& spx, NReal tope = std::numeric_limits<NReal>::infinity()) const;
+  // P, Lambda_P, cv_Spot and both incomes (energies times the payments);
+  // without columns all 0 and cv_Spot cvSpotIndisponible.
+  void leerInyecciones(const TLectorSolucion& spx, NReal pagoDisponible, NReal pagoEntregada);
+  bool nombrarInyeccion(int32_t ivar, std::string& s) const;
+  // The lines of the postes' available power.
+  void dumpPotenciaGenerable(std::ostream& f, char prefijo) const;
 };
 
 class TListaCentralesAguasArriba;
@@ -231,6 +279,27 @@ class TGTer : public TGenerador {
   // the step's cell of the firm-power files.
   virtual void EscribirEncabezadoPFirme(std::ostream& f, int32_t kLinea) const;
   virtual void EscribirPFirme(std::ostream& f) const;
+
+ protected:
+  // Plants whose state is one discrete variable of the future cost, at
+  // index ixd of the room's state space.
+  int32_t ixd = -1;
+  // The state space's current value of that variable; the room without a
+  // future cost (or without the variable) is refused, naming operacion.
+  int32_t& valorDeEstado(const char* operacion) const;
+  // The future cost at the end of the step with the variable moved by s,
+  // minus that at the current state, discounted over one step (USD).
+  NReal deltaCFDelPaso(int32_t s, const char* operacion) const;
+  // A room simulated without a future cost has no state space to write to.
+  bool hayEstado() const;
+
+  // The read-back of the power columns from ivar1 of a plant of units of
+  // PMax each (nSinPotencia counted when PMax is 0): P, the offer price,
+  // below 0.001 MW no unit and no cost, else the units dispatched and the
+  // poste's cost at cv, summed into cdp and their highest count into
+  // maxNMaqs; returns the step's energy, MWh.
+  NReal leerPostesPorUnidad(const TLectorSolucion& spx, int32_t ivar1, NReal PMax, int32_t nSinPotencia, NReal cv,
+                            TDAofNInt& NMaqsDespachadas, TDAofNReal& Costo, int32_t& maxNMaqs);
 };
 
 // The room's list of generators (key "gens").

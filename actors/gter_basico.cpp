@@ -16,9 +16,6 @@ namespace zelbar {
 
 namespace {
 
-// Below this a poste counts no unit and no cost, MW.
-constexpr NReal kPotenciaDespreciable = 0.001;
-
 std::string g10(NReal x) { return FloatToStrF(x, TFloatFormat::ffGeneral, 10, 0); }
 std::string fijo(NReal x, int decimales) { return FloatToStrF(x, TFloatFormat::ffFixed, 10, decimales); }
 
@@ -38,9 +35,7 @@ void TFichaGTer_Basico::Rec(TCosa_RecLnk& r) {
   r.addCampoDef("PMax", PMax, 0, 0, "0.0");
   r.addCampoDef("cv", cv, 0, 0, "0.0");
   r.addCampoDef("cv_NoCombustible", cv_NoCombustible, 111, 0, "0.0");
-  r.addCampoDef("indicePreciosPorCombustible", indiceV0_, 0, 6, "");
-  r.addCampoDef("indicePreciosPorCombustible", indicePreciosPorCombustible, 6, 0, "", &leerIndice_);
-  r.addCampoDef("bornePreciosPorCombustible", bornePreciosPorCombustible, 6, 0, "");
+  indicePrecios_.rec(r, indicePreciosPorCombustible, bornePreciosPorCombustible);
   r.addCampoDef("disp", disp, 0, 0, "0.0");
   r.addCampoDef("tRepHoras", tRepHoras, 14, 0, "0.0");
   r.addCampoDef("HayRestriccionEmaxPasoDeTiempo", HayRestriccionEmaxPasoDeTiempo, 0, 0, "F");
@@ -60,19 +55,12 @@ void TFichaGTer_Basico::BeforeRead(int32_t version, int32_t idHilo) {
   PagoPorPotenciaV34_ = 0.0;
   PagoPorEnergiaV34_ = 0.0;
   tRepHoras = 0.0;
-  indicePreciosPorCombustible = nullptr;
-  leerIndice_ = version >= 6;
+  indicePrecios_.antesDeLeer(version, indicePreciosPorCombustible);
 }
 
 void TFichaGTer_Basico::AfterRead(int32_t version, int32_t idHilo) {
   TFichaLPD::AfterRead(version, idHilo);
-  // Before 6 the index had no terminal to read: it is dropped.
-  indiceV0_ = nullptr;
-  leerIndice_ = true;
-  if (version < 6) {
-    indicePreciosPorCombustible = nullptr;
-    bornePreciosPorCombustible.clear();
-  }
+  indicePrecios_.despuesDeLeer(version, indicePreciosPorCombustible, bornePreciosPorCombustible);
   if (version < 14) tRepHoras = 360.0;
   if (version < 98) {
     PagoPorDisponibilidad_USD_MWh = PagoPorPotenciaV34_;
@@ -86,7 +74,7 @@ std::string TFichaGTer_Basico::InfoAdicional() const {
          "tRep= " + g10(tRepHoras) + "h";
 }
 
-void TFichaGTer_Basico::escribirCeldas(std::ostream& f) const {
+void escribirCeldasBasico(std::ostream& f, NReal PMax, NReal cv, NReal disp) {
   auto celda = [&f](const std::string& s) { f << s << '\t'; };
   celda("-");
   celda(FloatToStrF(PMax, TFloatFormat::ffFixed, 8, 1));
@@ -97,6 +85,8 @@ void TFichaGTer_Basico::escribirCeldas(std::ostream& f) const {
   for (int k = 0; k < 8; ++k) celda("-");
   f << '\n';
 }
+
+void TFichaGTer_Basico::escribirCeldas(std::ostream& f) const { escribirCeldasBasico(f, PMax, cv, disp); }
 
 // ---------------------------------------------------------------------------
 // TGTer_Basico
@@ -258,39 +248,20 @@ void TGTer_Basico::FijarCotas(TEscritorProblema& spx, int32_t) {
 }
 
 void TGTer_Basico::LeerResultados(const TLectorSolucion& spx, int32_t) {
-  const int32_t n = globs->NPostes;
   MaxNMaqsDespachadasEnElPaso = 0;
   if (ivar1 == 0) {
-    std::fill(P.begin(), P.end(), 0.0);
-    std::fill(Lambda_P.begin(), Lambda_P.end(), 0.0);
-    std::fill(cv_Spot.begin(), cv_Spot.end(), cvSpotIndisponible);
+    leerSinUnidadesDisponibles();
     std::fill(NMaqsDespachadas.begin(), NMaqsDespachadas.end(), 0);
     std::fill(Costo.begin(), Costo.end(), 0.0);
-    cdp = Ingreso_PorDisponibilidad = Ingreso_PorEnergia = 0.0;
     return;
   }
   const TFichaGTer_Basico& f = *fichaActiva;
   Ingreso_PorDisponibilidad = PMáxDisponible * globs->horasDelPaso * f.PagoPorDisponibilidad_USD_MWh;
   cdp = 0.0;
-  NReal E = 0.0;
-  for (int32_t i = 0; i < n; ++i) {
-    P[i] = spx.valorVariable(ivar1 + i);
-    leerPrecioSpot(spx, ivar1 + i, i, *nodo);
-    if (P[i] > kPotenciaDespreciable) {
-      // With no power per unit (a forced plant of PMax 0) every available
-      // unit is counted.
-      NMaqsDespachadas[i] =
-          f.PMax > 0.0 ? static_cast<int32_t>(std::ceil((P[i] - kPotenciaDespreciable) / f.PMax)) : NMaqsDisponibles;
-      const NReal e = P[i] * globs->durpos[i];
-      Costo[i] = e * cv;
-      cdp += Costo[i];
-      E += e;
-      MaxNMaqsDespachadasEnElPaso = std::max(MaxNMaqsDespachadasEnElPaso, NMaqsDespachadas[i]);
-    } else {
-      NMaqsDespachadas[i] = 0;
-      Costo[i] = 0.0;
-    }
-  }
+  // With no power per unit (a forced plant of PMax 0) every available unit
+  // is counted.
+  const NReal E = leerPostesPorUnidad(spx, ivar1, f.PMax, NMaqsDisponibles, cv, NMaqsDespachadas, Costo,
+                                      MaxNMaqsDespachadasEnElPaso);
   Ingreso_PorEnergia = E * cve;
 }
 

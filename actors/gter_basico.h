@@ -57,13 +57,14 @@ class TFichaGTer_Basico : public TFichaLPD {
 
  private:
   // Keys of older files, converted by AfterRead.
-  TFuenteAleatoria* indiceV0_ = nullptr;  // files before 6: dropped
-  // The archive has no default for a reference: the later link is off
-  // while a file before 6 is read.
-  bool leerIndice_ = true;
+  TIndicePreciosDeFicha indicePrecios_;
   NReal PagoPorPotenciaV34_ = 0.0;  // files 34 to 97
   NReal PagoPorEnergiaV34_ = 0.0;
 };
+
+// The cells of a basic plant's card row: PMax, cv twice and disp among
+// dashes.
+void escribirCeldasBasico(std::ostream& f, NReal PMax, NReal cv, NReal disp);
 
 class TGTer_Basico : public TGTer {
  public:

@@ -35,9 +35,7 @@ void TFichaGTer_Basico_PyCVariable::Rec(TCosa_RecLnk& r) {
   TFichaLPD::Rec(r);
   r.addCampoDef("fuentesAleatoriasPotenciasPorPoste", fuentesAleatoriasPotenciasPorPoste, 0, 0, "");
   r.addCampoDef("fuentesAleatoriasCostosVariablesPorPoste", fuentesAleatoriasCostosVariablesPorPoste, 0, 0, "");
-  r.addCampoDef("indicePreciosPorCombustible", indiceV0_, 0, 6, "");
-  r.addCampoDef("indicePreciosPorCombustible", indicePreciosPorCombustible, 6, 0, "", &leerIndice_);
-  r.addCampoDef("bornePreciosPorCombustible", bornePreciosPorCombustible, 6, 0, "");
+  indicePrecios_.rec(r, indicePreciosPorCombustible, bornePreciosPorCombustible);
   r.addCampoDef("disp", disp, 0, 0, "0.0");
   r.addCampoDef("HayRestriccionEmaxPasoDeTiempo", HayRestriccionEmaxPasoDeTiempo, 0, 0, "F");
   r.addCampoDef("EmaxPasoDeTiempo", EmaxPasoDeTiempo, 0, 0, "0.0");
@@ -52,18 +50,12 @@ void TFichaGTer_Basico_PyCVariable::BeforeRead(int32_t version, int32_t idHilo) 
   TFichaLPD::BeforeRead(version, idHilo);
   PagoPorDisponibilidad_USD_MWh = PagoPorEnergia_USD_MWh = 0.0;
   PagoPorDisponibilidadV71_ = PagoPorEnergiaV71_ = 0.0;
-  indicePreciosPorCombustible = nullptr;
-  leerIndice_ = version >= 6;
+  indicePrecios_.antesDeLeer(version, indicePreciosPorCombustible);
 }
 
 void TFichaGTer_Basico_PyCVariable::AfterRead(int32_t version, int32_t idHilo) {
   TFichaLPD::AfterRead(version, idHilo);
-  indiceV0_ = nullptr;
-  leerIndice_ = true;
-  if (version < 6) {
-    indicePreciosPorCombustible = nullptr;
-    bornePreciosPorCombustible.clear();
-  }
+  indicePrecios_.despuesDeLeer(version, indicePreciosPorCombustible, bornePreciosPorCombustible);
   if (version < 98) {
     PagoPorDisponibilidad_USD_MWh = PagoPorDisponibilidadV71_;
     PagoPorEnergia_USD_MWh = PagoPorEnergiaV71_;

@@ -46,8 +46,7 @@ class TFichaGTer_Basico_PyCVariable : public TFichaLPD {
   void escribirCeldas(std::ostream& f) const override;
 
  private:
-  TFuenteAleatoria* indiceV0_ = nullptr;  // files before 6: dropped
-  bool leerIndice_ = true;
+  TIndicePreciosDeFicha indicePrecios_;
   NReal PagoPorDisponibilidadV71_ = 0.0;  // files 71 to 97
   NReal PagoPorEnergiaV71_ = 0.0;
 };

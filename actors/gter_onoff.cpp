@@ -41,9 +41,7 @@ void TFichaGTer_OnOff::Rec(TCosa_RecLnk& r) {
   r.addCampoDef("cv", cv, 0, 0, "0.0");
   r.addCampoDef("cv_NoCombustible", cv_NoCombustible, 111, 0, "0.0");
   recTrasCostos(r);
-  r.addCampoDef("indicePreciosPorCombustible", indiceV0_, 0, 6, "");
-  r.addCampoDef("indicePreciosPorCombustible", indicePreciosPorCombustible, 6, 0, "", &leerIndice_);
-  r.addCampoDef("bornePreciosPorCombustible", bornePreciosPorCombustible, 6, 0, "");
+  indicePrecios_.rec(r, indicePreciosPorCombustible, bornePreciosPorCombustible);
   r.addCampoDef("disp", disp, 0, 0, "0.0");
   r.addCampoDef("tRepHoras", tRepHoras, 14, 0, "0.0");
   r.addCampoDef("HayRestriccionEmaxPasoDeTiempo", HayRestriccionEmaxPasoDeTiempo, 0, 0, "F");
@@ -59,18 +57,12 @@ void TFichaGTer_OnOff::BeforeRead(int32_t version, int32_t idHilo) {
   cv_NoCombustible = 0.0;
   PagoPorDisponibilidad_USD_MWh = PagoPorEnergia_USD_MWh = 0.0;
   PagoPorPotenciaV71_ = PagoPorEnergiaV71_ = 0.0;
-  indicePreciosPorCombustible = nullptr;
-  leerIndice_ = version >= 6;
+  indicePrecios_.antesDeLeer(version, indicePreciosPorCombustible);
 }
 
 void TFichaGTer_OnOff::AfterRead(int32_t version, int32_t idHilo) {
   TFichaLPD::AfterRead(version, idHilo);
-  indiceV0_ = nullptr;
-  leerIndice_ = true;
-  if (version < 6) {
-    indicePreciosPorCombustible = nullptr;
-    bornePreciosPorCombustible.clear();
-  }
+  indicePrecios_.despuesDeLeer(version, indicePreciosPorCombustible, bornePreciosPorCombustible);
   if (version < 14) tRepHoras = 360.0;
   if (version < 98) {
     PagoPorDisponibilidad_USD_MWh = PagoPorPotenciaV71_;

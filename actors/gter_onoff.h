@@ -60,8 +60,7 @@ class TFichaGTer_OnOff : public TFichaLPD {
   virtual void recTrasCostos(TCosa_RecLnk&) {}
 
  private:
-  TFuenteAleatoria* indiceV0_ = nullptr;  // files before 6: dropped
-  bool leerIndice_ = true;
+  TIndicePreciosDeFicha indicePrecios_;
   NReal PagoPorPotenciaV71_ = 0.0;  // files 71 to 97
   NReal PagoPorEnergiaV71_ = 0.0;
 };

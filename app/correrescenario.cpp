@@ -12,6 +12,7 @@
 
 #include "app/interpreteparametros.h"
 #include "app/registrodeclases.h"
+#include "engine/monitors/manejadoresdemonitores.h"
 #include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
 #include "model/archivosdecorrida.h"
@@ -28,7 +29,8 @@ namespace fs = std::filesystem;
 using Reloj = std::chrono::steady_clock;
 
 const char* const kUso =
-    "uso: zelbar sala=<archivo> [escenario=<nombre>] [ncronicas=<N>] [nhilos=<N>|-1] [ntareas=<N>|-1]";
+    "uso: zelbar sala=<archivo> [escenario=<nombre>] [ncronicas=<N>] [nhilos=<N>|-1] [ntareas=<N>|-1] "
+    "[monitores=<archivo>]";
 
 double segundosDesde(Reloj::time_point t) { return std::chrono::duration<double>(Reloj::now() - t).count(); }
 
@@ -82,7 +84,7 @@ bool leerArgumentosCorrida(int argc, const char* const* argv, TArgumentosCorrida
     const size_t p = arg.find('=');
     const std::string nombre = minusculasASCII(arg.substr(0, p));
     if (p == std::string::npos || (nombre != "sala" && nombre != "escenario" && nombre != "ncronicas" &&
-                                   nombre != "nhilos" && nombre != "ntareas")) {
+                                   nombre != "nhilos" && nombre != "ntareas" && nombre != "monitores")) {
       error = "argumento desconocido: " + arg;
       return false;
     }
@@ -119,6 +121,7 @@ bool leerArgumentosCorrida(int argc, const char* const* argv, TArgumentosCorrida
       return false;
     }
   }
+  a.monitores = params.valor("monitores", "");
   return true;
 }
 
@@ -142,8 +145,8 @@ TSumideroAdvertencias sumideroDelPrograma(std::ostream& err, bool terminal, int6
   return r;
 }
 
-TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso,
-                                   const TSumideroAdvertencias* mensajes) {
+TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso, const TSumideroAdvertencias* mensajes,
+                                   std::ostream* consola) {
   registrarClasesParaCorrer();
   const fs::file_time_type desde = fs::file_time_type::clock::now() - std::chrono::seconds(1);
   std::unique_ptr<TSalaDeJuego> sala = TSalaDeJuego::cargarSala(0, a.sala, a.escenario, mensajes);
@@ -155,6 +158,15 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   g.activarAlertas();
   TProgreso progreso;
   if (conProgreso) instalarProgreso(g, progreso);
+  // After the room: its callbacks hold the monitors, which hold its
+  // variables.
+  std::unique_ptr<TManejadoresDeMonitores> monitores;
+  if (!a.monitores.empty()) {
+    monitores = TManejadoresDeMonitores::CargarManejadorDeMonitores(a.monitores, true, &s, mensajes);
+    monitores->sala = &s;
+    monitores->consola = consola;
+    InstalarMonitores(g, *monitores);
+  }
 
   // Both horizons before the optimisation: a simulation that cannot run
   // would otherwise be refused only after it.
@@ -215,7 +227,7 @@ int mainCorrerEscenario(int argc, const char* const* argv) {
   std::ostream& salida = std::cout;
   TResultadosCorrida r;
   try {
-    r = correrEscenario(a, terminal, &mensajes);
+    r = correrEscenario(a, terminal, &mensajes, &salida);
   } catch (const std::exception& e) {
     std::cerr << (terminal ? "\n" : "") << "zelbar: " << e.what() << std::endl;
     return 1;

@@ -4,12 +4,18 @@
 // thread and task counts can be given).
 //
 //   zelbar sala=<file> [escenario=<name>] [ncronicas=<N>] [nhilos=<N>] [ntareas=<N>]
+//          [monitores=<file>]
 //
 // nhilos absent or 0 runs on this thread, -1 on one thread per processor;
 // ntareas absent or -1 is one task per thread. Loads the scenario, optimises, saves the future-cost
 // function to the scenario's cost file, loads it back, deletes the old
 // results of this seed and scenario and simulates; prints the expected cost,
 // VaR and CVaR at 5 % (MUSD), both run times and the files the runs wrote.
+// With monitores, the monitors of that definitions file (.mon) watch both
+// runs: their files go to the scenario's results folder with the runs' own
+// (and are listed with them), console monitors write to standard output
+// before the results; a monitor that cannot find its variables is an alert
+// and the run goes on.
 // Exit status 0, 1 on a failure (its message on standard error), 2 on bad
 // arguments. It never reads standard input. Standard output holds only the
 // results. On standard error: the warnings of the reader and of the room (a
@@ -35,9 +41,10 @@ class TSalaDeJuego;
 struct TArgumentosCorrida {
   std::string sala;
   std::string escenario = "__principal__";
-  int32_t nCronicas = 0;  // 0: the scenario's NCronicasSim
-  int32_t nHilos = 0;     // 0: this thread; -1: one per processor
-  int32_t nTareas = -1;   // -1: one per thread
+  int32_t nCronicas = 0;       // 0: the scenario's NCronicasSim
+  int32_t nHilos = 0;          // 0: this thread; -1: one per processor
+  int32_t nTareas = -1;        // -1: one per thread
+  std::string monitores = {};  // a monitor definitions file; none when empty
 };
 
 // False, with the reason, for arguments the driver does not take.
@@ -54,9 +61,9 @@ void registrarClasesParaCorrer();
 
 // The whole run; raises on any failure. conProgreso shows the progress line
 // on standard error. The room's messages go to mensajes (the process-wide
-// sink when null).
+// sink when null); console monitors write to consola (nowhere when null).
 TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso,
-                                   const TSumideroAdvertencias* mensajes = nullptr);
+                                   const TSumideroAdvertencias* mensajes = nullptr, std::ostream* consola = nullptr);
 
 // The program's sink: warnings, and the reader's reports of fields missing
 // or not asked for, are shown on err and counted in nAdvertencias; console

@@ -4,6 +4,8 @@
 #include "actors/actornodal.h"
 #include "actors/arcoconsalidaprogramable.h"
 #include "actors/arcos.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/contratomodalidaddevolucion.h"
 #include "actors/demandaaniobaseeindices.h"
 #include "actors/demandadetallada.h"
@@ -17,10 +19,13 @@
 #include "actors/fuel/nodocombustible.h"
 #include "actors/fuel/tsumcomb.h"
 #include "actors/generadores.h"
+#include "actors/gter_arranqueparada.h"
 #include "actors/gter_basico.h"
 #include "actors/gter_basico_pycvariable.h"
+#include "actors/gter_basico_trep.h"
 #include "actors/gter_combinado.h"
 #include "actors/gter_onoffporpaso.h"
+#include "actors/gter_onoffporpaso_conrestricciones.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
@@ -29,12 +34,23 @@
 #include "actors/mercadospot_postizado.h"
 #include "actors/mercadospotcondetallehorariosemanal.h"
 #include "actors/nodos.h"
+#include "actors/parqueeolico.h"
+#include "actors/parqueeolico_vxy.h"
+#include "actors/solarpv.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
 #include "actors/usogestionable_postizado.h"
 #include "engine/casos.h"
 #include "engine/escenarios.h"
 #include "engine/listaplantillasvx3.h"
+#include "engine/monitors/eventosoptsim.h"
+#include "engine/monitors/manejadoresdemonitores.h"
+#include "engine/monitors/monitorarchivo.h"
+#include "engine/monitors/referenciamonarchivo.h"
+#include "engine/monitors/referenciamonhistograma.h"
+#include "engine/monitors/referenciamonitor.h"
+#include "engine/monitors/referenciamonitorconsola.h"
+#include "engine/monitors/referenciamonvorpex.h"
 #include "engine/salasdejuego.h"
 #include "model/cosa.h"
 #include "model/cosaconnombre.h"
@@ -74,14 +90,14 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uglobs", uglobs),
       ZELBAR_MODULO("uFuncionesReales", ufuncsreales),
       ZELBAR_MODULO("usalasdejuego", usalasdejuego),
-      ZELBAR_SIN_CLASES("uEventosOptSim"),
-      ZELBAR_SIN_CLASES("uManejadoresDeMonitores"),
-      ZELBAR_SIN_CLASES("uReferenciaMonitor"),
-      ZELBAR_SIN_CLASES("uReferenciaMonitorConsola"),
-      ZELBAR_SIN_CLASES("uReferenciaMonArchivo"),
-      ZELBAR_SIN_CLASES("uReferenciaMonHistograma"),
-      ZELBAR_SIN_CLASES("uReferenciaMonVorpex"),
-      ZELBAR_SIN_CLASES("uMonitorArchivo"),
+      ZELBAR_MODULO("uEventosOptSim", ueventosoptsim),
+      ZELBAR_MODULO("uManejadoresDeMonitores", umanejadoresdemonitores),
+      ZELBAR_MODULO("uReferenciaMonitor", ureferenciamonitor),
+      ZELBAR_MODULO("uReferenciaMonitorConsola", ureferenciamonitorconsola),
+      ZELBAR_MODULO("uReferenciaMonArchivo", ureferenciamonarchivo),
+      ZELBAR_MODULO("uReferenciaMonHistograma", ureferenciamonhistograma),
+      ZELBAR_MODULO("uReferenciaMonVorpex", ureferenciamonvorpex),
+      ZELBAR_MODULO("uMonitorArchivo", umonitorarchivo),
       ZELBAR_SIN_CLASES("uReferenciaMonitorGraficoSimple"),
       ZELBAR_MODULO("uunidades", uunidades),
       ZELBAR_MODULO("uforzamientos", uforzamientos),
@@ -96,13 +112,13 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uDemandaAnioBaseEIndices", udemandaaniobaseeindices),
       ZELBAR_MODULO("uGeneradores", ugeneradores),
       ZELBAR_MODULO("ugter_basico", ugter_basico),
-      ZELBAR_SIN_CLASES("ugter_basico_trep"),
+      ZELBAR_MODULO("ugter_basico_trep", ugter_basico_trep),
       ZELBAR_MODULO("ugter_basico_PyCVariable", ugter_basico_pycvariable),
       ZELBAR_MODULO("ugter_onoffporposte", ugter_onoffporposte),
       ZELBAR_MODULO("ugter_combinado", ugter_combinado),
       ZELBAR_MODULO("ugter_onoffporpaso", ugter_onoffporpaso),
-      ZELBAR_SIN_CLASES("ugter_onoffporpaso_conrestricciones"),
-      ZELBAR_SIN_CLASES("ugter_arranqueparada"),
+      ZELBAR_MODULO("ugter_onoffporpaso_conrestricciones", ugter_onoffporpaso_conrestricciones),
+      ZELBAR_MODULO("ugter_arranqueparada", ugter_arranqueparada),
       ZELBAR_MODULO("uCombustible", ucombustible),
       ZELBAR_MODULO("uActorNodalCombustible", uactornodalcombustible),
       ZELBAR_MODULO("uArcoCombustible", uarcocombustible),
@@ -113,11 +129,11 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_SIN_CLASES("ugsimple_monocombustible"),
       ZELBAR_SIN_CLASES("uregasificadora"),
       ZELBAR_SIN_CLASES("uAgendaGNL"),
-      ZELBAR_SIN_CLASES("uParqueEolico"),
-      ZELBAR_SIN_CLASES("uParqueEolico_vxy"),
-      ZELBAR_SIN_CLASES("usolarpv"),
+      ZELBAR_MODULO("uParqueEolico", uparqueeolico),
+      ZELBAR_MODULO("uParqueEolico_vxy", uparqueeolico_vxy),
+      ZELBAR_MODULO("usolarpv", usolarpv),
       ZELBAR_MODULO("usolartermico", usolartermico),
-      ZELBAR_SIN_CLASES("ubiomasaembalsable"),
+      ZELBAR_MODULO("ubiomasaembalsable", ubiomasaembalsable),
       ZELBAR_MODULO("uHidroConEmbalse", uhidroconembalse),
       ZELBAR_MODULO("uHidroConBombeo", uhidroconbombeo),
       ZELBAR_SIN_CLASES("uHidroConEmbalseBinacional"),
@@ -126,7 +142,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uMercadoSpot_postizado", umercadospot_postizado),
       ZELBAR_MODULO("uMercadoSpotConDetalleHorarioSemanal", umercadospotcondetallehorariosemanal),
       ZELBAR_MODULO("ucontratomodalidaddevolucion", ucontratomodalidaddevolucion),
-      ZELBAR_SIN_CLASES("ubancodebaterias01"),
+      ZELBAR_MODULO("ubancodebaterias01", ubancodebaterias01),
       ZELBAR_MODULO("uusogestionable_postizado", uusogestionable_postizado),
       ZELBAR_MODULO("uFuentesAleatorias", ufuentesaleatorias),
       ZELBAR_MODULO("uFuenteWeibull", ufuenteweibull),

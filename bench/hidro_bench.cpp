@@ -142,20 +142,11 @@ struct Cascada {
   // reservoir; for a simulation, its preparation follows, with that
   // function, and a chronicle starts.
   void preparar(TEstadoSala estado) {
-    IniciarOptimizacion(*sala);
-    InicializarOptimizacion(*sala, nullptr, nullptr);
-    TAdminEstados& cf = *globs->adminEstados;
-    for (int32_t s = 0; s < cf.constelacion->nEstrellas; ++s) {
-      cf.SetEstrella(s);
-      cf.SetXsDesdeEstrella();
+    prueba::prepararConFuncion(*sala, estado, [](const TDAofNReal& xr) {
       NReal v = 0.0;
-      for (NReal x : cf.xr) v += 1e5 - 60.0 * x + 0.004 * x * x;
-      for (int32_t k = 0; k < cf.nPuntosT; ++k) cf.constelacion->setCF(k, s, v);
-    }
-    if (estado != CES_SIMULANDO) return;
-    globs->estado = CES_SIMULANDO;
-    sala->PrepararSimulacion();
-    sala->InicioCronica();
+      for (NReal x : xr) v += 1e5 - 60.0 * x + 0.004 * x * x;
+      return v;
+    });
   }
 
   // Times f (a step or a star), then the step's solves apart.

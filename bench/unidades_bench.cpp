@@ -5,9 +5,9 @@
 // machines switched on per poste (two per node, three machines each) and 10
 // combined cycles (one per node: two gas turbines and a steam unit). No
 // draws. The argument is how many nodes carry those plants (all 10 is the
-// full system; its step does not finish in minutes with the present branch
-// and bound, and 3 nodes already take far longer than 2). Counters:
-// branch-and-bound nodes left in the tree per solve, integer columns, and
+// full system, 160 integer columns). Counters: branch-and-bound nodes whose
+// LP was solved per solve, integer columns, the independent blocks the
+// search took in turn (one per poste here: nothing links the postes), and
 // the share of the step spent in solving its problem (the same problem
 // solved again with the timer paused, over the step).
 #include <benchmark/benchmark.h>
@@ -63,10 +63,6 @@ void agregarUnidades(TSalaDeJuego& s, int nConUnidades) {
   for (int32_t k = 0; k < s.gens->Count(); ++k) prueba::conFichasPorDefecto(*dynamic_cast<TActor*>(s.gens->getItem(k)));
 }
 
-int32_t nodosDelArbol(const TFichaNodoProblema* n) {
-  return n ? 1 + nodosDelArbol(n->hijoInf.get()) + nodosDelArbol(n->hijoSup.get()) : 0;
-}
-
 void BM_PasoSimuladoConUnidadesEnteras(benchmark::State& st) {
   using Reloj = std::chrono::steady_clock;
   pruebas::CarpetaTemporal carpeta;
@@ -81,6 +77,7 @@ void BM_PasoSimuladoConUnidadesEnteras(benchmark::State& st) {
   TGlobs& g = *s.globs_;
   Reloj::duration total{}, solucion{};
   double nodos = 0.0;
+  int32_t bloques = 0;
   for (auto _ : st) {
     if (g.kPaso >= g.NPasos) {
       st.PauseTiming();
@@ -91,7 +88,8 @@ void BM_PasoSimuladoConUnidadesEnteras(benchmark::State& st) {
     benchmark::DoNotOptimize(s.SimularPaso());
     total += Reloj::now() - t0;
     st.PauseTiming();
-    nodos += nodosDelArbol(s.spx->raiz.get());
+    nodos += s.spx->nodosResueltos();
+    bloques = s.spx->bloquesConEnteras();
     const auto t1 = Reloj::now();
     benchmark::DoNotOptimize(s.spx->resolver());
     solucion += Reloj::now() - t1;
@@ -101,12 +99,14 @@ void BM_PasoSimuladoConUnidadesEnteras(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations());
   st.counters["nodos_por_solucion"] = nodos / static_cast<double>(st.iterations());
   st.counters["enteras"] = s.spx->NEnteras;
+  st.counters["bloques"] = bloques;
   st.counters["parte_solucion"] = std::chrono::duration<double>(solucion) / std::chrono::duration<double>(total);
 }
 BENCHMARK(BM_PasoSimuladoConUnidadesEnteras)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(10)
     ->ArgName("nodosConUnidades")
     ->Unit(benchmark::kMicrosecond);
 

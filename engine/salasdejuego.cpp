@@ -313,6 +313,14 @@ void TSalaDeJuego::llenarListaDeActores() {
 // ---------------------------------------------------------------------------
 // Loading.
 
+void lecturaFallida(const TArchiTexto& a, const std::exception& e, const std::string& mensaje,
+                    const std::string& archivo) {
+  const EErrorDeLectura* causa = a.primeraFalla();
+  if (!causa) causa = dynamic_cast<const EErrorDeLectura*>(&e);
+  throw EErrorDeLectura(mensaje + ": " + (a.primeraFalla() ? a.primeraFalla()->what() : e.what()), archivo,
+                        causa ? causa->linea() : 0, causa ? causa->clave() : std::string());
+}
+
 std::unique_ptr<TSalaDeJuego> TSalaDeJuego::cargarSala(int32_t idHilo, const std::string& archivo,
                                                        const std::string& escenario,
                                                        const TSumideroAdvertencias* sumidero) {
@@ -341,13 +349,7 @@ std::unique_ptr<TSalaDeJuego> TSalaDeJuego::cargarSalaDe(int32_t idHilo, const s
     try {
       a->ReadCosa("sala", sala);
     } catch (const std::exception& e) {
-      // The first block that failed is the cause: the blocks around it only
-      // failed in turn.
-      const EErrorDeLectura* causa = a->primeraFalla();
-      if (!causa) causa = dynamic_cast<const EErrorDeLectura*>(&e);
-      throw EErrorDeLectura("TSalaDeJuego.cargarSala: no se pudo leer la sala del archivo " + archivo + ": " +
-                                (a->primeraFalla() ? a->primeraFalla()->what() : e.what()),
-                            archivo, causa ? causa->linea() : 0, causa ? causa->clave() : std::string());
+      lecturaFallida(*a, e, "TSalaDeJuego.cargarSala: no se pudo leer la sala del archivo " + archivo, archivo);
     }
     if (!sala)
       throw EErrorDeLectura("TSalaDeJuego.cargarSala: el archivo " + archivo +

@@ -499,6 +499,10 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   std::unique_ptr<TArchivoTemporal> AbrirArchivoResultados(int32_t idHilo, int32_t kCronicaIni, int32_t kCronicaFin);
   void EscribirEncabezadoResultados(std::ostream& f) const;
   void EscribirCabezaCronica(std::ostream& f);
+  // "CRONICA:" TAB the chronicle TAB "SemillaAleatoria:" TAB its base seed,
+  // with no line end: how the chronicle heads of the results file and of
+  // the results-file monitors begin.
+  void EscribirCeldasCabezaCronica(std::ostream& f) const;
   // The four header lines of the published variables, the same at every
   // chronicle of a run: made at the first, kept until the next file opens.
   void EscribirCabezaVariables(std::ostream& f);
@@ -604,6 +608,12 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
 // it and quien) when it is "." or "..", or holds "/", "\" or NUL, any of
 // which would take the file elsewhere.
 void chequearNombreParaArchivo(const std::string& nombre, const char* quien);
+
+// After the reading of archivo by a failed with e: raises EErrorDeLectura
+// with mensaje + ": " + the first block that failed (the blocks around it
+// only failed in turn), else e, and that block's line and key.
+[[noreturn]] void lecturaFallida(const TArchiTexto& a, const std::exception& e, const std::string& mensaje,
+                                 const std::string& archivo);
 
 namespace usalasdejuego {
 // Registers TSalaDeJuego.

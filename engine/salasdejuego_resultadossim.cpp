@@ -121,9 +121,8 @@ void TSalaDeJuego::EscribirEncabezadoResultados(std::ostream& f) const {
 }
 
 void TSalaDeJuego::EscribirCabezaCronica(std::ostream& f) {
-  const TGlobs& g = *globs_;
   f << '\n';
-  f << "CRONICA:\t" << g.kCronica << "\tSemillaAleatoria:\t" << semillaBase(g);
+  EscribirCeldasCabezaCronica(f);
   for (TFuenteAleatoria* fu : lstFuentes_InfoCronicaStr) {
     const std::string info = fu->InfoCronicaStr();
     if (!info.empty()) f << '\t' << info;
@@ -136,6 +135,11 @@ void TSalaDeJuego::EscribirCabezaCronica(std::ostream& f) {
     cabezaVariables_ = std::move(t).str();
   }
   f << cabezaVariables_;
+}
+
+void TSalaDeJuego::EscribirCeldasCabezaCronica(std::ostream& f) const {
+  const TGlobs& g = *globs_;
+  f << "CRONICA:\t" << g.kCronica << "\tSemillaAleatoria:\t" << semillaBase(g);
 }
 
 void TSalaDeJuego::EscribirCabezaVariables(std::ostream& f) {

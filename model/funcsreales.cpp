@@ -146,7 +146,9 @@ int32_t TFf_xmult_ConSelectorYBuffer_vxy::sector(NReal vx, NReal vy) const {
   }
   const NReal a = std::atan(vx / vy) / (2.0 * std::numbers::pi);
   if (std::isnan(a)) return 0;  // both components infinite: no direction
-  auto s = static_cast<int32_t>(std::trunc(vy > 0 ? n * a + 0.49 : n * (0.5 + a) + 0.49));
+  // Rounded down: truncating toward zero would put a north-westerly wind
+  // just west of north in sector 0 and never reach the last sector.
+  auto s = static_cast<int32_t>(std::floor(vy > 0 ? n * a + 0.49 : n * (0.5 + a) + 0.49));
   while (s < 0) s += n;
   // A one-sector rose rounds south-westerly winds up to sector 1, which is
   // sector 0 again once round the rose.

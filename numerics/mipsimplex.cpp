@@ -11,6 +11,13 @@ namespace zelbar {
 namespace {
 
 constexpr NReal kToleranciaEntera = 1e-7;
+// A node whose LP beats the incumbent by no more than this fraction of the
+// incumbent's value is pruned. The objective of a step (costs times hours,
+// up to about 1e7) carries the rounding of a few hundred pivots, about 1e-12
+// of it: without a margin, integer solutions of equal cost replace one
+// another on that noise and subtrees that cannot improve are searched. 1e-9
+// of the value is far below any cost a dispatch decision tells apart.
+constexpr NReal kToleranciaPoda = 1e-9;
 
 // Nearest integer, ties to even, whatever the floating-point environment.
 NReal redondearPar(NReal x) {
@@ -55,19 +62,14 @@ TFichaNodoProblema::TFichaNodoProblema(const TSimplex& problema, const TDAofNInt
                                        const TDAOfAcoplesVEnts& acoples_, std::unique_ptr<TSimplex> almacen)
     : spx(copiaEn(std::move(almacen), problema)), enteras(&enteras_), acoples(&acoples_) {}
 
+// Floor and ceiling split the range: rounding to the nearest integer
+// instead would leave that integer in both children, and the search would
+// visit every point beyond it twice over, once per level.
 void TFichaNodoProblema::cotasHijo(NReal& lo, NReal& hi, NReal v, int32_t s) {
-  if (hi - lo == 1.0) {
-    if (s < 0)
-      hi = lo;
-    else
-      lo = hi;
-    return;
-  }
-  const NReal r = redondearPar(v);
   if (s < 0)
-    hi = std::max(lo, std::min(r, hi - 1.0));
+    hi = std::max(lo, std::min(std::floor(v), hi - 1.0));
   else
-    lo = std::min(hi, std::max(r, lo + 1.0));
+    lo = std::min(hi, std::max(std::ceil(v), lo + 1.0));
 }
 
 TFichaNodoProblema::TFichaNodoProblema(TFichaNodoProblema& p, int32_t iEntera, NReal v, int32_t s,
@@ -242,9 +244,23 @@ TCodigoSimplex TMIPSimplex::resolver() {
       set_cotaSup(a.VarAcoplada, 1.1 * U * coef);
     }
   }
+  ordenarBloques();
   raiz = std::make_unique<TFichaNodoProblema>(*this, enteras, acoples, tablaLibre());
   codigoNodoNoConfiable_ = TCodigoSimplex::Optimo;
-  const bool hallado = resolverNodo(*raiz);
+  nodosResueltos_ = 0;
+  bool hallado = evaluarNodo(*raiz);
+  for (faseActual_ = 0; hallado && faseActual_ < nFases_; ++faseActual_) {
+    TFichaNodoProblema* base = raiz.get();
+    if (faseActual_ > 0) {
+      // The next block's search starts from the last one's incumbent and
+      // has no incumbent of its own yet: the old one's value holds this
+      // block relaxed, above anything the search can reach.
+      base = ElMejorNodoFactible;
+      base->terminado = false;
+      ElMejorNodoFactible = nullptr;
+    }
+    hallado = explorarNodo(*base);
+  }
   // A node cut short by the iteration cap, or refused for a non-finite
   // entry, may have hidden a better (or the only) integral solution: the
   // answer is not trustworthy either way.
@@ -281,7 +297,67 @@ TCodigoSimplex TMIPSimplex::resolverEnSitio() {
   return TCodigoSimplex::SinSolucionEntera;
 }
 
-bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
+int32_t TMIPSimplex::raizBloque(int32_t a) {
+  while (bloque_[a] != a) {
+    bloque_[a] = bloque_[bloque_[a]];
+    a = bloque_[a];
+  }
+  return a;
+}
+
+void TMIPSimplex::unirBloques(int32_t a, int32_t b) {
+  a = raizBloque(a);
+  b = raizBloque(b);
+  if (a != b) bloque_[std::max(a, b)] = std::min(a, b);
+}
+
+// Rows and columns joined by a non-zero of the problem's tableau (still as
+// loaded: column j variable j, row i constraint i), by a coupling or by an
+// allowed violation are one block; the objective row joins nothing.
+void TMIPSimplex::ordenarBloques() {
+  const int32_t filas = nf - 1;
+  const auto columna = [filas](int32_t j) { return filas + j - 1; };
+  bloque_.resize(static_cast<size_t>(filas + nc - 1));
+  for (size_t a = 0; a < bloque_.size(); ++a) bloque_[a] = static_cast<int32_t>(a);
+  bool cargado = true;
+  for (int32_t j = 1; j < nc && cargado; ++j) cargado = top[j] == -j;
+  for (int32_t i = 1; i < nf && cargado; ++i) cargado = left[i] == i;
+  faseEntera_.assign(NEnteras, 0);
+  nFases_ = 1;
+  // With integers the problem's own tableau is never pivoted; were it, its
+  // columns would no longer be its variables: then one block, searched whole.
+  if (!cargado) return;
+  for (int32_t i = 1; i < nf; ++i) {
+    const NReal* p = fila(i);
+    for (int32_t j = 1; j < nc; ++j)
+      if (p[j] != 0.0) unirBloques(i - 1, columna(j));
+  }
+  for (int32_t k = 0; k < NEnteras; ++k)
+    for (const TFichaAcopleVEntera& a : acoples[k]) {
+      if (a.VarAcoplada >= 1) unirBloques(columna(enteras[k]), columna(a.VarAcoplada));
+      if (a.ResAcoplada >= 1) unirBloques(columna(enteras[k]), a.ResAcoplada - 1);
+    }
+  for (const auto& v : violacionesPermitidas->items)
+    if (v->ires >= 1 && v->ires < nf)
+      for (int32_t iv : v->ivars)
+        if (iv >= 1 && iv < nc) unirBloques(v->ires - 1, columna(iv));
+  rangoBloque_.assign(bloque_.size(), -1);
+  nFases_ = 0;
+  for (int32_t k = 0; k < NEnteras; ++k) {
+    int32_t& r = rangoBloque_[raizBloque(columna(enteras[k]))];
+    if (r < 0) r = nFases_++;
+    faseEntera_[k] = r;
+  }
+}
+
+bool TMIPSimplex::podado(const TFichaNodoProblema& nodo) const {
+  if (ElMejorNodoFactible == nullptr) return false;
+  const NReal z = ElMejorNodoFactible->valor;
+  return nodo.valor <= z + kToleranciaPoda * std::max(1.0, std::abs(z));
+}
+
+bool TMIPSimplex::evaluarNodo(TFichaNodoProblema& nodo) {
+  ++nodosResueltos_;
   try {
     nodo.resultado = nodo.spx->resolver();
   } catch (const std::exception& e) {
@@ -299,7 +375,16 @@ bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
     return false;
   }
   nodo.valor = nodo.spx->valorObjetivo();
-  if (ElMejorNodoFactible != nullptr && ElMejorNodoFactible->valor >= nodo.valor) {
+  if (podado(nodo)) {
+    nodo.estado = 1;
+    return false;
+  }
+  return true;
+}
+
+bool TMIPSimplex::explorarNodo(TFichaNodoProblema& nodo) {
+  // An incumbent found since the node was solved may already bound it.
+  if (podado(nodo)) {
     nodo.estado = 1;
     return false;
   }
@@ -308,6 +393,7 @@ bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
 
   int32_t iRama = -1;
   for (int32_t i = 0; i < NEnteras; ++i) {
+    if (faseEntera_[i] > faseActual_) continue;
     const NReal v = nodo.x[enteras[i]];
     if (std::abs(v - std::trunc(v)) > kToleranciaEntera) {
       iRama = i;
@@ -347,15 +433,19 @@ bool TMIPSimplex::resolverNodo(TFichaNodoProblema& nodo) {
   };
   bool alguno = false;
   nodo.hijoSup = crearHijo(+1);
-  if (resolverNodo(*nodo.hijoSup))
+  if (evaluarNodo(*nodo.hijoSup) && explorarNodo(*nodo.hijoSup))
     alguno = true;
   else
     liberarArbol(nodo.hijoSup);
-  nodo.hijoInf = crearHijo(-1);
-  if (resolverNodo(*nodo.hijoInf))
-    alguno = true;
-  else
-    liberarArbol(nodo.hijoInf);
+  // No child beats its parent: once the incumbent bounds the parent, the
+  // other child need not be solved.
+  if (!podado(nodo)) {
+    nodo.hijoInf = crearHijo(-1);
+    if (evaluarNodo(*nodo.hijoInf) && explorarNodo(*nodo.hijoInf))
+      alguno = true;
+    else
+      liberarArbol(nodo.hijoInf);
+  }
   if (nodo.padre != nullptr) {
     nodo.terminado = true;
     if (&nodo != ElMejorNodoFactible) liberarTabla(nodo.spx);

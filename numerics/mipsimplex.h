@@ -2,6 +2,21 @@
 // integer variables, with variable–constraint pairs coupled to an integer
 // variable that are switched off when a branch fixes it at 0.
 //
+// A branch splits an integer variable's range at its value: floor below,
+// ceiling above, so the two children share no integer point and neither
+// admits the parent's value. A node is pruned when its LP cannot beat the
+// incumbent by more than a rounding-level margin (kToleranciaPoda, relative),
+// before it is branched and, for the second child, before it is solved.
+//
+// Independent blocks: when the problem's rows and columns fall into groups
+// that share no row (the postes of a step without storage, say), each
+// group's integers are searched in turn, in the order of their first entry
+// in enteras: the search over a group runs with the later groups relaxed
+// (their LP part is the same at every node of it, so bounds compare like
+// with like) and starts below the incumbent of the group before. The tree
+// is then a chain of such searches and the number of nodes adds up over the
+// groups instead of multiplying.
+//
 // resolver returns TCodigoSimplex::Optimo when an integral solution was
 // found (results then come from the incumbent's tableau), SinSolucionEntera
 // otherwise; NoFinito when the problem holds a NaN or infinite entry; and
@@ -57,7 +72,9 @@ class TFichaNodoProblema {
                      std::unique_ptr<TSimplex> almacen = nullptr);
   virtual ~TFichaNodoProblema() = default;
 
-  // New integer bounds [lo, hi] of a child for a parent value v.
+  // New integer bounds [lo, hi] of a child for a parent value v: hi :=
+  // floor(v) for sentido −1, lo := ceil(v) for +1, each kept within the
+  // range and at least one inside it.
   static void cotasHijo(NReal& lo, NReal& hi, NReal v, int32_t sentido);
 };
 
@@ -82,6 +99,10 @@ class TMIPSimplex : public TSimplex {
   NReal valorObjetivo() const override;
   void dumpTabla(std::ostream& f) const override;
   TCodigoSimplex resolver() override;
+  // Nodes whose LP the last resolver solved, and the independent blocks
+  // holding integer variables it searched in turn.
+  int32_t nodosResueltos() const { return nodosResueltos_; }
+  int32_t bloquesConEnteras() const { return nFases_; }
   void reiniciar() override;
   void set_entera(int32_t k, int32_t ivar, int32_t cotaSup) override;
   void set_EnteraConAcople(int32_t k, int32_t ivar, int32_t cotaSup, int32_t ivarAcoplada,
@@ -95,8 +116,26 @@ class TMIPSimplex : public TSimplex {
   bool resueltoEnSitio_ = false;
   // Node tableaus no node holds any more, to be refilled.
   std::vector<std::unique_ptr<TSimplex>> libres_;
+  int32_t nodosResueltos_ = 0;
+  // Per integer variable, the rank of its block; the search in course
+  // branches on blocks 0..faseActual_.
+  std::vector<int32_t> faseEntera_;
+  int32_t nFases_ = 0;
+  int32_t faseActual_ = 0;
+  // Union-find over rows 1..nf−1 and then columns 1..nc−1, and the rank of
+  // each block root; sized once.
+  std::vector<int32_t> bloque_;
+  std::vector<int32_t> rangoBloque_;
   TCodigoSimplex resolverEnSitio();
-  bool resolverNodo(TFichaNodoProblema& nodo);
+  void ordenarBloques();
+  int32_t raizBloque(int32_t a);
+  void unirBloques(int32_t a, int32_t b);
+  bool podado(const TFichaNodoProblema& nodo) const;
+  // Solves the node's LP; false when it failed or cannot beat the incumbent.
+  bool evaluarNodo(TFichaNodoProblema& nodo);
+  // Branches an evaluated node; true when it or a descendant became the
+  // incumbent.
+  bool explorarNodo(TFichaNodoProblema& nodo);
   std::unique_ptr<TSimplex> tablaLibre();
   void liberarTabla(std::unique_ptr<TSimplex>& t);
   void liberarArbol(std::unique_ptr<TFichaNodoProblema>& n);

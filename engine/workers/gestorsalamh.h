@@ -26,6 +26,11 @@
 // - with RandSeed_SincronizarAlInicioDeCadaCronica off one stream runs
 //   through a single thread's chronicles; here each task starts its first
 //   chronicle at semilla_inicial_sim + kCronicaIni instead.
+// Two rules of both runs hold it where it would break: a step without draws
+// reseeds as a step with draws does, so the drawn hours (read by slaved
+// sources and hourly generators) do not depend on which stars a worker did
+// before; and the start frame is stabilised without swapping the per-star
+// buffers between passes.
 //
 // Refused: a thread or task count of 0 or below -1, and a master without a
 // scenario file (made in code).

@@ -14,50 +14,24 @@
 #include "actors/hidroconembalse.h"
 #include "actors/hidrodepasada.h"
 #include "sources/fuenteconstante.h"
+#include "tests/actors/archivosprueba.h"
 #include "tests/actors/hidroprueba.h"
 
 namespace zelbar::prueba {
 namespace {
 
-std::string leerArchivo(const std::string& nombre) {
-  std::ifstream f(std::string(ZELBAR_TEST_DATA) + "/actors/hidro/" + nombre, std::ios::binary);
-  EXPECT_TRUE(f.good()) << nombre;
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+const TArchivosDeActores& archivos() {
+  static const TArchivosDeActores a("hidro", "Aportes");
+  return a;
 }
-
-// The plant of an archive text, with its node and source resolved; every
-// warning of the reader fails the test.
+std::string leerArchivo(const std::string& nombre) { return archivos().leerArchivo(nombre); }
 template <class T>
 std::unique_ptr<T> leer(const std::string& texto, const std::string& nombre) {
-  registrarClasesDeActores();
-  TCatalogoReferencias cat;
-  std::vector<std::string> avisos;
-  auto a = TArchiTexto::CreateForReadDesdeTexto(0, &cat, texto, nombre);
-  a->setSumidero({[&](const std::string& m) { avisos.push_back(m); },
-                  [&](const std::string& m) { avisos.push_back("no esperado: " + m); }});
-  std::unique_ptr<T> c;
-  a->ReadCosa("a", c);
-  a.reset();
-  EXPECT_TRUE(avisos.empty()) << nombre << ": " << (avisos.empty() ? "" : avisos.front());
-  // They outlive every plant read.
-  static const auto nodo = nodoPrueba();
-  static TFuenteConstante fuente(0, "Aportes");
-  cat.resolverReferencias(*nodo);
-  EXPECT_EQ(cat.resolverReferencias(fuente), 0) << nombre;
-  return c;
+  return archivos().leer<T>(texto, nombre);
 }
-
-// Written in the current layout, it matches the golden file, and reading that
-// and writing it again gives the same text.
 template <class T>
 void reescrituraEsperada(const T& c, const std::string& esperado) {
-  const std::string escrito = escribirCosa(c);
-  EXPECT_EQ(escrito, leerArchivo(esperado)) << esperado;
-  auto otra = leer<T>(escrito, esperado);
-  ASSERT_NE(otra, nullptr);
-  EXPECT_EQ(escribirCosa(*otra), escrito) << esperado;
+  archivos().reescrituraEsperada(c, esperado);
 }
 
 template <class Ficha, class T>

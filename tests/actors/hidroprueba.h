@@ -56,6 +56,10 @@ std::unique_ptr<TNodo> nodoPrueba(const std::string& nombre = "N1");
 // DimensionarEstado and RegistrarVariablesDeEstado run on every actor.
 TAdminEstados& crearFuncionDeCostoFuturo(TSalaPrueba& sala, int32_t nEstrellas = 1);
 
+// Every row of a future cost of one continuous variable := valor at each
+// grid point.
+void fijarFilasCF(TAdminEstados& cf, const std::function<NReal(NReal)>& valor);
+
 // What f throws; "(sin excepción)" when it returns.
 std::string mensajeDe(const std::function<void()>& f);
 

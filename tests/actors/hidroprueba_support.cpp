@@ -80,6 +80,12 @@ TAdminEstados& crearFuncionDeCostoFuturo(TSalaPrueba& sala, int32_t nEstrellas) 
   return *cf;
 }
 
+void fijarFilasCF(TAdminEstados& cf, const std::function<NReal(NReal)>& valor) {
+  const TDefVarContinua& d = *cf.defsContinuas[0];
+  for (int32_t s = 0; s < cf.constelacion->nEstrellas; ++s)
+    for (int32_t k = 0; k < cf.nPuntosT; ++k) cf.constelacion->setCF(k, s, valor(d.x[static_cast<size_t>(s)]));
+}
+
 std::string mensajeDe(const std::function<void()>& f) {
   try {
     f();

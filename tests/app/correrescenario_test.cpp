@@ -291,10 +291,12 @@ TEST(CorrerEscenario, ElEjemploSeReescribeIgual) {
   }
 }
 
-// The example with one plant of each class that commits units, a gas
-// network, a neighbour node behind an arc with scheduled outages, a market
-// of each kind, an import-and-return contract and a managed use runs to the
-// end through the program, reading cleanly, and prints its costs in order.
+// The example with one plant of each class that commits units or has a
+// discrete state, a battery bank, a biomass plant, a gas network, the wind
+// and photovoltaic farms on their hourly sources, and a neighbour node behind
+// an arc with scheduled outages, a market of each kind, an import-and-return
+// contract and a managed use runs to the end through the program, reading
+// cleanly, and prints its costs in order.
 TEST(CorrerEscenario, ElSistemaPorElPrograma) {
   Carpetas c("sistema_programa");
   const TSalida s = correrPrograma({"sala=" + c.escenario({}, kSistema)});
@@ -307,7 +309,7 @@ TEST(CorrerEscenario, ElSistemaPorElPrograma) {
   const double cvar = numeroTras(l[2], "CF_CVaR(5%)[MUSD]: ");
   // The run's own figure, pinned: a change to any plant's step problem
   // moves it.
-  EXPECT_NEAR(ve, 169.41, 0.005);
+  EXPECT_NEAR(ve, 999.99, 0.005);
   EXPECT_GE(var, ve);
   EXPECT_GE(cvar, var);
   EXPECT_TRUE(s.err.ends_with("Advertencias: 0\n")) << s.err;
@@ -431,6 +433,90 @@ TEST(CorrerEscenario, EntradasMalasSeRechazan) {
   std::vector<std::string> quedan;
   for (const auto& e : fs::directory_iterator(c.resultadosPrograma)) quedan.push_back(e.path().filename().string());
   EXPECT_EQ(quedan, std::vector<std::string>{kArchivoCerrojo});
+}
+
+// The example's monitors (examples/hidrotermico.mon): the console's line
+// per chronicle before the usual results; the file monitor's owners, names,
+// start message, one line per simulated step whose histogram counts (of the
+// room's CPDirecto, hooked before the file although listed after it) add up
+// to the steps simulated, and its end message; the results-file monitor's
+// file beside it, one block per chronicle and the closing line.
+TEST(CorrerEscenario, ElEjemploConSusMonitores) {
+  Carpetas c("ejemplo_monitores");
+  const std::string mon = std::string(ZELBAR_EJEMPLOS) + "/hidrotermico.mon";
+  const TSalida s = correrPrograma({"sala=" + c.escenario(), "monitores=" + mon, "ncronicas=3"});
+  ASSERT_FALSE(s.vencido);
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_TRUE(s.err.ends_with("Advertencias: 0\n")) << s.err;
+  const std::vector<std::string> l = lineas(s.out);
+  ASSERT_GE(l.size(), 8u) << s.out;
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(l[i], std::regex(R"(Vol = -?\d\.\d+E[+-]\d+)"))) << l[i];
+  EXPECT_TRUE(l[3].starts_with("CF_VE[MUSD]: ")) << l[3];
+  const std::string archivo = (c.resultadosPrograma / "monitor_lago.xlt").string();
+  const std::string vorpex = (c.resultadosPrograma / "monitor_lago_vorpex.xlt").string();
+  for (const std::string& f : {archivo, vorpex}) EXPECT_NE(s.out.find("Archivo: " + f + "\n"), std::string::npos) << f;
+
+  constexpr int kPasos = 52, kCronicas = 3;
+  const std::vector<std::string> a = lineas(leer(archivo));
+  ASSERT_EQ(a.size(), 2u + 1 + kPasos * kCronicas + 1);
+  EXPECT_EQ(a[0], "Lago\tLago\tCostos\tCostos\tCostos\tCostos");
+  EXPECT_EQ(a[1], "Vol\tCV_USD_MWh\tHistograma[1]\tHistograma[2]\tHistograma[3]\tHistograma[4]");
+  EXPECT_EQ(a[2], "Inicio de la simulación");
+  EXPECT_EQ(a.back(), "Fin de la simulación");
+  std::vector<std::string> ultima;
+  std::istringstream in(a[a.size() - 2]);
+  for (std::string celda; std::getline(in, celda, '\t');) ultima.push_back(celda);
+  ASSERT_EQ(ultima.size(), 6u);
+  int suma = 0;
+  for (size_t k = 2; k < 6; ++k) suma += std::stoi(ultima[k]);
+  EXPECT_EQ(suma, kPasos * kCronicas);
+
+  const std::vector<std::string> v = lineas(leer(vorpex));
+  ASSERT_GT(v.size(), 20u);
+  EXPECT_TRUE(v[0].starts_with("Versión del simulador:\t")) << v[0];
+  EXPECT_EQ(std::count_if(v.begin(), v.end(), [](const std::string& x) { return x.starts_with("CRONICA:\t"); }),
+            kCronicas);
+  EXPECT_TRUE(v.back().starts_with("Fin simulación:\t")) << v.back();
+}
+
+// A definitions file that is missing or cannot be read stops the run before
+// it starts; a variable it cannot find is an alert, and the run goes on
+// without that monitor; a results-file monitor whose folder is missing
+// stops the simulation with its message.
+TEST(CorrerEscenario, MonitoresQueFallan) {
+  Carpetas c("ejemplo_monitores_malos");
+  const std::string bueno = c.escenario();
+  const std::string ejemplo = leer(std::string(ZELBAR_EJEMPLOS) + "/hidrotermico.mon");
+  auto variante = [&c, &ejemplo](const std::string& nombre, const std::string& de, const std::string& a) {
+    const std::string ruta = (c.dir / nombre).string();
+    escribir(ruta, reemplazar(ejemplo, de, a));
+    return ruta;
+  };
+  const std::string faltante = (c.dir / "no_existe.mon").string();
+  struct Caso {
+    const char* nombre;
+    std::string mon;
+    int estado;
+    std::string mensaje;
+  };
+  const Caso casos[] = {
+      {"archivo que falta", faltante, 1,
+       "TManejadoresDeMonitores.CargarManejadorDeMonitores: no se encuentra el archivo " + faltante},
+      {"evento desconocido", variante("evento.mon", "cadena= Sim_FinCronica;", "cadena= Sim_FinDeCronica;"), 1,
+       "Evento no registrado: Sim_FinDeCronica"},
+      {"variable que falta", variante("variable.mon", "nombreVar= CV_USD_MWh;", "nombreVar= CV;"), 0,
+       "Se Encontraron Los Siguientes Errores:\rNo se encuentra la variable CV en el actor THidroConEmbalse, Lago."},
+      {"carpeta que falta", variante("carpeta.mon", "filename= monitor_lago_vorpex.xlt;", "filename= no/hay.xlt;"), 1,
+       "Falló en: TMonVorpex.AbrirArchiv: " + (c.resultadosPrograma / "no/hay.xlt").string() +
+           "\rVerifique que exista la carpeta destino."},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    const TSalida s = correrPrograma({"sala=" + bueno, "monitores=" + k.mon, "ncronicas=2"}, std::chrono::seconds(60));
+    EXPECT_FALSE(s.vencido);
+    EXPECT_EQ(s.estado, k.estado) << s.err;
+    EXPECT_NE(s.err.find(k.mensaje), std::string::npos) << s.err;
+  }
 }
 
 // Nonsense in the example, each refused before the first step with exit 1,

@@ -20,10 +20,15 @@
 #include "actors/demandas01.h"
 #include "actors/gter_basico.h"
 #include "actors/nodos.h"
+#include "actors/parqueeolico.h"
+#include "actors/parqueeolico_vxy.h"
+#include "actors/solarpv.h"
+#include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
 #include "model/globs.h"
 #include "numerics/mipsimplex.h"
 #include "sources/fuenteconstante.h"
+#include "statespace/estados.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
@@ -296,12 +301,34 @@ TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
   escribirHorario(tmp / "horaria.bin", dia(2021, 3, 1), dia(2021, 3, 11), horas(240));
   pruebas::escribirAnioBasePlano(tmp / "gas_base.bin");
   for (const char* escenario :
-       {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_combustible.ese", "sala_comercio.ese"}) {
+       {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_estados.ese", "sala_almacenes.ese",
+        "sala_combustible.ese", "sala_renovables.ese", "sala_comercio.ese"}) {
     SCOPED_TRACE(escenario);
-    cargar(escenario, {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"}});
-    paso();
+    std::vector<Cambio> cambios = {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"},
+                                   {"globs=", "fechaFinOpt= 2021-03-02;", "fechaFinOpt= 2021-03-11;"}};
+    // The plant on per step starts where it decides every step, so every
+    // step's problem has the first one's shape.
+    if (std::string(escenario) == "sala_estados.ese")
+      cambios.push_back({"nombre= RS;", "xOnOff_AlInicio= 1;", "xOnOff_AlInicio= 2;"});
+    cargar(escenario, cambios);
+    if (std::string(escenario) == "sala_almacenes.ese") {
+      // The stores value their end state with the function an optimisation
+      // leaves.
+      OptimizarSala(*sala, 0, -1, false);
+      sala->globs_->estado = CES_SIMULANDO;
+      sala->PrepararSimulacion();
+      sala->InicioCronica();
+    }
     TSalaDeJuego& s = *sala;
     TGlobs& g = *s.globs_;
+    if (s.nDiscretas > 0) {
+      // The plants with a discrete state read a future cost: a flat one.
+      auto cf = std::make_shared<TAdminEstados>(s.nContinuas, s.nDiscretas, g.NPasos);
+      for (TActor* a : s.actores) a->RegistrarVariablesDeEstado(*cf);
+      cf->ClearElEspacioTiempo(g.fechaIniSim, g.fechaFinSim, nullptr, false, g.horasDelPaso);
+      g.adminEstados = cf;
+    }
+    paso();
     // Branch and bound keeps the node tableaus it freed; one more solve of
     // the first step's problem brings that store to what a step needs.
     s.spx->resolver();
@@ -315,6 +342,47 @@ TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
       EXPECT_EQ(paso, pruebas::contarAsignaciones([&] { s.spx->resolver(); }));
     }
   }
+}
+
+// Wind and photovoltaic farms on hourly sources in a daily step: each
+// farm's hours, condensed into postes (the wind's by their mean, the sun's
+// by the drawn hour, as its source keeps one sample per poste), bound what
+// it injects, and the node's balance holds.
+TEST_F(DespachoDeActores, ParquesEolicosYSolarEnLaSala) {
+  cargar("sala_renovables.ese");
+  paso();
+  const auto& w = actor<TParqueEolico>("W1");
+  const auto& x = actor<TParqueEolico_vxy>("X1");
+  const auto& s = actor<TSolarPV>("S1");
+  EXPECT_TRUE(w.postizarPromediando);
+  EXPECT_TRUE(x.postizarPromediando);
+  EXPECT_FALSE(s.postizarPromediando);
+  const TGlobs& g = *sala->globs_;
+  for (int32_t j = 0; j < g.NPostes; ++j) {
+    SCOPED_TRACE(j);
+    NReal mediaW = 0.0, mediaX = 0.0;
+    for (int32_t h = 0; h < 24; ++h)
+      if (g.posteDeHora[h] == j) {
+        mediaW += w.PotHoraria[h] / g.durpos[j];
+        mediaX += x.PotHoraria[h] / g.durpos[j];
+      }
+    EXPECT_NEAR(w.PotenciaGenerable[j], mediaW, 1e-9);
+    EXPECT_NEAR(x.PotenciaGenerable[j], mediaX, 1e-9);
+    EXPECT_EQ(s.PotenciaGenerable[j], s.PotHoraria[g.horaSorteadaPoste[j]]);
+    const TGeneradorPostizador* parques[] = {&w, &x, &s};
+    for (const TGeneradorPostizador* p : parques) {
+      EXPECT_GE(p->P[j], -1e-9) << p->nombre;
+      EXPECT_LE(p->P[j], p->PotenciaGenerable[j] + 1e-9) << p->nombre;
+    }
+    NReal inyectado = 0.0;
+    for (const char* n : {"G1", "G2", "W1", "X1", "S1"}) inyectado += actor<TGenerador>(n).P[j];
+    // The demand's P is what it withdraws, negative.
+    EXPECT_NEAR(inyectado + actor<TDemanda01>("Dem1").P[j], 0.0, 1e-6);
+  }
+  // The wind blows somewhere in the day: the test sees the farms generate.
+  EXPECT_GT(w.EnergiaGenerable, 0.0);
+  EXPECT_GT(x.EnergiaGenerable, 0.0);
+  EXPECT_GT(s.EnergiaGenerable, 0.0);
 }
 
 TEST_F(DespachoDeActores, DatosRechazados) {
@@ -376,6 +444,28 @@ TEST_F(DespachoDeActores, DatosRechazados) {
        "sala_detallada.ese",
        {{"ArchiDatos=", "horaria.bin", "tarde.bin"}},
        "Demanda detallada, comienza en: 2021-03-02 la simulación tiene fecha de inicio: 2021-03-01"},
+      {"viento sorteado cada tres horas",
+       "sala_renovables.ese",
+       {{"nombre= Viento;", "durPasoDeSorteoEnHoras= 1;", "durPasoDeSorteoEnHoras= 3;"}},
+       "TParqueEolico, necesita una fuente aleatoria con paso de sorteo = 1h. El parque W1 está conectado a la fuente "
+       "Viento con paso de sorteo = 3"},
+      {"claridad sorteada en el paso",
+       "sala_renovables.ese",
+       {{"nombre= Claridad;", "durPasoDeSorteoEnHoras= 1;", "durPasoDeSorteoEnHoras= 0;"}},
+       "SolarPV, necesita una fuente aleatoria con paso de sorteo = 1h. El parque S1 está conectado a la fuente "
+       "Claridad con paso de sorteo = 0"},
+      {"componente del viento que la fuente no tiene",
+       "sala_renovables.ese",
+       {{"nombre= X1;", "nombreBorne_vy= v;", "nombreBorne_vy= vy;"}},
+       "TParqueEolico_vxy.PrepararMemoria: TParqueEolico_vxy, X1, clave \"nombreBorne_vy\": la fuente \"Viento\" no "
+       "tiene el borne \"vy\""},
+      {"parque sin curva",
+       "sala_renovables.ese",
+       {{"nombre= W1;",
+         "CurvaVP= <+TFVectR>\n        capa= 0;\n        xmin= 0;\n        xmax= 25;\n        vector= [6| 0, 0, 0.4, "
+         "1.5, 2, 2];\n      <-TFVectR>;",
+         "CurvaVP= NIL;"}},
+       "…TParqueEolico.PrepararMemoria: TParqueEolico, W1 no tiene \"CurvaVP\""},
       {"demanda mayor que la oferta sin racionamiento",
        "sala_dos_nodos.ese",
        {{"nombre= Dem1;", "falla_profundidad= [1| 1.0000000000];\n      falla_costo= [1| 1000.0000000000];",

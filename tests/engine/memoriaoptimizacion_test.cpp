@@ -4,14 +4,23 @@
 // goes through the counting operator new.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "actors/arcoconsalidaprogramable.h"
+#include "actors/parqueeolico.h"
+#include "actors/parqueeolico_vxy.h"
+#include "actors/solarpv.h"
 #include "engine/optimizacion.h"
+#include "engine/salasdejuego.h"
+#include "model/globs.h"
+#include "model/mensajes.h"
 #include "numerics/mipsimplex.h"
+#include "sources/fuenteuniforme.h"
 #include "statespace/estados.h"
 #include "tests/engine/optprueba.h"
 #include "tests/engine/salaprueba.h"
@@ -21,6 +30,40 @@
 namespace zelbar {
 namespace {
 
+// Hourly sources, the wind averaged and the clearness index one sample per
+// poste, and a wind farm, a directional one (both components on one
+// terminal) and a photovoltaic farm on them.
+void agregarRenovables(prueba::TJuguete& j) {
+  TSalaDeJuego& s = *j.sala;
+  auto* n = static_cast<TNodo*>(s.nods->getItem(0));
+  auto fuente = [&](const char* nombre, const char* borne, NReal minimo, NReal maximo, bool resumir) {
+    auto f = std::make_unique<TFuenteUniforme>(0, nombre, 1);
+    f->ResumirPromediando = resumir;
+    f->lpd->Add(std::make_unique<TFichaFuenteUniforme>(0, TFecha(0.0), nullptr, minimo, maximo));
+    *f->NombresDeBornes_Publicados = {borne};
+    return &prueba::agregarA(*s.listaFuentes, std::move(f));
+  };
+  TFuenteUniforme* viento = fuente("Viento", "v", 2.0, 14.0, true);
+  TFuenteUniforme* claridad = fuente("Claridad", "kt", 0.2, 0.8, false);
+  auto curva = [] { return std::make_unique<TFVectR>(0, TDAofNReal{0, 0, 0.4, 1.5, 2, 2}, 0.0, 25.0); };
+  auto unidades = [] { return TActor::crearLpdUnidadesPorDefecto(1); };
+  auto& w =
+      prueba::agregarA(*s.gens, std::make_unique<TParqueEolico>(0, "W", TFecha(0.0), TFecha(0.0), unidades(), n, 0.9,
+                                                                24.0, TDAofNReal(12, 1.0), 0.95, curva(), viento, "v"));
+  std::array<std::unique_ptr<TFVectR>, 16> curvas;
+  for (auto& c : curvas) c = curva();
+  auto& x = prueba::agregarA(
+      *s.gens, std::make_unique<TParqueEolico_vxy>(0, "X", TFecha(0.0), TFecha(0.0), unidades(), n, 0.9, 24.0,
+                                                   TDAofNReal(16, 1.0), 1.0, std::move(curvas), viento, "v", "v"));
+  auto lpd = std::make_unique<TFichasLPD>(0, "lpd", nullptr, "TFichaSolarPV");
+  lpd->Add(std::make_unique<TFichaSolarPV>(0, TFecha(0.0), nullptr, 0.4, 0.6, 0.95, 24.0, -34.9, -56.2, 30.0, 0.0,
+                                           0.0335, 0.2));
+  auto& pv = prueba::agregarA(*s.gens, std::make_unique<TSolarPV>(0, "S", TFecha(0.0), TFecha(0.0), unidades(), n,
+                                                                  std::move(lpd), claridad, "kt"));
+  for (TActor* a : {static_cast<TActor*>(&w), static_cast<TActor*>(&x), static_cast<TActor*>(&pv)})
+    prueba::conFichasPorDefecto(*a);
+}
+
 template <class F>
 long contar(F&& f) {
   return pruebas::contarAsignaciones(std::forward<F>(f));
@@ -29,10 +72,11 @@ long contar(F&& f) {
 TEST(MemoriaDeLaOptimizacion, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
   struct Caso {
     const char* nombre;
-    bool sortear, riesgo;
+    bool sortear, riesgo, renovables;
   };
-  for (const Caso& caso :
-       {Caso{"valor esperado", false, false}, Caso{"sorteos", true, false}, Caso{"sorteos con riesgo", true, true}}) {
+  for (const Caso& caso : {Caso{"valor esperado", false, false, false}, Caso{"sorteos", true, false, false},
+                           Caso{"sorteos con riesgo", true, true, false},
+                           Caso{"sorteos con parques eólicos y solar", true, false, true}}) {
     SCOPED_TRACE(caso.nombre);
     pruebas::CarpetaTemporal dir;
     prueba::TJuguete j = prueba::juguete(dir / "res", 4, 0.0, true);
@@ -44,6 +88,7 @@ TEST(MemoriaDeLaOptimizacion, StepsAfterTheFirstAllocateOnlyWhatTheSolverDoes) {
     g.CAR = 0.3;
     g.probLimiteRiesgo = 0.25;
     j.aportes->escala = prueba::kE;
+    if (caso.renovables) agregarRenovables(j);
     IniciarOptimizacion(*j.sala);
     ASSERT_EQ(InicializarOptimizacion(*j.sala, nullptr, nullptr), 1);
     const int32_t ultima = g.adminEstados->nEstrellas() - 1;
@@ -122,6 +167,86 @@ TEST(MemoriaDeLaOptimizacion, ComercioSalidasYUsosNoAsignanTrasElPrimerPaso) {
     sala->OptimizarEstrella(true);
     const long entero = contar([&] { sala->spx->resolver(); });
     EXPECT_EQ(paso_, g.NCronicasOpt * (nLibres * entero + (ultima + 1 - nLibres) * lineal));
+  }
+}
+
+// The plants whose state is discrete (a scenario file of one of each beside
+// two basic plants, a week of daily steps): their stars, with and without
+// the decision column, allocate only what the solver does.
+TEST(MemoriaDeLaOptimizacion, StarsOfDiscreteStatesAllocateOnlyWhatTheSolverDoes) {
+  prueba::registrarClasesDeSala();
+  pruebas::CarpetaTemporal dir;
+  std::string texto = pruebas::leerArchivo(std::string(ZELBAR_TEST_DATA) + "/actors/sala_estados.ese");
+  const std::string fin = "fechaFinOpt= 2021-03-02;";
+  ASSERT_NE(texto.find(fin), std::string::npos);
+  texto.replace(texto.find(fin), fin.size(), "fechaFinOpt= 2021-03-08;");
+  pruebas::escribirArchivo(dir / "sala.ese", texto);
+  auto sala = TSalaDeJuego::cargarSala(0, dir / "sala.ese", "");
+  sala->dirResultadosCorrida = dir / "res/";
+  TGlobs& g = *sala->globs_;
+  g.SortearOpt = false;
+  IniciarOptimizacion(*sala);
+  ASSERT_EQ(InicializarOptimizacion(*sala, nullptr, nullptr), 3);
+  const int32_t ultima = g.adminEstados->nEstrellas() - 1;
+  for (int32_t paso = 0; paso < 4; ++paso) {
+    SCOPED_TRACE(paso);
+    const long paso_ = contar([&] { OptimizarPaso(*sala, 0, ultima, false, false); });
+    // Each star's problem solved again, in the star's own order.
+    long resolver = 0;
+    for (int32_t e = 0; e <= ultima; ++e) {
+      g.adminEstados->SetEstrella(e);
+      g.adminEstados->SetXsDesdeEstrella();
+      sala->OptimizarEstrella(false);
+      resolver += contar([&] { sala->spx->resolver(); });
+    }
+    if (paso > 0) {
+      EXPECT_EQ(paso_, resolver);
+    }
+    g.setPaso(g.kPasoCF - 1);
+    g.rotarAuxiliaresEstrellas();
+  }
+}
+
+}  // namespace
+}  // namespace zelbar
+
+namespace zelbar {
+namespace {
+
+// A battery and a biomass plant value their end state over the segments of
+// the next row: after the first step neither their stars nor the segments
+// allocate outside the solver.
+TEST(MemoriaDeLaOptimizacion, AlmacenesTrasElPrimerPasoNoAsignan) {
+  prueba::registrarClasesDeSala();
+  TSumideroAdvertencias sumidero;
+  sumidero.advertencia = [](const std::string&) {};
+  sumidero.campoNoEsperado = [](const std::string&) {};
+  pruebas::CarpetaTemporal dir;
+  auto sala = TSalaDeJuego::cargarSala(0, std::string(ZELBAR_TEST_DATA) + "/actors/sala_almacenes.ese", "", &sumidero);
+  sala->dirResultadosCorrida = dir.ruta.string() + "/";
+  TGlobs& g = *sala->globs_;
+  g.fechaFinOpt = TFecha::CreateDesdeAnioMesDia(2021, 3, 8);
+  for (const bool sortear : {false, true}) {
+    SCOPED_TRACE(sortear);
+    g.SortearOpt = sortear;
+    g.NCronicasOpt = 2;
+    IniciarOptimizacion(*sala);
+    ASSERT_EQ(InicializarOptimizacion(*sala, nullptr, nullptr), 2);
+    const int32_t ultima = g.adminEstados->nEstrellas() - 1;
+    OptimizarPaso(*sala, 0, ultima, true, false);
+    g.setPaso(g.kPasoCF - 1);
+    g.rotarAuxiliaresEstrellas();
+    for (int32_t paso = 0; paso < 3; ++paso) {
+      SCOPED_TRACE(paso);
+      const long paso_ = contar([&] {
+        OptimizarPaso(*sala, 0, ultima, true, false);
+        g.setPaso(g.kPasoCF - 1);
+        g.rotarAuxiliaresEstrellas();
+      });
+      const long resolver = contar([&] { sala->spx->resolver(); });
+      const long solves = (sortear ? g.NCronicasOpt : 1) * (ultima + 1);
+      EXPECT_EQ(paso_, solves * resolver);
+    }
   }
 }
 

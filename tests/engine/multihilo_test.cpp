@@ -101,38 +101,71 @@ std::string conCambios(std::string texto, const std::vector<std::pair<std::strin
   return texto;
 }
 
+// The scenarios of the identity runs: the example, two reservoirs (6 x 6
+// stars: ranges that cut across the second reservoir's points) and the
+// example optimised without draws with a slaved source that picks its
+// sample at the drawn hour.
+struct TVariante {
+  const char* nombre;
+  std::string (*texto)(const std::string&);
+  int32_t estrellas;
+};
+
+std::string dosEmbalsesChicos(const std::string& e) {
+  return conCambios(pruebas::ejemploConDosEmbalses(e), {{"NDisc= 20;", "NDisc= 6;"}, {"NDisc= 20;", "NDisc= 6;"}});
+}
+
+const TVariante kVariantes[] = {
+    {"ejemplo", [](const std::string& e) { return e; }, 20},
+    {"dos embalses", dosEmbalsesChicos, 36},
+    {"sin sorteos con fuente esclava", pruebas::ejemploSinSorteosConFuenteEsclava, 20},
+};
+
 TEST_F(MultiHilo, LaSimulacionEsLaMismaConCualquierCantidadDeHilosYTareas) {
+  for (const TVariante& v : kVariantes) {
+    SCOPED_TRACE(v.nombre);
+    auto sala = cargar(conCambios(v.texto(ejemplo()), {{"NCronicasSim= 50;", "NCronicasSim= 20;"}}));
+    OptimizarSala(*sala, 0, -1, false);
+    ASSERT_EQ(sala->globs_->estado, CES_OPTIMIZACION_TERMINADA);
+    ASSERT_EQ(sala->globs_->adminEstados->nEstrellas(), v.estrellas);
+
+    borrarResultados(*sala);  // the previous scenario's
+    sala->SimularSala(0, -1);
+    ASSERT_EQ(sala->globs_->estado, CES_SIMULACION_TERMINADA);
+    const TSalidaSim uno = leerSalida(*sala);
+    ASSERT_EQ(uno.bloques.size(), 20u);
+    ASSERT_EQ(uno.bloques[0].filas.size(), 52u);
+    ASSERT_GT(uno.esperado, 0.0);
+
+    for (int32_t hilos : {1, 2, 3, 8})
+      for (int32_t tareas : {1, 3, 16}) {
+        SCOPED_TRACE(testing::Message() << hilos << " hilos, " << tareas << " tareas");
+        borrarResultados(*sala);
+        sala->SimularSala(hilos, tareas);
+        EXPECT_EQ(sala->globs_->estado, CES_SIMULACION_TERMINADA);
+        EXPECT_FALSE(sala->acumuladores);
+        const TSalidaSim varios = leerSalida(*sala);
+        EXPECT_TRUE(mismosBits(varios.esperado, uno.esperado)) << varios.esperado << " " << uno.esperado;
+        EXPECT_TRUE(mismosBits(varios.var, uno.var));
+        EXPECT_TRUE(mismosBits(varios.cvar, uno.cvar));
+        EXPECT_EQ(varios.simcosto, uno.simcosto);
+        EXPECT_EQ(varios.nArchivos, static_cast<size_t>(std::min(tareas, 20)));
+        ASSERT_EQ(varios.bloques.size(), uno.bloques.size());
+        for (size_t b = 0; b < uno.bloques.size(); ++b) {
+          EXPECT_EQ(varios.bloques[b].cronica, uno.bloques[b].cronica) << "crónica " << b + 1;
+          EXPECT_EQ(varios.bloques[b].cabeza, uno.bloques[b].cabeza) << "crónica " << b + 1;
+          EXPECT_EQ(varios.bloques[b].filas, uno.bloques[b].filas) << "crónica " << b + 1;
+        }
+      }
+  }
+}
+
+TEST_F(MultiHilo, SinResembrarCadaCronicaCadaTareaEmpiezaEnLaSemillaDeSuCronica) {
   auto sala = cargar(conCambios(ejemplo(), {{"NCronicasSim= 50;", "NCronicasSim= 20;"}}));
   OptimizarSala(*sala, 0, -1, false);
-  ASSERT_EQ(sala->globs_->estado, CES_OPTIMIZACION_TERMINADA);
-
   sala->SimularSala(0, -1);
-  ASSERT_EQ(sala->globs_->estado, CES_SIMULACION_TERMINADA);
   const TSalidaSim uno = leerSalida(*sala);
   ASSERT_EQ(uno.bloques.size(), 20u);
-  ASSERT_EQ(uno.bloques[0].filas.size(), 52u);
-  ASSERT_GT(uno.esperado, 0.0);
-
-  for (int32_t hilos : {1, 2, 3, 8})
-    for (int32_t tareas : {1, 3, 16}) {
-      SCOPED_TRACE(testing::Message() << hilos << " hilos, " << tareas << " tareas");
-      borrarResultados(*sala);
-      sala->SimularSala(hilos, tareas);
-      EXPECT_EQ(sala->globs_->estado, CES_SIMULACION_TERMINADA);
-      EXPECT_FALSE(sala->acumuladores);
-      const TSalidaSim varios = leerSalida(*sala);
-      EXPECT_TRUE(mismosBits(varios.esperado, uno.esperado)) << varios.esperado << " " << uno.esperado;
-      EXPECT_TRUE(mismosBits(varios.var, uno.var));
-      EXPECT_TRUE(mismosBits(varios.cvar, uno.cvar));
-      EXPECT_EQ(varios.simcosto, uno.simcosto);
-      EXPECT_EQ(varios.nArchivos, static_cast<size_t>(std::min(tareas, 20)));
-      ASSERT_EQ(varios.bloques.size(), uno.bloques.size());
-      for (size_t b = 0; b < uno.bloques.size(); ++b) {
-        EXPECT_EQ(varios.bloques[b].cronica, uno.bloques[b].cronica) << "crónica " << b + 1;
-        EXPECT_EQ(varios.bloques[b].cabeza, uno.bloques[b].cabeza) << "crónica " << b + 1;
-        EXPECT_EQ(varios.bloques[b].filas, uno.bloques[b].filas) << "crónica " << b + 1;
-      }
-    }
 
   // Without the reseed at every chronicle (set in the master, as the window
   // does) each task still starts its first chronicle at that chronicle's
@@ -215,26 +248,28 @@ bool mismasTablas(const TMatOfNReal& a, const TMatOfNReal& b) {
 TEST_F(MultiHilo, LaOptimizacionEsLaMismaConCualquierCantidadDeHilosYTareas) {
   struct Caso {
     const char* nombre;
+    const TVariante& variante;
     std::vector<std::pair<std::string, std::string>> cambios;
   } casos[] = {
-      {"con sorteos", {}},
+      {"con sorteos", kVariantes[0], {}},
       {"con sorteos y CAR",
+       kVariantes[0],
        {{"usar_CAR= 0;", "usar_CAR= 1;"},
         {"NDiscHistoCF= 0;", "NDiscHistoCF= 5;"},
         {"probLimiteRiesgo= 0;", "probLimiteRiesgo= 0.25;"},
         {"CAR= 0;", "CAR= 0.5;"}}},
-      // 6 x 6 stars: ranges that cut across the second reservoir's points.
-      {"dos embalses", {{"NDisc= 20;", "NDisc= 6;"}, {"NDisc= 20;", "NDisc= 6;"}}},
+      {"dos embalses", kVariantes[1], {}},
       {"sin sorteos y estabilizando",
+       kVariantes[0],
        {{"SortearOpt= 1;", "SortearOpt= 0;"}, {"estabilizarInicio= 0;", "estabilizarInicio= 1;"}}},
+      {"sin sorteos con fuente esclava", kVariantes[2], {}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    const bool dos = std::string(c.nombre).starts_with("dos embalses");
-    auto sala = cargar(conCambios(dos ? pruebas::ejemploConDosEmbalses(ejemplo()) : ejemplo(), c.cambios));
+    auto sala = cargar(conCambios(c.variante.texto(ejemplo()), c.cambios));
     OptimizarSala(*sala, 0, -1, false);
     ASSERT_EQ(sala->globs_->estado, CES_OPTIMIZACION_TERMINADA);
-    ASSERT_EQ(sala->globs_->adminEstados->nEstrellas(), dos ? 36 : 20);
+    ASSERT_EQ(sala->globs_->adminEstados->nEstrellas(), c.variante.estrellas);
     const TMatOfNReal uno = *sala->globs_->adminEstados->constelacion->costoFuturo;
     const std::vector<std::string> optresUno = optresSinLinea2(nombreArchivoOptres(*sala));
     ASSERT_GT(optresUno.size(), 50u);
@@ -248,6 +283,20 @@ TEST_F(MultiHilo, LaOptimizacionEsLaMismaConCualquierCantidadDeHilosYTareas) {
         EXPECT_EQ(optresSinLinea2(nombreArchivoOptres(*sala)), optresUno);
       }
   }
+}
+
+// Without draws the drawn hour still picks the slaved clock's sample: the
+// seed moves the table, so the identity above holds only because every star
+// range of a step starts from the step's seed.
+TEST_F(MultiHilo, SinSorteosLaHoraSorteadaEligeLaMuestraDeLaFuenteEsclava) {
+  auto sala = cargar(pruebas::ejemploSinSorteosConFuenteEsclava(ejemplo()));
+  OptimizarSala(*sala, 0, -1, false);
+  ASSERT_EQ(sala->globs_->estado, CES_OPTIMIZACION_TERMINADA);
+  const TMatOfNReal semilla31 = *sala->globs_->adminEstados->constelacion->costoFuturo;
+  sala->globs_->semilla_inicial_opt = 32;
+  borrarResultados(*sala);
+  OptimizarSala(*sala, 0, -1, false);
+  EXPECT_FALSE(mismasTablas(*sala->globs_->adminEstados->constelacion->costoFuturo, semilla31));
 }
 
 TEST_F(MultiHilo, UnaOptimizacionDetenidaTerminaElPasoYNoEscribeOptres) {

@@ -86,7 +86,9 @@ class TCombustiblePrueba : public TCombustible, public TContadas<TCombustible> {
 std::unique_ptr<TSalaDeJuego> salaVacia();
 
 // Layered room: nodes N1 (layer 0) and N2 (1); generators G0 (0, at N1, with
-// unit cards of layers 0 and 1) and G1 (1, at N2); demands D0 (0, N1) and D1
+// unit cards of layers 0 and 1), G1 (1, at N2) and, at N2 in layer 1 on
+// F1, the wind farm W1, the directional wind farm X1 and the photovoltaic
+// farm P1; demands D0 (0, N1) and D1
 // (1, N2); supply S1 (1); arcs A0 (0, N1 to N1) and A1 (1, N1 to N2); trade
 // C1 (1, N2); managed use U0 (0, N1); in layer 1 at N2 an arc with scheduled
 // outages L1, markets M1 (plain), M2 (per poste) and M3 (weekly detail)

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -7,6 +8,8 @@
 #include "actors/actores.h"
 #include "actors/actornodal.h"
 #include "actors/arcoconsalidaprogramable.h"
+#include "actors/bancodebaterias01.h"
+#include "actors/biomasaembalsable.h"
 #include "actors/clases.h"
 #include "actors/contratomodalidaddevolucion.h"
 #include "actors/forzamientos.h"
@@ -14,13 +17,19 @@
 #include "actors/fuel/arcocombustible.h"
 #include "actors/fuel/nodocombustible.h"
 #include "actors/fuel/tsumcomb.h"
+#include "actors/gter_arranqueparada.h"
 #include "actors/gter_basico_pycvariable.h"
+#include "actors/gter_basico_trep.h"
 #include "actors/gter_combinado.h"
 #include "actors/gter_onoffporpaso.h"
+#include "actors/gter_onoffporpaso_conrestricciones.h"
 #include "actors/gter_onoffporposte.h"
 #include "actors/mercadospot.h"
 #include "actors/mercadospot_postizado.h"
 #include "actors/mercadospotcondetallehorariosemanal.h"
+#include "actors/parqueeolico.h"
+#include "actors/parqueeolico_vxy.h"
+#include "actors/solarpv.h"
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
 #include "actors/usogestionable_postizado.h"
@@ -133,6 +142,8 @@ std::unique_ptr<TListaDeCosas> bornes(TFuenteAleatoria* f) {
   return l;
 }
 
+void agregarTermicasConEstado(TSalaDeJuego& s, TNodo* n);
+
 // One plant of each class that commits units, at layer 0 on n; the terminal
 // lists name f0's terminal "valor".
 void agregarTermicasConUnidades(TSalaDeJuego& s, TNodo* n, TFuenteAleatoria* f0) {
@@ -171,6 +182,44 @@ void agregarTermicasConUnidades(TSalaDeJuego& s, TNodo* n, TFuenteAleatoria* f0)
   st->FAmp = 1;
   agregar(*s.gens, std::make_unique<TSolarTermico>(0, "T5", cero, cero, unidades({1}), n, bornes(f0),
                                                    fichas("TFichaSolarTermico", std::move(st))));
+  agregarTermicasConEstado(s, n);
+}
+
+// One plant of each class whose state is discrete, at layer 0 on n.
+void agregarTermicasConEstado(TSalaDeJuego& s, TNodo* n) {
+  const TFecha cero(0.0);
+  agregar(*s.gens, std::make_unique<TGTer_Basico_TRep>(
+                       0, "T6", cero, cero, unidades({2}), n,
+                       fichas("TFichaGTer_Basico_TRep",
+                              std::make_unique<TFichaGTer_Basico_TRep>(0, F(2020, 1, 1), nullptr, 80, 60, 0.9, 336))));
+  auto r = std::make_unique<TFichaGTer_OnOffPorPaso_ConRestricciones>(0, F(2020, 1, 1), nullptr, 40, 90, 50, 40, 2, 1);
+  r->costoArranque = 3000;
+  r->costoParada = 1000;
+  agregar(*s.gens, std::make_unique<TGTer_OnOffPorPaso_ConRestricciones>(
+                       0, "T7", cero, cero, unidades({1}), n,
+                       fichas("TFichaGTer_OnOffPorPaso_ConRestricciones", std::move(r)), 1));
+  auto a = std::make_unique<TFichaGTer_ArranqueParada>(0, F(2020, 1, 1), nullptr, 30, 70, 55, 45, 2000, 800);
+  a->MinHorasON = 12;
+  a->PenalidadONOFF = 50000;
+  agregar(*s.gens, std::make_unique<TGTer_ArranqueParada>(0, "T8", cero, cero, unidades({1}), n,
+                                                          fichas("TFichaGTer_ArranqueParada", std::move(a)), true,
+                                                          F(2019, 12, 31)));
+}
+
+// A battery bank and a biomass plant at layer 0 on n.
+void agregarAlmacenes(TSalaDeJuego& s, TNodo* n) {
+  const TFecha cero(0.0);
+  agregar(*s.gens,
+          std::make_unique<TBancoDeBaterias01>(
+              0, "B1", cero, cero, nullptr, n,
+              fichas("TFichaBancoDeBaterias01", std::make_unique<TFichaBancoDeBaterias01>(0, F(2020, 1, 1), nullptr, 10,
+                                                                                          8, 0.9, 0.85, 40, 0.95, 24)),
+              5, 3, false));
+  agregar(*s.gens, std::make_unique<TBiomasaEmbalsable>(
+                       0, "E1", cero, cero, nullptr, n,
+                       fichas("TFichaBiomasaEmbalsable",
+                              std::make_unique<TFichaBiomasaEmbalsable>(0, F(2020, 1, 1), nullptr, 0.9, 10, 20, 8, 48)),
+                       87600, 3, 4, 100));
 }
 
 // On the fuel K0, all of layer 0.
@@ -242,6 +291,35 @@ void agregarComercioYUsos(TSalaDeJuego& s, TNodo* n, TFuenteAleatoria* fuente, T
                                                    1, F(2020, 1, 1), nullptr, TDAofNReal{0.1}, TDAofNReal{5.0}))));
 }
 
+// A wind farm W1, a directional one X1 and a photovoltaic farm P1 (layer 1,
+// at nodo), on terminal "valor" of the source.
+void agregarRenovables(TSalaDeJuego& s, TNodo* nodo, TFuenteAleatoria* fuente) {
+  auto curva = [] { return std::make_unique<TFVectR>(1, TDAofNReal{0.0, 0.5, 2.0}, 0.0, 20.0); };
+  auto unidadesW = [] {
+    auto l = std::make_unique<TFichasLPD>(1, "lpdUnidades", nullptr, "TFichaUnidades");
+    const TDAofNInt mantenimiento{1};
+    l->Add(std::make_unique<TFichaUnidades>(1, F(2020, 1, 1), nullptr, TDAofNInt{10}, &mantenimiento, TDAOfBoolean{1},
+                                            TDAOfBoolean{0}));
+    return l;
+  };
+  TDAofNReal meses(12, 1.0);
+  meses[6] = 1.1;
+  auto w = std::make_unique<TParqueEolico>(1, "W1", TFecha(0.0), TFecha(0.0), unidadesW(), nodo, 0.95, 48.0, meses,
+                                           0.97, curva(), fuente, "valor");
+  w->PagoPorEnergiaDisponible_USD_MWh = 1.5;
+  agregar(*s.gens, std::move(w));
+  std::array<std::unique_ptr<TFVectR>, 16> curvas;
+  for (auto& c : curvas) c = curva();
+  agregar(*s.gens,
+          std::make_unique<TParqueEolico_vxy>(1, "X1", TFecha(0.0), TFecha(0.0), unidadesW(), nodo, 0.9, 24.0,
+                                              TDAofNReal(16, 0.98), 1.05, std::move(curvas), fuente, "valor", "valor"));
+  auto lpd = std::make_unique<TFichasLPD>(1, "lpd", nullptr, "TFichaSolarPV");
+  lpd->Add(std::make_unique<TFichaSolarPV>(1, F(2020, 1, 1), nullptr, 0.5, 0.55, 0.97, 48.0, -34.9, -56.2, 30.0, 0.0,
+                                           0.04, 0.2));
+  agregar(*s.gens, std::make_unique<TSolarPV>(1, "P1", TFecha(0.0), TFecha(0.0), unidadesW(), nodo, std::move(lpd),
+                                              fuente, "valor"));
+}
+
 }  // namespace
 
 std::unique_ptr<TSalaDeJuego> salaEnCapas() {
@@ -275,9 +353,11 @@ std::unique_ptr<TSalaDeJuego> salaEnCapas() {
         std::make_unique<TPlantillaVorpex3_rec>(capa, "P" + std::to_string(capa), true, "plantilla.txt"));
   }
   agregarTermicasConUnidades(*s, n1, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(0)));
+  agregarAlmacenes(*s, n1);
   agregarRedDeGas(*s);
   agregarComercioYUsos(*s, n2, dynamic_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(1)),
                        dynamic_cast<TDemanda*>(s->dems->BuscarPorNombre("D1")));
+  agregarRenovables(*s, n2, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(1)));
   auto escenario = [&](const std::string& nombre, TDAofNInt capas) {
     auto e = std::make_unique<TEscenario_rec>(nombre);
     e->capasActivas = std::move(capas);

@@ -122,13 +122,13 @@ TEST(FuncsReales, WindSectorFromTheComponents) {
       {5, 0, 4},
       {-5, 0, 12},
       {0, -5, 8},
-      {-1, 5, 0},  // n·a + 0.49 = -0.01 truncates to 0
+      {-1, 5, 15},  // n·a + 0.49 = -0.01 rounds down: bearing 348.7°, west of north's sector
       {5, 5, 2},
       {5, -5, 6},
       {-5, -5, 10},
       {3, 1e-5, 4},
       {-3, -1e-5, 12},
-      {-5, 5, 15},  // north-west: trunc(-1.51) is -1, one sector clockwise of the nearest
+      {-5, 5, 14},  // north-west: bearing 315°
       {INFINITY, INFINITY, 0},
       {-INFINITY, INFINITY, 0},  // no direction at all
   };
@@ -155,6 +155,32 @@ TEST(FuncsReales, WindSectorFromTheComponents) {
     EXPECT_EQ(una.sector(vx, vy), 0) << vx << "," << vy;
     EXPECT_NEAR(una.f(vx, vy), 10.0, 1e-6) << vx << "," << vy;
   }
+}
+
+// Every sector's centre and 10° either side, in all four quadrants, against
+// the sector of the bearing measured clockwise from north (+vy) toward east
+// (+vx): sector s spans s·22.5° ± 11.25°.
+TEST(FuncsReales, WindSectorFollowsTheBearing) {
+  std::vector<std::unique_ptr<TFVectR>> curvas;
+  std::vector<TFVectR*> funciones;
+  for (int k = 0; k < 16; ++k) {
+    curvas.push_back(std::make_unique<TFVectR>(0, TDAofNReal{NReal(k), NReal(k)}, 0, 100));
+    funciones.push_back(curvas.back().get());
+  }
+  TDAofNReal buffer(1);
+  int32_t selector = 1, hora = 0;
+  TFf_xmult_ConSelectorYBuffer_vxy f(0, funciones, TDAofNReal(16, 1.0), selector, 1.0, buffer, hora);
+  for (int s = 0; s < 16; ++s)
+    for (NReal desvio : {-10.0, 0.0, 10.0}) {
+      const NReal rumbo = s * 22.5 + desvio;
+      const NReal vx = 7.0 * std::sin(rumbo * kGrado), vy = 7.0 * std::cos(rumbo * kGrado);
+      // Sector of the bearing, computed apart from the function's own rule.
+      NReal b = std::atan2(vx, vy) / kGrado;
+      if (b < 0) b += 360.0;
+      const int esperado = static_cast<int>(std::floor((b + 11.25) / 22.5)) % 16;
+      EXPECT_EQ(esperado, s) << rumbo;
+      EXPECT_EQ(f.sector(vx, vy), esperado) << "rumbo " << rumbo << " vx " << vx << " vy " << vy;
+    }
 }
 
 // A card whose values the tests set.

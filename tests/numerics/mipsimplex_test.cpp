@@ -134,6 +134,77 @@ TEST(MIPSimplexKnapsack, MatchesBruteForce) {
   }
 }
 
+// Knapsacks side by side, sharing no row: the variables and rows of each
+// follow those of the one before. The integers are listed interleaved
+// (1, 1 + n, 2, 2 + n, ... for knapsacks of n items) when intercalar.
+void cargarMochilas(TMIPSimplex& s, const std::vector<Mochila>& ms, bool intercalar) {
+  int32_t fila = 0;
+  std::vector<int> cotas;
+  for (const Mochila& m : ms) {
+    const int32_t primera = static_cast<int32_t>(cotas.size()) + 1;
+    for (size_t r = 0; r < m.W.size(); ++r) {
+      ++fila;
+      for (size_t k = 0; k < m.v.size(); ++k) s.setElem(fila, primera + static_cast<int32_t>(k), -m.w[r][k]);
+      s.setElem(fila, s.nc, m.W[r]);
+    }
+    for (size_t k = 0; k < m.v.size(); ++k) s.setElem(s.nf, primera + static_cast<int32_t>(k), m.v[k]);
+    cotas.insert(cotas.end(), m.u.begin(), m.u.end());
+  }
+  const size_t n = ms[0].v.size(), total = cotas.size();  // interleaving takes knapsacks of one size
+  for (size_t i = 0; i < total; ++i) {
+    const size_t j = intercalar ? (i % ms.size()) * n + i / ms.size() : i;
+    s.set_entera(static_cast<int32_t>(i) + 1, static_cast<int32_t>(j) + 1, cotas[j]);
+  }
+}
+
+// Knapsacks that share no row are searched one after the other: the nodes
+// of the whole add up over the blocks rather than multiply, and the optimum
+// is the sum of each one's by brute force. A single search over all the
+// integers would branch every block's nodes under every other's.
+TEST(MIPSimplexBlocks, IndependentBlocksAddTheirNodes) {
+  std::mt19937 g(23);
+  for (int rep = 0; rep < 12; ++rep) {
+    const int bloques = 2 + rep % 2;
+    const bool intercalar = rep % 4 >= 2;
+    SCOPED_TRACE(testing::Message() << "#" << rep << " blocks=" << bloques << " interleaved=" << intercalar);
+    std::vector<Mochila> ms;
+    int32_t nodosSolos = 0, filas = 0, columnas = 0;
+    double optimo = 0;
+    for (int b = 0; b < bloques; ++b) {
+      ms.push_back(sortearMochila(g, 6, 1 + b % 2));
+      const Mochila& m = ms.back();
+      TMIPSimplex sola(static_cast<int32_t>(m.W.size()) + 1, 7, 6);
+      cargarMochila(sola, m);
+      ASSERT_EQ(sola.resolver(), TCodigoSimplex::Optimo);
+      EXPECT_EQ(sola.bloquesConEnteras(), 1);
+      nodosSolos += sola.nodosResueltos();
+      optimo += fuerzaBruta(m);
+      filas += static_cast<int32_t>(m.W.size());
+      columnas += 6;
+    }
+    TMIPSimplex s(filas + 1, columnas + 1, columnas);
+    cargarMochilas(s, ms, intercalar);
+    ASSERT_EQ(s.resolver(), TCodigoSimplex::Optimo);
+    EXPECT_EQ(s.bloquesConEnteras(), bloques);
+    EXPECT_NEAR(s.valorObjetivo(), optimo, 1e-9);
+    // An LP with items of equal ratio may pick another of its optima when
+    // the blocks are together, and branch on another variable: a few
+    // nodes more than the sum, never the product.
+    EXPECT_LE(s.nodosResueltos(), nodosSolos + nodosSolos / 10);
+    double val = 0;
+    int32_t var = 0;
+    for (const Mochila& m : ms)
+      for (int k = 0; k < 6; ++k) {
+        const double x = s.valorVariable(++var);
+        EXPECT_NEAR(x, std::round(x), 1e-7);
+        val += m.v[k] * x;
+      }
+    for (int32_t r = 1; r <= filas; ++r) EXPECT_GE(s.valorRestriccion(r), -1e-9);
+    EXPECT_NEAR(val, s.valorObjetivo(), 1e-9);
+    verificarArbol(s);
+  }
+}
+
 // A node stopped by the iteration cap could have hidden the optimum: the
 // whole solve reports the cap, never a success or a plain "no solution".
 TEST(MIPSimplexOutcomes, NodeAtTheIterationCapFailsTheSolve) {
@@ -405,11 +476,12 @@ TEST(MIPSimplexBranching, ChildBounds) {
     int32_t sentido;
     double loEsp, hiEsp;
   } casos[] = {
-      {0, 1, 0.5, +1, 1, 1},   {0, 1, 0.5, -1, 0, 0},         // binary: fixed either way
-      {0, 10, 2.3, -1, 0, 2},  {0, 10, 2.3, +1, 2, 10},       // rounding keeps 2.3 in the upper child
-      {0, 10, 2.7, -1, 0, 3},  {0, 10, 2.7, +1, 3, 10},       // and 2.7 in the lower one
-      {2, 10, 2.3, +1, 3, 10}, {0, 3, 2.99999995, +1, 3, 3},  // every level tightens by one
-      {0, 10, 0.5, -1, 0, 0},  {0, 10, 2.5, +1, 2, 10},       // ties round to even
+      {0, 1, 0.5, +1, 1, 1},        {0, 1, 0.5, -1, 0, 0},         // binary: fixed either way
+      {0, 10, 2.3, -1, 0, 2},       {0, 10, 2.3, +1, 3, 10},       // floor and ceiling: no shared point,
+      {0, 10, 2.7, -1, 0, 2},       {0, 10, 2.7, +1, 3, 10},       // neither child admits 2.3 or 2.7
+      {2, 10, 2.3, +1, 3, 10},      {0, 3, 2.99999995, +1, 3, 3},  // every level tightens by one
+      {0, 3, 2.99999995, -1, 0, 2}, {0, 10, 2.5, +1, 3, 10},       // within the range
+      {0, 10, 10.2, -1, 0, 9},      {0, 10, -0.2, +1, 1, 10},      // a value past a bound still splits it
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " at " << c.v << " sentido " << c.sentido);

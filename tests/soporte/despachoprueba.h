@@ -4,6 +4,7 @@
 // injection, -1 withdrawal, costs as minus price times the poste's hours) and allocates nothing in its step hooks.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,10 +14,12 @@
 #include "actors/generadores.h"
 #include "actors/nodos.h"
 #include "engine/listaplantillasvx3.h"
+#include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
 #include "model/globs.h"
 #include "numerics/simplex.h"
 #include "sources/fuentesaleatorias.h"
+#include "statespace/estados.h"
 
 namespace zelbar::prueba {
 
@@ -243,6 +246,26 @@ inline NReal pasoSimulado(TSalaDeJuego& s) {
   const NReal costo = s.SimularPaso();
   s.globs_->setPaso(s.globs_->kPaso + 1);
   return costo;
+}
+
+// The optimisation's preparation up to its first step, with every row of
+// its future cost := valor of each star's state; for a simulation, its
+// preparation follows, with that function, and a chronicle starts.
+inline void prepararConFuncion(TSalaDeJuego& s, TEstadoSala estado,
+                               const std::function<NReal(const TDAofNReal&)>& valor) {
+  IniciarOptimizacion(s);
+  InicializarOptimizacion(s, nullptr, nullptr);
+  TAdminEstados& cf = *s.globs_->adminEstados;
+  for (int32_t e = 0; e < cf.constelacion->nEstrellas; ++e) {
+    cf.SetEstrella(e);
+    cf.SetXsDesdeEstrella();
+    const NReal v = valor(cf.xr);
+    for (int32_t k = 0; k < cf.nPuntosT; ++k) cf.constelacion->setCF(k, e, v);
+  }
+  if (estado != CES_SIMULANDO) return;
+  s.globs_->estado = CES_SIMULANDO;
+  s.PrepararSimulacion();
+  s.InicioCronica();
 }
 
 }  // namespace zelbar::prueba
