@@ -114,9 +114,7 @@ void TArco::BeforeRead(int32_t version, int32_t idHilo) {
 
 void TArco::AfterRead(int32_t version, int32_t idHilo) {
   TActorBiNodal::AfterRead(version, idHilo);
-  if (!lpd) lpd = std::make_unique<TFichasLPD>(0, "lpd", this, ClaseDeFicha());
-  lpd->propietario = this;
-  lpd->claseFicha = ClaseDeFicha();
+  TFichasLPD::adoptar(lpd, this, ClaseDeFicha());
   fichaActiva = nullptr;
   leerCondicion_ = true;
 }

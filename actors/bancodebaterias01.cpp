@@ -78,9 +78,7 @@ void TBancoDeBaterias01::Rec(TCosa_RecLnk& r) {
 
 void TBancoDeBaterias01::AfterRead(int32_t version, int32_t idHilo) {
   TGenerador::AfterRead(version, idHilo);
-  if (!lpd) lpd = std::make_unique<TFichasLPD>(0, "lpd", this, ClaseDeFicha());
-  lpd->propietario = this;
-  lpd->claseFicha = ClaseDeFicha();
+  TFichasLPD::adoptar(lpd, this, ClaseDeFicha());
   fichaActiva = nullptr;
 }
 

@@ -77,9 +77,7 @@ void TDemanda01::AfterRead(int32_t version, int32_t idHilo) {
   TDemanda::AfterRead(version, idHilo);
   fichaActiva = nullptr;
   fichaSiguiente = nullptr;
-  if (!lpd) lpd = std::make_unique<TFichasLPD>(0, "lpd", this, ClaseDeFicha());
-  lpd->propietario = this;
-  lpd->claseFicha = ClaseDeFicha();
+  TFichasLPD::adoptar(lpd, this, ClaseDeFicha());
 }
 
 std::string TDemanda01::InfoAdicional() const { return {}; }

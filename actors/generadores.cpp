@@ -367,9 +367,7 @@ void TGTer::Rec(TCosa_RecLnk& r) {
 
 void TGTer::AfterRead(int32_t version, int32_t idHilo) {
   TGenerador::AfterRead(version, idHilo);
-  if (!lpd) lpd = std::make_unique<TFichasLPD>(0, "lpd", this, ClaseDeFicha());
-  lpd->propietario = this;
-  lpd->claseFicha = ClaseDeFicha();
+  TFichasLPD::adoptar(lpd, this, ClaseDeFicha());
 }
 
 std::string TGTer::DescClase() const { return "Generador térmico"; }

@@ -1,4 +1,4 @@
-// bench-lib: sources pruebas_soporte
+// bench-lib: sources statespace pruebas_soporte
 // Per-step draws of random sources in the room's order: a set of card
 // sources over a year of hourly steps, and an hourly source sub-sampled in a
 // year of daily steps. Heap allocations inside the timed loop are counted

@@ -1,5 +1,5 @@
 # zelbar_library(<name> [PUBLIC <libs...>] [PRIVATE <libs...>] [DIRS <dirs...>]):
-# a static library of every .cpp in the calling folder (and the extra
+# a library of every .cpp in the calling folder (and the extra
 # folders given in DIRS). PUBLIC are the libraries its headers include,
 # PRIVATE those only its sources use (link-only for its users): a library
 # declares every library it includes, and only those.
@@ -11,7 +11,7 @@ function(zelbar_library name)
     list(APPEND srcs ${more})
   endforeach()
   if(srcs)
-    add_library(${name} STATIC ${srcs})
+    add_library(${name} ${ZELBAR_LIBRARY_TYPE} ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${Z_PUBLIC} PRIVATE ${Z_PRIVATE})
   else()

@@ -36,7 +36,9 @@ void TChequeoDatos::enRango(std::string_view clave, NReal x, NReal minimo, NReal
 }
 
 namespace {
-std::string elemento(std::string_view clave, size_t k) { return std::string(clave) + "[" + std::to_string(k + 1) + "]"; }
+std::string elemento(std::string_view clave, size_t k) {
+  return std::string(clave) + "[" + std::to_string(k + 1) + "]";
+}
 }  // namespace
 
 void TChequeoDatos::finitos(std::string_view clave, const TDAofNReal& a) const {

@@ -161,6 +161,13 @@ void TFichaLPD::expandirseEn(TCatalogo* catalogo, int32_t idHilo, TFichasLPD& li
 
 TFichasLPD::TFichasLPD() = default;
 
+void TFichasLPD::adoptar(std::unique_ptr<TFichasLPD>& lista, TCosaConNombre* propietario,
+                         const std::string& claseFicha) {
+  if (!lista) lista = std::make_unique<TFichasLPD>(0, "lpd", propietario, claseFicha);
+  lista->propietario = propietario;
+  lista->claseFicha = claseFicha;
+}
+
 TFichasLPD::TFichasLPD(int32_t capa_, const std::string& nombre_, TCosaConNombre* propietario_,
                        const std::string& claseFicha_)
     : TListaDeCosas(capa_, nombre_), propietario(propietario_), claseFicha(claseFicha_) {}

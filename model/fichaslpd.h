@@ -114,6 +114,9 @@ class TFichasLPD : public TListaDeCosas {
  public:
   TFichasLPD();
   TFichasLPD(int32_t capa, const std::string& nombre, TCosaConNombre* propietario, const std::string& claseFicha);
+  // After reading an owner's "lpd": a new empty list when the file had
+  // none; either way owned by propietario and holding cards of claseFicha.
+  static void adoptar(std::unique_ptr<TFichasLPD>& lista, TCosaConNombre* propietario, const std::string& claseFicha);
 
   // Never null: the list takes cards only.
   TFichaLPD* getItem(int32_t i) const { return static_cast<TFichaLPD*>(TListaDeCosas::getItem(i)); }

@@ -36,8 +36,8 @@ void TFuenteUniforme::PrepararFichas(TCatalogo*) {
     c.finito("minimo", f.minimo);
     c.finito("maximo", f.maximo);
     if (f.maximo < f.minimo)
-      c.rechazar("\"minimo\" = " + FloatToStrF(f.minimo, TFloatFormat::ffGeneral, 10, 0) + " supera \"maximo\" = " +
-                 FloatToStrF(f.maximo, TFloatFormat::ffGeneral, 10, 0));
+      c.rechazar("\"minimo\" = " + FloatToStrF(f.minimo, TFloatFormat::ffGeneral, 10, 0) +
+                 " supera \"maximo\" = " + FloatToStrF(f.maximo, TFloatFormat::ffGeneral, 10, 0));
   });
   vincularFichas(fichaActiva, true);
 }

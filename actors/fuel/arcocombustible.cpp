@@ -88,9 +88,7 @@ void TArcoCombustible::Rec(TCosa_RecLnk& r) {
 
 void TArcoCombustible::AfterRead(int32_t version, int32_t idHilo) {
   TActorBiNodalCombustible::AfterRead(version, idHilo);
-  if (!lpd) lpd = std::make_unique<TFichasLPD>(0, "lpd", this, ClaseDeFicha());
-  lpd->propietario = this;
-  lpd->claseFicha = ClaseDeFicha();
+  TFichasLPD::adoptar(lpd, this, ClaseDeFicha());
   fichaActiva = nullptr;
 }
 

@@ -63,9 +63,7 @@ void TCombustible::Rec(TCosa_RecLnk& r) {
 
 void TCombustible::AfterRead(int32_t version, int32_t idHilo) {
   TCosaParticipeDeMercado::AfterRead(version, idHilo);
-  if (!lpd) lpd = std::make_unique<TFichasLPD>(0, "lpd", this, kClaseFicha);
-  lpd->propietario = this;
-  lpd->claseFicha = kClaseFicha;
+  TFichasLPD::adoptar(lpd, this, kClaseFicha);
   fichaActiva = nullptr;
 }
 

@@ -75,9 +75,7 @@ void TSuministroSimpleCombustible::Rec(TCosa_RecLnk& r) {
 
 void TSuministroSimpleCombustible::AfterRead(int32_t version, int32_t idHilo) {
   TSuministroCombustible::AfterRead(version, idHilo);
-  if (!lpd) lpd = std::make_unique<TFichasLPD>(0, "lpd", this, ClaseDeFicha());
-  lpd->propietario = this;
-  lpd->claseFicha = ClaseDeFicha();
+  TFichasLPD::adoptar(lpd, this, ClaseDeFicha());
   fichaActiva = nullptr;
 }
 

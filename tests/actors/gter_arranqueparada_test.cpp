@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "numerics/mipsimplex.h"
 #include "model/carpetas.h"
+#include "numerics/mipsimplex.h"
 #include "statespace/estados.h"
 #include "tests/actors/hidroprueba.h"
 #include "tests/actors/salaprueba.h"

@@ -253,9 +253,11 @@ TEST(HidroDePasada, FichasFueraDeRangoSeRechazan) {
     std::string mensaje;
   } casos[] = {
       {[](TFichaHidroDePasada& f) { f.Pmax_Gen = -1; }, "\"Pmax_Gen\" = -1 no puede ser negativo"},
-      {[](TFichaHidroDePasada& f) { f.Qmax_Turb = std::nan(""); }, "\"Qmax_Turb\" = Nan no es un número finito de magnitud razonable (hasta 1E+15)"},
+      {[](TFichaHidroDePasada& f) { f.Qmax_Turb = std::nan(""); },
+       "\"Qmax_Turb\" = Nan no es un número finito de magnitud razonable (hasta 1E+15)"},
       {[](TFichaHidroDePasada& f) { f.fDispo = 1.5; }, "\"fDispo\" = 1.5 debe estar entre 0 y 1"},
-      {[](TFichaHidroDePasada& f) { f.hToma = 1e300; }, "\"hToma\" = 1E+300 no es un número finito de magnitud razonable (hasta 1E+15)"},
+      {[](TFichaHidroDePasada& f) { f.hToma = 1e300; },
+       "\"hToma\" = 1E+300 no es un número finito de magnitud razonable (hasta 1E+15)"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.mensaje);

@@ -180,20 +180,19 @@ TEST(EntradaErronea, FuentesYRegistros) {
     };
   };
   const std::string donde = ", ficha del 2000-01-01: ";
-  casos.push_back({"Gaussiana de varianza negativa",
-                   preparada(std::make_shared<TFuenteGaussiana>(0, "g"),
-                             [] { return ficha<TFichaFuenteGaussiana>(1.0, -2.0); }),
-                   "TFuenteGaussiana.PrepararFichas: TFuenteGaussiana, g" + donde +
-                       "\"varianza\" = -2 no puede ser negativo"});
-  casos.push_back({"uniforme de mínimo mayor que el máximo",
-                   preparada(std::make_shared<TFuenteUniforme>(0, "u"),
-                             [] { return ficha<TFichaFuenteUniforme>(3.0, 1.0); }),
-                   "TFuenteUniforme.PrepararFichas: TFuenteUniforme, u" + donde + "\"minimo\" = 3 supera \"maximo\" = 1"});
-  casos.push_back({"constante enorme",
-                   preparada(std::make_shared<TFuenteConstante>(0, "k"),
-                             [] { return ficha<TFichaFuenteConstante>(1e300); }),
-                   "TFuenteConstante.PrepararFichas: TFuenteConstante, k" + donde +
-                       "\"valor\" = 1E+300 no es un número finito de magnitud razonable (hasta 1E+15)"});
+  casos.push_back(
+      {"Gaussiana de varianza negativa",
+       preparada(std::make_shared<TFuenteGaussiana>(0, "g"), [] { return ficha<TFichaFuenteGaussiana>(1.0, -2.0); }),
+       "TFuenteGaussiana.PrepararFichas: TFuenteGaussiana, g" + donde + "\"varianza\" = -2 no puede ser negativo"});
+  casos.push_back(
+      {"uniforme de mínimo mayor que el máximo",
+       preparada(std::make_shared<TFuenteUniforme>(0, "u"), [] { return ficha<TFichaFuenteUniforme>(3.0, 1.0); }),
+       "TFuenteUniforme.PrepararFichas: TFuenteUniforme, u" + donde + "\"minimo\" = 3 supera \"maximo\" = 1"});
+  casos.push_back(
+      {"constante enorme",
+       preparada(std::make_shared<TFuenteConstante>(0, "k"), [] { return ficha<TFichaFuenteConstante>(1e300); }),
+       "TFuenteConstante.PrepararFichas: TFuenteConstante, k" + donde +
+           "\"valor\" = 1E+300 no es un número finito de magnitud razonable (hasta 1E+15)"});
   casos.push_back({"fuente de fichas de un archivo de versión 18", [] { TFuenteConstante().BeforeRead(18, 0); },
                    "Lo siento pero la versión de archivo es MUY ANTIGUA y no es posible leerla"});
   casos.push_back({"muestras de 5 h en pasos de 24 h",
