@@ -91,9 +91,9 @@ constexpr TModuloDeClases kModulos[] = {
      &umercadospotcondetallehorariosemanal::finalizarClases},
     {"ucontratomodalidaddevolucion", &ucontratomodalidaddevolucion::registrarClases,
      &ucontratomodalidaddevolucion::finalizarClases},
+    {"ubancodebaterias01", &ubancodebaterias01::registrarClases, &ubancodebaterias01::finalizarClases},
     {"uusogestionable_postizado", &uusogestionable_postizado::registrarClases,
      &uusogestionable_postizado::finalizarClases},
-    {"ubancodebaterias01", &ubancodebaterias01::registrarClases, &ubancodebaterias01::finalizarClases},
 };
 }  // namespace
 
