@@ -298,6 +298,11 @@ TEST(CorrerEscenario, ElEjemploSeReescribeIgual) {
 // an import-and-return contract and a managed use runs to the end through the
 // program, reading cleanly, and prints its costs in order.
 TEST(CorrerEscenario, ElSistemaPorElPrograma) {
+#if defined(__SANITIZE_THREAD__)
+  // One thread, so nothing for ThreadSanitizer to find, and minutes under its
+  // instrumentation: the address-sanitizer build runs it.
+  GTEST_SKIP() << "un solo hilo";
+#endif
   Carpetas c("sistema_programa");
   const TSalida s = correrPrograma({"sala=" + c.escenario({}, kSistema)});
   ASSERT_FALSE(s.vencido);
