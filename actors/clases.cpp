@@ -29,6 +29,7 @@
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
+#include "actors/hidroconembalsebinacional.h"
 #include "actors/hidrodepasada.h"
 #include "actors/mercadospot.h"
 #include "actors/mercadospot_postizado.h"
@@ -84,6 +85,8 @@ constexpr TModuloDeClases kModulos[] = {
     {"ubiomasaembalsable", &ubiomasaembalsable::registrarClases, &ubiomasaembalsable::finalizarClases},
     {"uHidroConEmbalse", &uhidroconembalse::registrarClases, &uhidroconembalse::finalizarClases},
     {"uHidroConBombeo", &uhidroconbombeo::registrarClases, &uhidroconbombeo::finalizarClases},
+    {"uHidroConEmbalseBinacional", &uhidroconembalsebinacional::registrarClases,
+     &uhidroconembalsebinacional::finalizarClases},
     {"uHidroDePasada", &uhidrodepasada::registrarClases, &uhidrodepasada::finalizarClases},
     {"uMercadoSpot", &umercadospot::registrarClases, &umercadospot::finalizarClases},
     {"uMercadoSpot_postizado", &umercadospot_postizado::registrarClases, &umercadospot_postizado::finalizarClases},

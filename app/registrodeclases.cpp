@@ -29,6 +29,7 @@
 #include "actors/gter_onoffporposte.h"
 #include "actors/hidroconbombeo.h"
 #include "actors/hidroconembalse.h"
+#include "actors/hidroconembalsebinacional.h"
 #include "actors/hidrodepasada.h"
 #include "actors/mercadospot.h"
 #include "actors/mercadospot_postizado.h"
@@ -136,7 +137,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("ubiomasaembalsable", ubiomasaembalsable),
       ZELBAR_MODULO("uHidroConEmbalse", uhidroconembalse),
       ZELBAR_MODULO("uHidroConBombeo", uhidroconbombeo),
-      ZELBAR_SIN_CLASES("uHidroConEmbalseBinacional"),
+      ZELBAR_MODULO("uHidroConEmbalseBinacional", uhidroconembalsebinacional),
       ZELBAR_MODULO("uHidroDePasada", uhidrodepasada),
       ZELBAR_MODULO("uMercadoSpot", umercadospot),
       ZELBAR_MODULO("uMercadoSpot_postizado", umercadospot_postizado),
