@@ -916,7 +916,8 @@ void THidroConEmbalseBinacional::PrepararPaso() {
 }
 
 void THidroConEmbalseBinacional::prepararTramos() {
-  nTV = nTX = nTVColumnas = nTXColumnas = 0;
+  valorV.limpiar();
+  valorX.limpiar();
   if (flg_ValorizadoManual) return;
   TAdminEstados* cf = globs->adminEstados.get();
   if (cf == nullptr)
@@ -933,40 +934,27 @@ void THidroConEmbalseBinacional::prepararTramos() {
       Ealto += Phigh[is] * hj[is];
     }
   const NReal fa = globs->fActPaso;
-  // Volume: from all that turbines and spillway can release to nothing
+  const int32_t kSig = globs->kPasoCF + 1;
+  // Volume: from all that turbines and spillway can release up to nothing
   // released (no bound with upstream plants).
   const NReal k = kHm3 * ce;
   const NReal base = std::max(Vol - Vmin + VAportePropio - VPerdidas, kVolumenMinimoFila) + Vmin;
   const NReal liberable = Ealto / k + globs->segundosDelPaso * QMaxVert / kHm3;
   const NReal desdeV = std::max(base - liberable - 1e-9 * (1.0 + std::fabs(base) + liberable), Vmin);
-  NReal hastaV = f.centralesAguasArriba && f.centralesAguasArriba->Count() > 0 ? std::numeric_limits<NReal>::infinity()
-                                                                               : base - Ebajo / k;
-  hastaV = std::max(hastaV, desdeV + 1e-6 * (1.0 + std::fabs(desdeV)));
-  cf->TramosCF_Continua(ixr, globs->kPasoCF + 1, desdeV, hastaV, tramosV);
-  if (precioTramoV.size() < tramosV.ancho.size()) precioTramoV.resize(tramosV.ancho.size());
-  for (int32_t t = 0; t < tramosV.n; ++t) {
-    const auto ts = static_cast<size_t>(t);
-    const NReal v = controlCotaObjetivo(-tramosV.pendiente[ts] * fa);
-    precioTramoV[ts] = std::max(v, kValorMinimo);
+  const NReal hastaV = f.centralesAguasArriba && f.centralesAguasArriba->Count() > 0
+                           ? std::numeric_limits<NReal>::infinity()
+                           : base - Ebajo / k;
+  valorV.preparar(*cf, ixr, kSig, desdeV, hastaV, 1.0, fa);
+  for (int32_t t = 0; t < valorV.nT; ++t) {
+    NReal& p = valorV.precio[static_cast<size_t>(t)];
+    p = std::max(controlCotaObjetivo(p), kValorMinimo);
   }
-  nTV = tramosV.n;
-  nTVColumnas = std::max(nTV, cf->defsContinuas[static_cast<size_t>(ixr)]->NPuntos);
-
   // Account (p.u.): y = y0 - g E over the energies the pass can turbine.
   gCuenta = 0.5 / Es;
   y0Cuenta = 0.5 + 0.5 * (DEE + 2.0 * E_Socio) / Es;
-  const NReal desdeX = y0Cuenta - gCuenta * Ealto;
-  NReal hastaX = y0Cuenta - gCuenta * Ebajo;
+  const NReal desdeX = y0Cuenta - gCuenta * Ealto, hastaX = y0Cuenta - gCuenta * Ebajo;
   const NReal holgura = 1e-9 * (1.0 + std::fabs(desdeX) + std::fabs(hastaX));
-  hastaX = std::max(hastaX + holgura, desdeX + 1e-6);
-  cf->TramosCF_Continua(ixr + 1, globs->kPasoCF + 1, desdeX - holgura, hastaX, tramosX);
-  if (precioTramoX.size() < tramosX.ancho.size()) precioTramoX.resize(tramosX.ancho.size());
-  for (int32_t t = 0; t < tramosX.n; ++t) {
-    const auto ts = static_cast<size_t>(t);
-    precioTramoX[ts] = std::max(-tramosX.pendiente[ts] * fa, 0.0);
-  }
-  nTX = tramosX.n;
-  nTXColumnas = std::max(nTX, cf->defsContinuas[static_cast<size_t>(ixr + 1)]->NPuntos);
+  valorX.preparar(*cf, ixr + 1, kSig, desdeX - holgura, hastaX + holgura, 1.0, fa);
 }
 
 void THidroConEmbalseBinacional::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t& ires) {
@@ -976,9 +964,7 @@ void THidroConEmbalseBinacional::ContarVariablesYRestricciones(int32_t& ivar, in
   c0 = ivar1 = ivar;
   kV = c0 + N;
   kX = kV + nV;
-  kT = kX + 1;
-  kU = kT + nTVColumnas;
-  ivar = kU + nTXColumnas;
+  ivar = kX + 1;
   r0 = ires1 = ires;
   ires += 2;
   hayFilaEmax_ = puedeGenerar && f.HayRestriccionEmaxPasoDeTiempo;
@@ -986,10 +972,10 @@ void THidroConEmbalseBinacional::ContarVariablesYRestricciones(int32_t& ivar, in
   if (hayFilaEmax_) ires += 1;
   iresQmin = hayQmin ? ires : 0;
   if (hayQmin) ires += nV;
-  iresTramosV = nTV > 0 ? ires : 0;
-  if (nTV > 0) ires += 1;
-  iresTramosX = nTX > 0 ? ires : 0;
-  if (nTX > 0) ires += 1;
+  valorV.contar(ivar, ires);
+  kY = valorX.nColumnas > 0 ? ivar++ : 0;
+  iresCuenta = valorX.nColumnas > 0 ? ires++ : 0;
+  valorX.contar(ivar, ires);
 }
 
 void THidroConEmbalseBinacional::CargarProblema(TEscritorProblema& spx, int32_t) {
@@ -1040,24 +1026,14 @@ void THidroConEmbalseBinacional::CargarProblema(TEscritorProblema& spx, int32_t)
     for (int32_t v = 0; v < nV; ++v) spx.setElem(spx.nf, kV + v, -cP * k);
     return;
   }
-  if (nTV > 0) {
-    spx.setElem(iresTramosV, kX, 1.0);
-    for (int32_t t = 0; t < nTV; ++t) {
-      spx.setElem(iresTramosV, kT + t, -1.0);
-      spx.setElem(spx.nf, kT + t, precioTramoV[static_cast<size_t>(t)]);
-    }
-    spx.setElem(iresTramosV, spx.nc, -tramosV.desde);
-    spx.set_restriccionIgualdad(iresTramosV);
-  }
-  if (nTX > 0) {
+  valorV.cargar(spx, kX);
+  if (kY > 0) {
     if (puedeGenerar)
-      for (int32_t i = 0; i < N; ++i) spx.setElem(iresTramosX, c0 + i, -gCuenta * hj[static_cast<size_t>(i)]);
-    for (int32_t t = 0; t < nTX; ++t) {
-      spx.setElem(iresTramosX, kU + t, -1.0);
-      spx.setElem(spx.nf, kU + t, precioTramoX[static_cast<size_t>(t)]);
-    }
-    spx.setElem(iresTramosX, spx.nc, y0Cuenta - tramosX.desde);
-    spx.set_restriccionIgualdad(iresTramosX);
+      for (int32_t i = 0; i < N; ++i) spx.setElem(iresCuenta, c0 + i, -gCuenta * hj[static_cast<size_t>(i)]);
+    spx.setElem(iresCuenta, kY, -1.0);
+    spx.setElem(iresCuenta, spx.nc, y0Cuenta);
+    spx.set_restriccionIgualdad(iresCuenta);
+    valorX.cargar(spx, kY);
   }
 }
 
@@ -1086,16 +1062,11 @@ void THidroConEmbalseBinacional::FijarCotas(TEscritorProblema& spx, int32_t) {
   for (int32_t v = 0; v < nV; ++v)
     spx.set_cotaSup(kV + v, nV > 1 ? VMaxVert / H * hj[static_cast<size_t>(v)] : VMaxVert);
   spx.set_cotaInf(kX, Vmin);
-  for (int32_t t = 0; t < nTV; ++t) {
-    const NReal ancho = tramosV.ancho[static_cast<size_t>(t)];
-    if (std::isfinite(ancho)) spx.set_cotaSup(kT + t, ancho);
+  valorV.fijarCotas(spx);
+  if (kY > 0) {
+    spx.set_cotaInf(kY, valorX.tramos.desde);
+    valorX.fijarCotas(spx);
   }
-  for (int32_t t = nTV; t < nTVColumnas; ++t) spx.set_variableFija(kT + t, 0.0);
-  for (int32_t t = 0; t < nTX; ++t) {
-    const NReal ancho = tramosX.ancho[static_cast<size_t>(t)];
-    if (std::isfinite(ancho)) spx.set_cotaSup(kU + t, ancho);
-  }
-  for (int32_t t = nTX; t < nTXColumnas; ++t) spx.set_variableFija(kU + t, 0.0);
 }
 
 void THidroConEmbalseBinacional::LeerResultados(const TLectorSolucion& spx, int32_t) {
@@ -1171,10 +1142,10 @@ bool THidroConEmbalseBinacional::NombreVariable(int32_t ivar, std::string& s) co
     s = nombre + "_Vertimiento[Hm3]" + (nV > 1 ? std::to_string(ivar - kV + 1) : std::string());
   } else if (ivar == kX) {
     s = nombre + "_Xs_VolumenEmbalsado[hm3]";
-  } else if (ivar < kT + nTVColumnas) {
-    s = nombre + "_XsTramo[hm3]" + std::to_string(ivar - kT + 1);
-  } else if (ivar < kU + nTXColumnas) {
-    s = nombre + "_dEETramo[pu]" + std::to_string(ivar - kU + 1);
+  } else if (valorV.nombreColumna(ivar, nombre, "[hm3]", s)) {
+  } else if (kY > 0 && ivar == kY) {
+    s = nombre + "_dEE_Final[pu]";
+  } else if (valorX.nombreColumna(ivar, nombre, "[pu]", s)) {
   } else {
     return false;
   }
@@ -1191,9 +1162,10 @@ bool THidroConEmbalseBinacional::NombreRestriccion(int32_t ires, std::string& s)
     s = nombre + "_res-EMax" + "_1";
   } else if (hayQmin && ires >= iresQmin && ires < iresQmin + nColumnasVertimiento()) {
     s = nombre + "_res-QTMin" + "_" + std::to_string(ires - iresQmin + 1);
-  } else if (nTV > 0 && ires == iresTramosV) {
-    s = nombre + "_res-XsTramos";
-  } else if (nTX > 0 && ires == iresTramosX) {
+  } else if (valorV.nombreFila(ires, nombre, s)) {
+  } else if (kY > 0 && ires == iresCuenta) {
+    s = nombre + "_res-dEE_Final";
+  } else if (valorX.iresT > 0 && ires == valorX.iresT) {
     s = nombre + "_res-dEETramos";
   } else {
     return false;

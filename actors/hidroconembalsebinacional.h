@@ -28,17 +28,17 @@
 //   Vv    c0 + N ...   spill, Hm3 (N columns with ImponerQminPorPoste)
 //   Xs    after Vv     volume at the end of the step, Hm3, >= Vmin
 //   T_t   after Xs     Xs in segments of the next row along the volume
-//   U_u   after T      the end account in segments of the next row along it
+//   Y     after T      the end account in p.u.
+//   U_u   after Y      Y in segments of the next row along the account
 //   r0 (=)   -h_i/k P_i - Vv - (Xs - Vmin) + max(Vol - Vmin + inflow -
 //            losses, 0.01), plus the upstream outflows
 //   r0 + 1   -h_i P_i + (E(h) - Emin) + Einflow + DEE + 2 E_Socio: the home
 //            country never sees its level below hVistaMin
 //   energy cap, minimum-release rows
-//   volume segments (=)   Xs - sum T_t - desde
-//   account segments (=)  y0 - g sum h_i P_i - desde - sum U_u, with
-//            g = 0.5 / Es and y0 = 0.5 + 0.5 (DEE + 2 E_Socio) / Es: the
-//            end account in p.u. at the step's estimate Es of the end
-//            stored energy.
+//   end account (=)  y0 - g sum h_i P_i - Y, with g = 0.5 / Es and
+//            y0 = 0.5 + 0.5 (DEE + 2 E_Socio) / Es: the end account in p.u.
+//            at the step's estimate Es of the end stored energy
+//   segments (=)     Xs - sum T_t - desde, Y - sum U_u - desde
 // Valuing the end state. As every storage does, the end volume and the end
 // account are each valued with the next row (kPasoCF + 1) over the range the
 // pass can reach, the other state at its exported value (the separable form
@@ -76,6 +76,7 @@
 #include <vector>
 
 #include "actors/generadores.h"
+#include "actors/tramosalmacen.h"
 #include "model/fichaslpd.h"
 #include "numerics/polinomios.h"
 #include "statespace/estados.h"
@@ -216,12 +217,10 @@ class THidroConEmbalseBinacional : public TGeneradorHidraulico {
   int32_t ixr = -1, iauxr = -1;
   int32_t iBorneAportes = -1, iBorneCompras = -1;
   int32_t c0 = 0, r0 = 0;
-  int32_t kV = 0, kX = 0, kT = 0, kU = 0;
-  int32_t iresEmax = 0, iresQmin = 0, iresTramosV = 0, iresTramosX = 0;
-  // The next row along each state over the pass's reach and the prices.
-  TTramosCF tramosV, tramosX;
-  TDAofNReal precioTramoV, precioTramoX;
-  int32_t nTV = 0, nTX = 0, nTVColumnas = 0, nTXColumnas = 0;
+  int32_t kV = 0, kX = 0, kY = 0;  // first spill, end volume, end account (p.u.)
+  int32_t iresEmax = 0, iresQmin = 0, iresCuenta = 0;
+  // The next row along each state over the pass's reach, and its prices.
+  TValorFinalPorTramos valorV, valorX;
   NReal y0Cuenta = 0.0, gCuenta = 0.0;
 
   THidroConEmbalseBinacional();

@@ -403,6 +403,36 @@ TEST(BinacionalValor, ManualYObjetivoUnaVezPorPaso) {
   }
 }
 
+// The end state is valued with the next row over the pass's reach: cheap
+// water runs to the upper bounds, dear water or a dear account keeps the
+// plant at its lower bounds (the thermal costs 40 USD/MWh; 1 Hm3 gives about
+// 44 MWh at this head).
+TEST(BinacionalValor, ElEstadoFinalSeValoraConLaFilaSiguiente) {
+  struct Caso {
+    const char* nombre;
+    std::function<NReal(NReal, NReal)> cf;
+    bool alTope;
+  };
+  const Caso casos[] = {
+      {"agua barata", [](NReal v, NReal) { return 100.0 * (100.0 - v); }, true},
+      {"agua cara", [](NReal v, NReal) { return 1e5 * (100.0 - v); }, false},
+      {"cuenta cara", [](NReal v, NReal x) { return 100.0 * (100.0 - v) + 1e7 * (1.0 - x); }, false},
+  };
+  for (const Caso& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    Sala s(ficha(), 18.0, {168.0}, 150.0);
+    s.sala.globs->NMAX_ITERACIONESDELPASO_SIM = 1;
+    s.iniciar(CES_SIMULANDO, k.cf);
+    s.sala.simularPaso(1);
+    const TCentral& c = *s.central;
+    ASSERT_TRUE(c.puedeGenerar);
+    ASSERT_LT(c.Plow[0] + 1.0, c.Phigh[0]);
+    EXPECT_NEAR(c.P[0], k.alTope ? c.Phigh[0] : c.Plow[0], 1e-6);
+    EXPECT_GT(c.valorV.nT, 0);
+    EXPECT_GT(c.valorX.nT, 0);
+  }
+}
+
 TEST(BinacionalArreglos, SinUnidadesEnElFondoYConElSocioSolo) {
   {
     SCOPED_TRACE("sin unidades");
