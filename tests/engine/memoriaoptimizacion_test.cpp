@@ -213,39 +213,42 @@ TEST(MemoriaDeLaOptimizacion, StarsOfDiscreteStatesAllocateOnlyWhatTheSolverDoes
 namespace zelbar {
 namespace {
 
-// A battery and a biomass plant value their end state over the segments of
-// the next row: after the first step neither their stars nor the segments
-// allocate outside the solver.
+// A battery and a biomass plant, and the binational reservoir, value their
+// end state over the segments of the next row: after the first step neither
+// their stars nor the segments allocate outside the solver.
 TEST(MemoriaDeLaOptimizacion, AlmacenesTrasElPrimerPasoNoAsignan) {
   prueba::registrarClasesDeSala();
   TSumideroAdvertencias sumidero;
   sumidero.advertencia = [](const std::string&) {};
   sumidero.campoNoEsperado = [](const std::string&) {};
-  pruebas::CarpetaTemporal dir;
-  auto sala = TSalaDeJuego::cargarSala(0, std::string(ZELBAR_TEST_DATA) + "/actors/sala_almacenes.ese", "", &sumidero);
-  sala->dirResultadosCorrida = dir.ruta.string() + "/";
-  TGlobs& g = *sala->globs_;
-  g.fechaFinOpt = TFecha::CreateDesdeAnioMesDia(2021, 3, 8);
-  for (const bool sortear : {false, true}) {
-    SCOPED_TRACE(sortear);
-    g.SortearOpt = sortear;
-    g.NCronicasOpt = 2;
-    IniciarOptimizacion(*sala);
-    ASSERT_EQ(InicializarOptimizacion(*sala, nullptr, nullptr), 2);
-    const int32_t ultima = g.adminEstados->nEstrellas() - 1;
-    OptimizarPaso(*sala, 0, ultima, true, false);
-    g.setPaso(g.kPasoCF - 1);
-    g.rotarAuxiliaresEstrellas();
-    for (int32_t paso = 0; paso < 3; ++paso) {
-      SCOPED_TRACE(paso);
-      const long paso_ = contar([&] {
-        OptimizarPaso(*sala, 0, ultima, true, false);
-        g.setPaso(g.kPasoCF - 1);
-        g.rotarAuxiliaresEstrellas();
-      });
-      const long resolver = contar([&] { sala->spx->resolver(); });
-      const long solves = (sortear ? g.NCronicasOpt : 1) * (ultima + 1);
-      EXPECT_EQ(paso_, solves * resolver);
+  for (const char* escenario : {"sala_almacenes.ese", "sala_binacional.ese"}) {
+    SCOPED_TRACE(escenario);
+    pruebas::CarpetaTemporal dir;
+    auto sala = TSalaDeJuego::cargarSala(0, std::string(ZELBAR_TEST_DATA) + "/actors/" + escenario, "", &sumidero);
+    sala->dirResultadosCorrida = dir.ruta.string() + "/";
+    TGlobs& g = *sala->globs_;
+    g.fechaFinOpt = TFecha::CreateDesdeAnioMesDia(2021, 3, 8);
+    for (const bool sortear : {false, true}) {
+      SCOPED_TRACE(sortear);
+      g.SortearOpt = sortear;
+      g.NCronicasOpt = 2;
+      IniciarOptimizacion(*sala);
+      ASSERT_EQ(InicializarOptimizacion(*sala, nullptr, nullptr), 2);
+      const int32_t ultima = g.adminEstados->nEstrellas() - 1;
+      OptimizarPaso(*sala, 0, ultima, true, false);
+      g.setPaso(g.kPasoCF - 1);
+      g.rotarAuxiliaresEstrellas();
+      for (int32_t paso = 0; paso < 3; ++paso) {
+        SCOPED_TRACE(paso);
+        const long paso_ = contar([&] {
+          OptimizarPaso(*sala, 0, ultima, true, false);
+          g.setPaso(g.kPasoCF - 1);
+          g.rotarAuxiliaresEstrellas();
+        });
+        const long resolver = contar([&] { sala->spx->resolver(); });
+        const long solves = (sortear ? g.NCronicasOpt : 1) * (ultima + 1);
+        EXPECT_EQ(paso_, solves * resolver);
+      }
     }
   }
 }
