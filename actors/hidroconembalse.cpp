@@ -735,17 +735,15 @@ void THidroConEmbalse::prepararTramos() {
   nTColumnas = std::max(nT, cf->defsContinuas[static_cast<size_t>(ixr)]->NPuntos);
 }
 
-NReal THidroConEmbalse::caudalControlCrecidaPorCota(NReal x) const {
-  const TFichaHidroConEmbalse& f = ficha("caudalControlCrecidaPorCota");
-  const NReal S = globs->segundosDelPaso;
+NReal caudalControlCrecida(NReal x, NReal S, NReal qNeto, NReal Vini, NReal Vpleno, NReal qPleno, const TPoliR& curva) {
   const NReal dt = S / kSubpasosCrecida;
-  const NReal g = (QAportesP - QEvaporacion - QFiltracion) * dt / kHm3;
+  const NReal g = qNeto * dt / kHm3;
   NReal total = 0.0;
   for (int32_t k = 0; k < kSubpasosCrecida; ++k) {
     NReal y = x + g;
     NReal m = 0.0;
     if (y > Vini) {
-      const NReal q = y > Vpleno ? f.QE_ControlDeCrecidaAPleno : curvaQEc_.evaluar(y);
+      const NReal q = y > Vpleno ? qPleno : curva.evaluar(y);
       m = q * dt / kHm3;
       y = x - m + g;
       if (y < Vini) {
@@ -757,6 +755,12 @@ NReal THidroConEmbalse::caudalControlCrecidaPorCota(NReal x) const {
     x = y;
   }
   return total * kHm3 / S;
+}
+
+NReal THidroConEmbalse::caudalControlCrecidaPorCota(NReal x) const {
+  const TFichaHidroConEmbalse& f = ficha("caudalControlCrecidaPorCota");
+  return caudalControlCrecida(x, globs->segundosDelPaso, QAportesP - QEvaporacion - QFiltracion, Vini, Vpleno,
+                              f.QE_ControlDeCrecidaAPleno, curvaQEc_);
 }
 
 NReal THidroConEmbalse::volumenControlCrecidaPorCotaYAportes() const {

@@ -174,6 +174,11 @@ class TFichaHidroConEmbalse : public TFichaLPD {
 // the table cannot be fitted.
 NReal cotaMediaControlCrecida(const TDAofNReal& h, const TDAofNReal& V, NReal hInicio, NReal hPleno);
 
+// Mean flood-control release (m3/s) over a step of S seconds started at
+// volume x, in 1000 sub-steps with a net inflow of qNeto m3/s: above Vini
+// the release curve (qPleno above Vpleno), never draining below Vini.
+NReal caudalControlCrecida(NReal x, NReal S, NReal qNeto, NReal Vini, NReal Vpleno, NReal qPleno, const TPoliR& curva);
+
 class THidroConEmbalse : public TGeneradorHidraulico {
  public:
   static constexpr THooksActor kHooks = TGeneradorHidraulico::kHooks | THookActor::SorteosDelPaso |

@@ -33,7 +33,6 @@ constexpr NReal kVertimientoEnCuenta = 0.1;  // Hm3: smaller spills leave the ac
 constexpr NReal kPotenciaMinima = 0.01;      // MW
 constexpr NReal kVolumenMinimoFila = 0.01;   // Hm3
 constexpr NReal kLocalSupuesto = 75.0;       // MW of the home country in the account's estimate
-constexpr int32_t kSubpasosCrecida = 1000;
 constexpr uint16_t kMaxBisecciones = 100;
 constexpr size_t kHorasSemana = 168;
 
@@ -184,8 +183,8 @@ void THidroConEmbalseBinacional::Rec(TCosa_RecLnk& r) {
   r.addCampoDef("fuenteDeAportes", fuenteDeAportes, 0, 0, "");
   r.addCampoDef("nombreBorne", nombreBorne, 0, 0, "");
   r.addCampoDef("flg_ValorizadoManual", flg_ValorizadoManual, 0, 0, "F");
-  r.addCampoDef("fuenteDeComprasDelSocio", fuenteDeComprasDelSocio, 140, 0, "");
-  r.addCampoDef("nombreBorne_fuenteDeComprasDelSocio", nombreBorne_fuenteDeComprasDelSocio, 140, 0, "");
+  r.addCampoDef("fuenteDeComprasDelSocio", fuenteDeComprasDelSocio, 140, 0, "", &leerCompras_);
+  r.addCampoDef("nombreBorne_fuenteDeComprasDelSocio", nombreBorne_fuenteDeComprasDelSocio, 140, 0, "", &leerCompras_);
 }
 
 void THidroConEmbalseBinacional::BeforeRead(int32_t version, int32_t idHilo) {
@@ -193,11 +192,14 @@ void THidroConEmbalseBinacional::BeforeRead(int32_t version, int32_t idHilo) {
   fichaActiva = nullptr;
   enVigor_ = nullptr;
   tabla = nullptr;
+  // A reference the file cannot hold is switched off, not defaulted.
+  leerCompras_ = version >= 140;
 }
 
 void THidroConEmbalseBinacional::AfterRead(int32_t version, int32_t idHilo) {
   TGeneradorHidraulico::AfterRead(version, idHilo);
   ajustarListaDeFichas();
+  leerCompras_ = true;
   if (version < 140) {
     fuenteDeComprasDelSocio = nullptr;
     nombreBorne_fuenteDeComprasDelSocio.clear();
@@ -570,12 +572,12 @@ int32_t THidroConEmbalseBinacional::nColumnasVertimiento() const { return QTminP
 
 void THidroConEmbalseBinacional::DimensionarEstado(int32_t& nCont, int32_t&, int32_t& nAuxR, int32_t&) {
   if (flg_ValorizadoManual) {
-    ixr = -1;
+    ixr = iauxr = -1;
   } else {
     ixr = nCont;
     nCont += 2;
+    iauxr = nAuxR++;
   }
-  iauxr = nAuxR++;
 }
 
 void THidroConEmbalseBinacional::RegistrarVariablesDeEstado(TAdminEstados& ae) {
@@ -746,25 +748,8 @@ void THidroConEmbalseBinacional::calcularValoresDelAgua() {
 
 NReal THidroConEmbalseBinacional::caudalControlCrecidaPorCota(NReal w) const {
   const TFichaHidroConEmbalseBinacional& f = ficha("caudalControlCrecidaPorCota");
-  const NReal S = globs->segundosDelPaso;
-  const NReal dt = S / kSubpasosCrecida;
-  const NReal g = (QAportesP - QEvaporacion - QFiltracion) * dt / kHm3;
-  NReal suma = 0.0;
-  for (int32_t k = 0; k < kSubpasosCrecida; ++k) {
-    NReal v = w + g;
-    NReal m = 0.0;
-    if (v > Vini) {
-      m = (v > Vpleno ? f.QE_ControlDeCrecidaAPleno : enVigor_->curvaQEc.evaluar(v)) * dt / kHm3;
-      v = w - m + g;
-      if (v < Vini) {
-        m -= Vini - v;
-        v = Vini;
-      }
-    }
-    suma += m;
-    w = v;
-  }
-  return suma * kHm3 / S;
+  return caudalControlCrecida(w, globs->segundosDelPaso, QAportesP - QEvaporacion - QFiltracion, Vini, Vpleno,
+                              f.QE_ControlDeCrecidaAPleno, enVigor_->curvaQEc);
 }
 
 NReal THidroConEmbalseBinacional::volumenControlCrecidaPorCotaYAportes() const {
@@ -1000,11 +985,14 @@ void THidroConEmbalseBinacional::CargarProblema(TEscritorProblema& spx, int32_t)
   // The home country's seen level.
   for (int32_t i = 0; i < N; ++i) spx.setElem(r0 + 1, c0 + i, -hj[static_cast<size_t>(i)]);
   spx.setElem(r0 + 1, spx.nc, tFilaVista);
-  if (hayFilaEmax_) {
+  // With the partner alone in row r0 + 1 the energy cap and the minimum
+  // release stay counted but empty: they could contradict the partner's
+  // power, which the lower bounds impose.
+  if (hayFilaEmax_ && !filaVistaSoloSocio_) {
     for (int32_t i = 0; i < N; ++i) spx.setElem(iresEmax, c0 + i, -hj[static_cast<size_t>(i)]);
     spx.setElem(iresEmax, spx.nc, f.EmaxPasoDeTiempo);
   }
-  if (hayQmin) {
+  if (hayQmin && !filaVistaSoloSocio_) {
     for (int32_t v = 0; v < nV; ++v) {
       const int32_t fila = iresQmin + v;
       if (nV > 1) {

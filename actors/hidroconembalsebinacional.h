@@ -328,6 +328,7 @@ class THidroConEmbalseBinacional : public TGeneradorHidraulico {
   std::shared_ptr<TFf_xmult_Buffer> comprasBuffer_;
   NReal umbralCrecidaPorPaso_ = 0.0;
   NReal CV_aguaDecBase_ = 0.0;  // first pass's value before the level target
+  bool leerCompras_ = true;     // the purchase keys, in files from 140
   bool hayFilaEmax_ = false;
   bool filaVistaSoloSocio_ = false;
   void construirDerivados(TDerivados& d, const TFichaHidroConEmbalseBinacional& f, NReal t);

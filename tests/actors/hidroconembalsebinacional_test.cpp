@@ -14,6 +14,7 @@
 #include <string>
 
 #include "numerics/evaluadorexpresiones.h"
+#include "tests/actors/archivosprueba.h"
 #include "tests/actors/hidroprueba.h"
 
 namespace zelbar::prueba {
@@ -516,6 +517,48 @@ TEST(BinacionalFichas, DatosQueSeRechazan) {
     const std::string m = mensajeDe([&] { s.iniciar(CES_SIMULANDO); });
     EXPECT_NE(m.find("paso de sorteo = 1h"), std::string::npos) << m;
     EXPECT_NE(m.find("Compras con paso de sorteo = 24"), std::string::npos) << m;
+  }
+}
+
+// Files of older versions get the defaults of the keys they lack, and every
+// version rewrites in the current layout as its golden file says.
+TEST(BinacionalArchivos, PorVersion) {
+  static const TArchivosDeActores archivos("hidro", "Aportes");
+  struct Caso {
+    int32_t version;
+    NReal QEPleno, QTMinLocal, QEMedio, cotaMedia, h0;
+    bool porCota, compras;
+  };
+  const Caso casos[] = {
+      {134, 53820.0, 300.0, 26910.0, 21.0, 35.5, true, false}, {139, 800.0, 250.0, 400.0, 21.0, 30.0, true, false},
+      {140, 800.0, 250.0, 400.0, 21.0, 30.0, true, true},      {141, 800.0, 250.0, 300.0, 21.5, 30.0, false, true},
+      {170, 800.0, 250.0, 300.0, 21.5, 30.0, false, true},
+  };
+  for (const Caso& k : casos) {
+    const std::string nombre = "binacional_v" + std::to_string(k.version) + ".txt";
+    SCOPED_TRACE(nombre);
+    auto c = archivos.leer<TCentral>(archivos.leerArchivo(nombre), nombre);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->nombre, "B1");
+    EXPECT_EQ(c->NDiscH, 5);
+    EXPECT_EQ(c->nDiscDE, 3);
+    EXPECT_EQ(c->iBorneCompras, -1);
+    EXPECT_EQ(c->fuenteDeComprasDelSocio != nullptr, k.compras);
+    EXPECT_EQ(c->lpd->propietario, c.get());
+    ASSERT_EQ(c->lpd->Count(), 1);
+    const auto& f = *static_cast<const TFicha*>(c->lpd->getItem(0));
+    EXPECT_EQ(f.QE_ControlDeCrecidaAPleno, k.QEPleno);
+    EXPECT_EQ(f.QTMinLocal, k.QTMinLocal);
+    EXPECT_EQ(f.QE_ControlDeCrecidaMedio, k.QEMedio);
+    EXPECT_NEAR(f.cotaControlCrecida_Medio, k.cotaMedia, 1e-9);
+    EXPECT_EQ(f.flg_ControlCrecidaPorCota, k.porCota);
+    ASSERT_EQ(f.PuntosControlCrecidaPorCotaYAportes_h.size(), 3u);
+    EXPECT_EQ(f.PuntosControlCrecidaPorCotaYAportes_h[0], k.h0);
+    EXPECT_EQ(f.flg_ControlCrecidaPOrCotaYAportes, k.version >= 135);
+    EXPECT_EQ(f.PagoPorEnergia_USD_MWh, 4.0);
+    ASSERT_NE(f.centralesAguasArriba, nullptr);
+    const std::string esperado = "binacional_v" + std::to_string(k.version) + "_esperado.txt";
+    archivos.reescrituraEsperada(*c, esperado);
   }
 }
 

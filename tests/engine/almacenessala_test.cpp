@@ -24,14 +24,6 @@
 namespace zelbar {
 namespace {
 
-// The stores' credit for their end state: the prices of the segments at the
-// solution.
-NReal creditoDeTramos(const TValorFinalPorTramos& v, const TLectorSolucion& spx) {
-  NReal c = 0.0;
-  for (int32_t t = 0; t < v.nT; ++t) c += v.precio[static_cast<size_t>(t)] * spx.valorVariable(v.kT + t);
-  return c;
-}
-
 class SalaConAlmacenes : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,13 +100,13 @@ TEST_F(SalaConAlmacenes, OptimizaYSimulaConLaFuncionQueDeja) {
     if (banco->valorFinal.nT > 0 && banco->valorFinal.tramos.convexa) {
       ++convexas;
       const NReal C = banco->C;
-      EXPECT_NEAR(creditoDeTramos(banco->valorFinal, spx), caida(0, banco->valorFinal.tramos.desde, banco->X / C),
-                  1e-6 * (1.0 + std::fabs(costo)));
+      EXPECT_NEAR(prueba::creditoDeTramos(banco->valorFinal, spx),
+                  caida(0, banco->valorFinal.tramos.desde, banco->X / C), 1e-6 * (1.0 + std::fabs(costo)));
     }
     if (biomasa->valorFinal.nT > 0 && biomasa->valorFinal.tramos.convexa) {
       ++convexas;
-      EXPECT_NEAR(creditoDeTramos(biomasa->valorFinal, spx), caida(1, biomasa->valorFinal.tramos.desde, biomasa->X_EA),
-                  1e-6 * (1.0 + std::fabs(costo)));
+      EXPECT_NEAR(prueba::creditoDeTramos(biomasa->valorFinal, spx),
+                  caida(1, biomasa->valorFinal.tramos.desde, biomasa->X_EA), 1e-6 * (1.0 + std::fabs(costo)));
     }
   }
   EXPECT_GT(convexas, 0);

@@ -22,12 +22,6 @@
 namespace zelbar {
 namespace {
 
-NReal creditoDeTramos(const TValorFinalPorTramos& v, const TLectorSolucion& spx) {
-  NReal c = 0.0;
-  for (int32_t t = 0; t < v.nT; ++t) c += v.precio[static_cast<size_t>(t)] * spx.valorVariable(v.kT + t);
-  return c;
-}
-
 class SalaBinacional : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,7 +95,7 @@ TEST_F(SalaBinacional, OptimizaYSimulaConLaFuncionQueDeja) {
     const TMIPSimplex& spx = *sala->spx;
     if (c.valorX.nT > 0 && c.valorX.tramos.convexa) {
       ++convexas;
-      EXPECT_NEAR(creditoDeTramos(c.valorX, spx), caida(1, c.valorX.tramos.desde, spx.valorVariable(c.kY)),
+      EXPECT_NEAR(prueba::creditoDeTramos(c.valorX, spx), caida(1, c.valorX.tramos.desde, spx.valorVariable(c.kY)),
                   1e-6 * (1.0 + std::fabs(costo)));
     }
   }

@@ -19,15 +19,25 @@
 #include "actors/generadores.h"
 #include "actors/mercadospot.h"
 #include "actors/nodos.h"
+#include "actors/tramosalmacen.h"
 #include "actors/usogestionable_postizado.h"
 #include "engine/salasdejuego.h"
 #include "model/globs.h"
+#include "numerics/problemalineal.h"
 #include "sources/fuenteconstante.h"
 
 namespace zelbar::prueba {
 
 // Once per program; also closes standard input when it is a terminal.
 void registrarClasesDeSala();
+
+// A storage's credit for its end state: the prices of its segments at the
+// solution.
+inline NReal creditoDeTramos(const TValorFinalPorTramos& v, const TLectorSolucion& spx) {
+  NReal c = 0.0;
+  for (int32_t t = 0; t < v.nT; ++t) c += v.precio[static_cast<size_t>(t)] * spx.valorVariable(v.kT + t);
+  return c;
+}
 
 // Counts the things of T alive (rooms load on several threads at once).
 template <class T>
