@@ -452,7 +452,6 @@ void THidroConEmbalseBinacional::cambioFichaPD() {
     if (d == nullptr) {
       derivados_.emplace_back();
       d = &derivados_.back();
-      enVigor_ = nullptr;  // the vector may have moved
     }
     TDerivados nuevo;
     const bool habia = enVigor_ != nullptr;
@@ -464,7 +463,8 @@ void THidroConEmbalseBinacional::cambioFichaPD() {
       QEMax = QEMax0;
       dhMax = dhMax0;
       if (habia) {
-        // The members go back to the card that was in force.
+        // The card and the members go back to what was in force.
+        fichaActiva = fichaDeLaGeometria_;
         const TDerivados& v = *enVigor_;
         Vmin = v.Vmin, Vmed = v.Vmed, Vmax = v.Vmax, a = v.a, b = v.b, cuadratico = v.cuadratico, c1 = v.c1;
         tDescarga = v.tDescarga;
@@ -474,6 +474,7 @@ void THidroConEmbalseBinacional::cambioFichaPD() {
     *d = std::move(nuevo);
   }
   enVigor_ = d;
+  fichaDeLaGeometria_ = fichaActiva;
   Vmin = d->Vmin, Vmed = d->Vmed, Vmax = d->Vmax, a = d->a, b = d->b, cuadratico = d->cuadratico, c1 = d->c1;
   tDescarga = d->tDescarga;
   Emin = d->Emin;
@@ -538,11 +539,10 @@ void THidroConEmbalseBinacional::PrepararFichas(TCatalogo* catalogo) {
     return std::string();
   });
   derivados_.clear();
-  derivados_.reserve(static_cast<size_t>(std::max<int32_t>(fichas.Count(), 1)) * 2);
   enVigor_ = nullptr;
+  fichaDeLaGeometria_ = nullptr;
   tabla = nullptr;
   fichas.preparar(catalogo, fichaActiva, nullptr, true);
-  derivados_.reserve(static_cast<size_t>(fichas.Count()) + derivados_.size());
 }
 
 NReal THidroConEmbalseBinacional::PotenciaFirme() const {

@@ -70,6 +70,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -321,8 +322,9 @@ class THidroConEmbalseBinacional : public TGeneradorHidraulico {
     TPoliR curvaW{2}, curvaQEc{2}, curvaUmbral{2};
     bool hecho = false;
   };
-  std::vector<TDerivados> derivados_;
+  std::deque<TDerivados> derivados_;  // grows without moving what it holds
   TDerivados* enVigor_ = nullptr;
+  TFichaHidroConEmbalseBinacional* fichaDeLaGeometria_ = nullptr;  // the card enVigor_ was made from
   std::unique_ptr<T_EnergiaToCota_func_> resolvedor_;
   std::shared_ptr<TFRenR_ComprasSocio> comprasId_;
   std::shared_ptr<TFf_xmult_Buffer> comprasBuffer_;

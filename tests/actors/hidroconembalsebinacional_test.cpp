@@ -520,6 +520,28 @@ TEST(BinacionalFichas, DatosQueSeRechazan) {
   }
 }
 
+// A card whose geometry is refused when it comes into force leaves the
+// previous card in force, with its geometry and table.
+TEST(BinacionalFichas, UnaFichaRechazadaDejaLaAnteriorEnVigor) {
+  Sala s(ficha());
+  s.iniciar(CES_SIMULANDO);
+  TCentral& c = *s.central;
+  TFicha* buena = c.fichaActiva;
+  const NReal a = c.a, Etop = c.Etop;
+  const auto* tabla = c.tabla;
+  auto mala = ficha({0.0, 70.0, 100.0});
+  mala->hmin = 5.0;
+  c.fichaActiva = mala.get();
+  const std::string m = mensajeDe([&] { c.cambioFichaPD(); });
+  EXPECT_NE(m.find("el área decrece"), std::string::npos) << m;
+  EXPECT_EQ(c.fichaActiva, buena);
+  EXPECT_EQ(c.a, a);
+  EXPECT_EQ(c.b, 0.0);
+  EXPECT_EQ(c.Etop, Etop);
+  EXPECT_EQ(c.tabla, tabla);
+  EXPECT_NEAR(c.cotaDeVolumen(37.0), 13.7, 1e-9);
+}
+
 // Files of older versions get the defaults of the keys they lack, and every
 // version rewrites in the current layout as its golden file says.
 TEST(BinacionalArchivos, PorVersion) {
