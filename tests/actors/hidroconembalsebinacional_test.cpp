@@ -291,6 +291,18 @@ TEST(BinacionalSocio, ComprasRecorteYCotasDeLaPrimeraPasada) {
   EXPECT_NEAR(d.Phigh[0], std::min(d.Pmax_Central, 10.0 + 0.5 * d.Pmax_Central), 1e-9);
   EXPECT_GE(d.P[0], d.Plow[0] - 1e-7);
   EXPECT_LE(d.P[0], d.Phigh[0] + 1e-7);
+
+  // A home minimum above half the plant: the lower bound passes the upper
+  // one of the formula, which is raised to it (the step stays feasible).
+  Sala u(ficha(), 18.0);
+  u.sala.globs->NMAX_ITERACIONESDELPASO_SIM = 1;
+  static_cast<TFicha*>(u.central->lpd->getItem(0))->QTMinLocal = 1e4;
+  u.iniciar(CES_SIMULANDO);
+  u.sala.simularPaso(1);
+  const TCentral& e = *u.central;
+  EXPECT_NEAR(e.Plow[0], e.Pmax_Central, 1e-9);
+  EXPECT_EQ(e.Phigh[0], e.Plow[0]);
+  EXPECT_NEAR(e.P[0], e.Pmax_Central, 1e-6);
 }
 
 TEST(BinacionalPaso, CuentaYVertimientoAlLeer) {
