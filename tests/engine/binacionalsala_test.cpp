@@ -102,6 +102,21 @@ TEST_F(SalaBinacional, OptimizaYSimulaConLaFuncionQueDeja) {
   EXPECT_GT(convexas, 0);
 }
 
+// Worker threads reach the same future cost as one thread: the plant's
+// cache, buffers and registered functions belong to each room.
+TEST_F(SalaBinacional, LaOptimizacionEsLaMismaConVariosHilos) {
+  OptimizarSala(*sala, 0, -1, false);
+  ASSERT_EQ(sala->globs_->estado, CES_OPTIMIZACION_TERMINADA);
+  const TMatOfNReal uno = *sala->globs_->adminEstados->constelacion->costoFuturo;
+  auto otra = TSalaDeJuego::cargarSala(0, std::string(ZELBAR_TEST_DATA) + "/actors/sala_binacional.ese", "", &sumidero);
+  otra->dirResultadosCorrida = tmp.ruta.string() + "/";
+  OptimizarSala(*otra, 3, 4, false);
+  ASSERT_EQ(otra->globs_->estado, CES_OPTIMIZACION_TERMINADA);
+  const TMatOfNReal& varios = *otra->globs_->adminEstados->constelacion->costoFuturo;
+  ASSERT_EQ(varios.size(), uno.size());
+  for (size_t k = 0; k < uno.size(); ++k) EXPECT_EQ(varios[k], uno[k]) << "fila " << k;
+}
+
 // What the room writes reads back as the same room.
 TEST_F(SalaBinacional, EscrituraYLecturaIdenticas) {
   prueba::escribirSala(*sala, tmp / "1.ese");
