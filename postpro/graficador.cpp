@@ -49,6 +49,29 @@ int32_t exponente(NReal x) {
       std::clamp(std::ceil(x), static_cast<NReal>(kExponenteMin), static_cast<NReal>(kExponenteMax)));
 }
 
+// The candidate with the strictly smallest (or largest) span offered, ties
+// keeping the earlier one; the fallback when none beats the starting bound.
+template <class C>
+class MejorCandidato {
+ public:
+  MejorCandidato(bool menor, NReal cota) : menor_(menor), cota_(cota) {}
+  void ofrecer(NReal span, const C& c, bool esRespaldo) {
+    if (esRespaldo) respaldo_ = c;
+    if (menor_ ? span < cota_ : span > cota_) {
+      cota_ = span;
+      elegido_ = c;
+      hay_ = true;
+    }
+  }
+  const C& elegido() const { return hay_ ? elegido_ : respaldo_; }
+
+ private:
+  bool menor_;
+  NReal cota_;
+  bool hay_ = false;
+  C elegido_{}, respaldo_{};
+};
+
 }  // namespace
 
 int64_t pisoEntero(NReal x) { return aEntero(std::floor(x)); }
@@ -100,32 +123,21 @@ void mejorEscala(int32_t nDiv, bool exterior, NReal a, NReal c, NReal& primera, 
   if (hi - lo < 2 * tol) hi = lo + 2 * tol;
 
   static constexpr NReal bases[] = {1, 2, 5, 25};
-  // The first base is the fallback when none beats the starting bound (a
-  // span that overflowed).
-  NReal mejor = exterior ? std::fabs(c - a) * 100 + 100 : 0;
-  NReal spanElegido = 0, span0 = 0;
-  int64_t gElegido = 0, g0 = 0;
-  bool elegido = false;
-  for (size_t j = 0; j < 4; ++j) {
+  // Base 1 is the fallback when none beats the starting bound (a span that
+  // overflowed).
+  struct Candidato {
+    NReal span = 0;
     int64_t g = 0;
+  };
+  MejorCandidato<Candidato> mejor(exterior, exterior ? std::fabs(c - a) * 100 + 100 : 0);
+  for (size_t j = 0; j < 4; ++j) {
+    Candidato k;
     int32_t e = 0;
-    const NReal b = bases[j];
-    const NReal span = exterior ? escalaExterior(b, nDiv, lo, hi, g, e) : escalaInterior(b, nDiv, lo, hi, g, e);
-    if (j == 0) {
-      span0 = span;
-      g0 = g;
-    }
-    if (exterior ? span < mejor : span > mejor) {
-      mejor = span;
-      spanElegido = span;
-      gElegido = g;
-      elegido = true;
-    }
+    k.span = exterior ? escalaExterior(bases[j], nDiv, lo, hi, k.g, e) : escalaInterior(bases[j], nDiv, lo, hi, k.g, e);
+    mejor.ofrecer(k.span, k, j == 0);
   }
-  if (!elegido) {
-    spanElegido = span0;
-    gElegido = g0;
-  }
+  const NReal spanElegido = mejor.elegido().span;
+  const int64_t gElegido = mejor.elegido().g;
   paso = spanElegido / nDiv;
   primera = paso * static_cast<NReal>(gElegido);
   ultima = primera + spanElegido;
@@ -133,40 +145,24 @@ void mejorEscala(int32_t nDiv, bool exterior, NReal a, NReal c, NReal& primera, 
 
 void mejorEscalaDivisiones(NReal& lo, NReal& hi, NReal& paso, int32_t& nDiv, bool exterior) {
   nDiv = std::max(nDiv, 1);
-  NReal mejor = exterior ? std::fabs(hi - lo) * 100 + 100 : 0;
-  bool hay = false;
-  NReal p0 = 0, u0 = 0, s0 = 0;  // the i = 0 candidate
-  NReal pk = 0, uk = 0, sk = 0;
-  int32_t ik = 0;
+  struct Candidato {
+    NReal primera = 0, ultima = 0, paso = 0;
+    int32_t i = 0;
+  };
+  // With no candidate kept, the one of nDiv divisions stands.
+  MejorCandidato<Candidato> mejor(exterior, exterior ? std::fabs(hi - lo) * 100 + 100 : 0);
   for (int32_t i = -2; i <= 2; ++i) {
     if (nDiv + i < 1) continue;
-    NReal p, u, s;
-    mejorEscala(nDiv + i, exterior, lo, hi, p, u, s);
-    if (i == 0) {
-      p0 = p;
-      u0 = u;
-      s0 = s;
-    }
-    const NReal span = u - p;
-    if (exterior ? span < mejor : span > mejor) {
-      mejor = span;
-      pk = p;
-      uk = u;
-      sk = s;
-      ik = i;
-      hay = true;
-    }
+    Candidato k;
+    k.i = i;
+    mejorEscala(nDiv + i, exterior, lo, hi, k.primera, k.ultima, k.paso);
+    mejor.ofrecer(k.ultima - k.primera, k, i == 0);
   }
-  if (!hay) {
-    pk = p0;
-    uk = u0;
-    sk = s0;
-    ik = 0;
-  }
-  lo = pk;
-  hi = uk;
-  paso = sk;
-  nDiv += ik;
+  const Candidato& k = mejor.elegido();
+  lo = k.primera;
+  hi = k.ultima;
+  paso = k.paso;
+  nDiv += k.i;
 }
 
 void escalaFechas(NReal& lo, NReal& hi, NReal& paso, int32_t& nDiv, bool exterior) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "model/auxiliares.h"
 #include "model/fechas.h"
@@ -111,6 +112,16 @@ TEST(Cursor, WritesAdvanceAndNumbersReadBack) {
   EXPECT_EQ(xf_leerFormato(xf, 1, 2), "0.0");
   EXPECT_EQ(xf_leerFormato(xf, 1, 3), "");
   EXPECT_EQ(xf_columna(xf), 3);
+
+  // Write-then-read identity, the values that are not finite included.
+  const NReal extremos[] = {1e-300, -123456789012345.0, 0.1, std::numeric_limits<NReal>::infinity(),
+                            -std::numeric_limits<NReal>::infinity()};
+  xf_irA(xf, 5, 1);
+  for (NReal v : extremos) xf_escribirNReal(xf, v);
+  xf_escribirNReal(xf, std::numeric_limits<NReal>::quiet_NaN());
+  xf_irA(xf, 5, 1);
+  for (NReal v : extremos) EXPECT_EQ(xf_leerNReal(xf), v);
+  EXPECT_TRUE(std::isnan(xf_leerNReal(xf)));
 
   TExcelFile vacio;
   EXPECT_THROW(xf_escribirTexto(vacio, "x"), std::logic_error);
