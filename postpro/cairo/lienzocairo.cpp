@@ -1,6 +1,7 @@
 #include "postpro/cairo/lienzocairo.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -18,9 +19,18 @@ constexpr double kPi = 3.14159265358979323846;
 // pixel column instead of two half-lit ones.
 double centro(int32_t ancho) { return (ancho % 2 != 0) ? 0.5 : 0.0; }
 
+// Fontconfig is loaded here, on the first canvas's thread, before pango
+// needs it: pango would otherwise load it on a thread of its own and hand
+// the result over through locks the thread checker does not see.
+void iniciarFuentes() {
+  static const bool iniciadas = FcInit() == FcTrue;
+  (void)iniciadas;
+}
+
 }  // namespace
 
 TLienzoCairo::TLienzoCairo(int32_t ancho, int32_t alto) : ancho_(ancho), alto_(alto) {
+  iniciarFuentes();
   superficie_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(ancho, 1), std::max(alto, 1));
   cr_ = cairo_create(superficie_);
   if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
