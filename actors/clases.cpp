@@ -13,10 +13,14 @@
 #include "actors/demandas01.h"
 #include "actors/forzamientos.h"
 #include "actors/fuel/actornodalcombustible.h"
+#include "actors/fuel/agendagnl.h"
 #include "actors/fuel/arcocombustible.h"
 #include "actors/fuel/combustible.h"
 #include "actors/fuel/demandacombustibleaniobaseeindices.h"
+#include "actors/fuel/gsimple_bicombustible.h"
+#include "actors/fuel/gsimple_monocombustible.h"
 #include "actors/fuel/nodocombustible.h"
+#include "actors/fuel/regasificadora.h"
 #include "actors/fuel/tsumcomb.h"
 #include "actors/generadores.h"
 #include "actors/gter_arranqueparada.h"
@@ -78,6 +82,11 @@ constexpr TModuloDeClases kModulos[] = {
     {"udemandaCombustibleAnioBaseEIndices", &udemandacombustibleaniobaseeindices::registrarClases,
      &udemandacombustibleaniobaseeindices::finalizarClases},
     {"uTSumComb", &utsumcomb::registrarClases, &utsumcomb::finalizarClases},
+    {"ugsimple_bicombustible", &ugsimple_bicombustible::registrarClases, &ugsimple_bicombustible::finalizarClases},
+    {"ugsimple_monocombustible", &ugsimple_monocombustible::registrarClases,
+     &ugsimple_monocombustible::finalizarClases},
+    {"uregasificadora", &uregasificadora::registrarClases, &uregasificadora::finalizarClases},
+    {"uAgendaGNL", &uagendagnl::registrarClases, &uagendagnl::finalizarClases},
     {"uParqueEolico", &uparqueeolico::registrarClases, &uparqueeolico::finalizarClases},
     {"uParqueEolico_vxy", &uparqueeolico_vxy::registrarClases, &uparqueeolico_vxy::finalizarClases},
     {"usolarpv", &usolarpv::registrarClases, &usolarpv::finalizarClases},

@@ -13,10 +13,14 @@
 #include "actors/demandas01.h"
 #include "actors/forzamientos.h"
 #include "actors/fuel/actornodalcombustible.h"
+#include "actors/fuel/agendagnl.h"
 #include "actors/fuel/arcocombustible.h"
 #include "actors/fuel/combustible.h"
 #include "actors/fuel/demandacombustibleaniobaseeindices.h"
+#include "actors/fuel/gsimple_bicombustible.h"
+#include "actors/fuel/gsimple_monocombustible.h"
 #include "actors/fuel/nodocombustible.h"
+#include "actors/fuel/regasificadora.h"
 #include "actors/fuel/tsumcomb.h"
 #include "actors/generadores.h"
 #include "actors/gter_arranqueparada.h"
@@ -126,10 +130,10 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("unodocombustible", unodocombustible),
       ZELBAR_MODULO("udemandaCombustibleAnioBaseEIndices", udemandacombustibleaniobaseeindices),
       ZELBAR_MODULO("uTSumComb", utsumcomb),
-      ZELBAR_SIN_CLASES("ugsimple_bicombustible"),
-      ZELBAR_SIN_CLASES("ugsimple_monocombustible"),
-      ZELBAR_SIN_CLASES("uregasificadora"),
-      ZELBAR_SIN_CLASES("uAgendaGNL"),
+      ZELBAR_MODULO("ugsimple_bicombustible", ugsimple_bicombustible),
+      ZELBAR_MODULO("ugsimple_monocombustible", ugsimple_monocombustible),
+      ZELBAR_MODULO("uregasificadora", uregasificadora),
+      ZELBAR_MODULO("uAgendaGNL", uagendagnl),
       ZELBAR_MODULO("uParqueEolico", uparqueeolico),
       ZELBAR_MODULO("uParqueEolico_vxy", uparqueeolico_vxy),
       ZELBAR_MODULO("usolarpv", usolarpv),
