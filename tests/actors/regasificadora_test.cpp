@@ -21,9 +21,8 @@ namespace {
 
 constexpr NReal kSemana = 7.0;  // days of a step of 168 h
 
-std::unique_ptr<TFichaRegasificadora> fichaRegas(NReal VGNL_min, NReal VGNL_max, NReal BOG_ca = 0.0,
-                                                 NReal BOG_cb = 0.0, NReal QGN_Max = 50.0, NReal CP_ca = 0.0,
-                                                 NReal CP_cb = 0.0) {
+std::unique_ptr<TFichaRegasificadora> fichaRegas(NReal VGNL_min, NReal VGNL_max, NReal BOG_ca = 0.0, NReal BOG_cb = 0.0,
+                                                 NReal QGN_Max = 50.0, NReal CP_ca = 0.0, NReal CP_cb = 0.0) {
   return std::make_unique<TFichaRegasificadora>(0, F(2000, 1, 1), nullptr, VGNL_min, VGNL_max, BOG_ca, BOG_cb, QGN_Max,
                                                 CP_ca, CP_cb);
 }
@@ -87,8 +86,8 @@ TEST(Regasificadora, ConsumosPropiosPorVersion) {
   };
   const Caso casos[] = {
       {121, comunes + "      renRegas= 0.5;\n      QGN_Max= 30;\n      QGN_ConsumosPropios= 3;\n", 0.67, 0.00176},
-      {122, comunes + "      QGN_Max= 30;\n      QGN_ConsumosPropios_ca= 0.2;\n      QGN_ConsumosPropios_cb= 0.01;\n", 0.2,
-       0.01},
+      {122, comunes + "      QGN_Max= 30;\n      QGN_ConsumosPropios_ca= 0.2;\n      QGN_ConsumosPropios_cb= 0.01;\n",
+       0.2, 0.01},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.version);
@@ -187,8 +186,7 @@ TEST(Regasificadora, DesplazamientoDeLaAgenda) {
 
 // Before the schedule's first step and past its end no cargo arrives.
 TEST(Regasificadora, FueraDeLaAgenda) {
-  SalaRegas s({168.0}, 1.0, fichaRegas(1000.0, 400000.0), agenda(TFecha(F(2021, 1, 1).dt + 3 * kSemana), {1}),
-              20000.0);
+  SalaRegas s({168.0}, 1.0, fichaRegas(1000.0, 400000.0), agenda(TFecha(F(2021, 1, 1).dt + 3 * kSemana), {1}), 20000.0);
   s.iniciar();
   for (int32_t k = 1; k <= 5; ++k) {
     SCOPED_TRACE(k);
@@ -315,15 +313,19 @@ TEST(Regasificadora, DatosRechazados) {
     std::vector<std::string> partes;
   };
   auto sala = [](std::unique_ptr<TFichaRegasificadora> f, NReal inicial, int32_t PASOS, int32_t Ndiscret = 3) {
-    return std::make_unique<SalaRegas>(TDAofNReal{168.0}, 1.0, std::move(f), agenda(F(2021, 1, 1), {}), inicial,
-                                       PASOS, Ndiscret);
+    return std::make_unique<SalaRegas>(TDAofNReal{168.0}, 1.0, std::move(f), agenda(F(2021, 1, 1), {}), inicial, PASOS,
+                                       Ndiscret);
   };
   static TFuenteEscrita precio("Precio", "idx");
   const Caso casos[] = {
       {"sin fichas", [&] { return sala(nullptr, 5000.0, 1); }, CES_SIMULANDO, {"R", "no tiene fichas"}},
-      {"PASOS 0", [&] { return sala(fichaRegas(1000.0, 2000.0), 1500.0, 0); }, CES_SIMULANDO,
+      {"PASOS 0",
+       [&] { return sala(fichaRegas(1000.0, 2000.0), 1500.0, 0); },
+       CES_SIMULANDO,
        {"R", "PASOS_X_SpotYDevios"}},
-      {"VGNL_inicial bajo el mínimo", [&] { return sala(fichaRegas(1000.0, 2000.0), 500.0, 1); }, CES_SIMULANDO,
+      {"VGNL_inicial bajo el mínimo",
+       [&] { return sala(fichaRegas(1000.0, 2000.0), 500.0, 1); },
+       CES_SIMULANDO,
        {"R", "2000-01-01", "VGNL_inicial"}},
       {"borne desconocido",
        [&] {
@@ -334,9 +336,13 @@ TEST(Regasificadora, DatosRechazados) {
        },
        CES_SIMULANDO,
        {"R", "borne_idxPrecioCombustible", "otro"}},
-      {"Ndiscret 1", [&] { return sala(fichaRegas(1000.0, 2000.0), 1500.0, 1, 1); }, CES_OPTIMIZANDO,
+      {"Ndiscret 1",
+       [&] { return sala(fichaRegas(1000.0, 2000.0), 1500.0, 1, 1); },
+       CES_OPTIMIZANDO,
        {"R_VolGNL", "NPuntos"}},
-      {"VGNL_min = VGNL_max", [&] { return sala(fichaRegas(1000.0, 1000.0), 1000.0, 1); }, CES_OPTIMIZANDO,
+      {"VGNL_min = VGNL_max",
+       [&] { return sala(fichaRegas(1000.0, 1000.0), 1000.0, 1); },
+       CES_OPTIMIZANDO,
        {"R_VolGNL", "xmin < xmax"}},
   };
   for (const Caso& c : casos) {
