@@ -302,7 +302,7 @@ TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
   pruebas::escribirAnioBasePlano(tmp / "gas_base.bin");
   for (const char* escenario :
        {"sala_dos_nodos.ese", "sala_detallada.ese", "sala_termicas.ese", "sala_estados.ese", "sala_almacenes.ese",
-        "sala_combustible.ese", "sala_renovables.ese", "sala_comercio.ese", "sala_binacional.ese"}) {
+        "sala_combustible.ese", "sala_renovables.ese", "sala_comercio.ese", "sala_binacional.ese", "sala_gnl.ese"}) {
     SCOPED_TRACE(escenario);
     std::vector<Cambio> cambios = {{"globs=", "fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-10;"},
                                    {"globs=", "fechaFinOpt= 2021-03-02;", "fechaFinOpt= 2021-03-11;"}};
@@ -311,7 +311,8 @@ TEST_F(DespachoDeActores, LosPasosTrasElPrimeroNoAsignan) {
     if (std::string(escenario) == "sala_estados.ese")
       cambios.push_back({"nombre= RS;", "xOnOff_AlInicio= 1;", "xOnOff_AlInicio= 2;"});
     cargar(escenario, cambios);
-    if (std::string(escenario) == "sala_almacenes.ese" || std::string(escenario) == "sala_binacional.ese") {
+    if (std::string(escenario) == "sala_almacenes.ese" || std::string(escenario) == "sala_binacional.ese" ||
+        std::string(escenario) == "sala_gnl.ese") {
       // The stores value their end state with the function an optimisation
       // leaves.
       OptimizarSala(*sala, 0, -1, false);

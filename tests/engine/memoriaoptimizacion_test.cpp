@@ -26,6 +26,7 @@
 #include "tests/engine/salaprueba.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/contadorasignaciones.h"
+#include "tests/soporte/datoshorarios.h"
 
 namespace zelbar {
 namespace {
@@ -213,18 +214,22 @@ TEST(MemoriaDeLaOptimizacion, StarsOfDiscreteStatesAllocateOnlyWhatTheSolverDoes
 namespace zelbar {
 namespace {
 
-// A battery and a biomass plant, and the binational reservoir, value their
-// end state over the segments of the next row: after the first step neither
+// A battery and a biomass plant, the binational reservoir and an LNG
+// terminal value their end state over the segments of the next row: after the first step neither
 // their stars nor the segments allocate outside the solver.
 TEST(MemoriaDeLaOptimizacion, AlmacenesTrasElPrimerPasoNoAsignan) {
   prueba::registrarClasesDeSala();
   TSumideroAdvertencias sumidero;
   sumidero.advertencia = [](const std::string&) {};
   sumidero.campoNoEsperado = [](const std::string&) {};
-  for (const char* escenario : {"sala_almacenes.ese", "sala_binacional.ese"}) {
+  for (const char* escenario : {"sala_almacenes.ese", "sala_binacional.ese", "sala_gnl.ese"}) {
     SCOPED_TRACE(escenario);
+    // The scenario is copied beside the fuel demand's base year.
     pruebas::CarpetaTemporal dir;
-    auto sala = TSalaDeJuego::cargarSala(0, std::string(ZELBAR_TEST_DATA) + "/actors/" + escenario, "", &sumidero);
+    pruebas::escribirArchivo(dir / escenario,
+                             pruebas::leerArchivo(std::string(ZELBAR_TEST_DATA) + "/actors/" + escenario));
+    pruebas::escribirAnioBasePlano(dir / "gas_base.bin");
+    auto sala = TSalaDeJuego::cargarSala(0, dir / escenario, "", &sumidero);
     sala->dirResultadosCorrida = dir.ruta.string() + "/";
     TGlobs& g = *sala->globs_;
     g.fechaFinOpt = TFecha::CreateDesdeAnioMesDia(2021, 3, 8);

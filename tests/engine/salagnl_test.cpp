@@ -34,8 +34,7 @@ class SalaGNL : public ::testing::Test {
     const std::string ruta = tmp / "sala_gnl.ese";
     std::string texto = pruebas::leerArchivo(std::string(ZELBAR_TEST_DATA) + "/actors/sala_gnl.ese");
     for (const auto& [viejo, nuevo] : {std::pair{"fechaFinSim= 2021-03-02;", "fechaFinSim= 2021-03-08;"},
-                                       {"fechaFinOpt= 2021-03-02;", "fechaFinOpt= 2021-03-08;"},
-                                       {"NCronicasOpt= 0;", "NCronicasOpt= 1;"}}) {
+                                       {"fechaFinOpt= 2021-03-02;", "fechaFinOpt= 2021-03-08;"}}) {
       const size_t i = texto.find(viejo);
       ASSERT_NE(i, std::string::npos) << viejo;
       texto.replace(i, std::string(viejo).size(), nuevo);
