@@ -323,10 +323,12 @@ NReal TRegasificadora::volumenMinimoAlcanzable() const {
 }
 
 NReal TRegasificadora::cotaVvert() const {
+  // What must be vented is the larger of the excess over the tank and the
+  // boil-off no outflow takes: a bound at the excess alone, when the
+  // boil-off is larger, would leave the step without a solution.
   const NReal exceso = X_VGNL + VGNL_Descargado - fichaActiva->VGNL_max;
-  const float tope = exceso > std::numeric_limits<NReal>::epsilon() ? 1.03f * static_cast<float>(exceso)
-                                                                    : 1.03f * static_cast<float>(VGNL_BOG);
-  return tope;
+  const NReal aVentear = exceso > std::numeric_limits<NReal>::epsilon() ? std::max(exceso, VGNL_BOG) : VGNL_BOG;
+  return 1.03f * static_cast<float>(aVentear);
 }
 
 void TRegasificadora::ContarVariablesYRestricciones(int32_t& ivar, int32_t&, int32_t& ires) {

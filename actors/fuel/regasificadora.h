@@ -17,6 +17,9 @@
 //   ires1+1 (>=) sum r_j Q_j + Vvert + ConsumosPropios - BOG
 // and the constant -CostoCargo, the step's direct cost.
 //
+// Vvert is bounded by 1.03 x the larger of the excess over VGNL_max and
+// the boil-off (in single precision).
+//
 // The schedule is aligned when the run is prepared (the simulation's or the
 // optimisation's start) and read at the run's step kPaso. The tank at the
 // start of a chronicle must lie within the first card's VGNL_min ..

@@ -245,6 +245,20 @@ TEST(Regasificadora, ElValorFuturoRetieneElGNL) {
   }
 }
 
+// A cargo that overfills the tank by less than the boil-off, with no gas
+// demand to send it to: the vent takes the boil-off (more than the excess)
+// and the tank ends within its range.
+TEST(Regasificadora, ExcesoMenorQueLaEvaporacion) {
+  SalaRegas s({168.0}, 0.0, fichaRegas(1000.0, 201000.0, 0.5), agenda(F(2021, 1, 1), {1}), 200100.0);
+  s.iniciar();
+  s.sala.simularPaso(1);
+  const TRegasificadora& R = *s.R;
+  const NReal BOG = 168.0 * 3600.0 * 0.5 / 610.0;
+  EXPECT_NEAR(R.Vvert, BOG, 1e-6);
+  EXPECT_NEAR(R.Xs_VGNL, 201100.0 - BOG, 1e-6);
+  EXPECT_EQ(R.Q[0], 0.0);
+}
+
 // State names and order, and the state exported before and at the end of a
 // step; positioned at a star the plant takes the state back.
 TEST(Regasificadora, EstadoExportado) {
