@@ -74,15 +74,6 @@ struct SalaGNL {
   void preparar(TEstadoSala estado) {
     prueba::prepararConFuncion(*sala, estado, [](const TDAofNReal& xr) { return 1e8 - 3.0 * xr[0]; });
   }
-
-  void estrella(int32_t s) {
-    TAdminEstados& cf = *globs->adminEstados;
-    cf.SetEstrella(s);
-    cf.SetXsDesdeEstrella();
-    globs->kEstrella = s;
-    sala->OptimizarEstrella(false);
-    sala->GuardarValorMarginalDelEstado();
-  }
 };
 
 void registrar() {
@@ -124,15 +115,12 @@ void BM_GNLEstrellas(benchmark::State& state) {
   a.preparar(CES_OPTIMIZANDO);
   const int32_t nEstrellas = a.globs->adminEstados->constelacion->nEstrellas;
   TSalaDeJuego& s = *a.sala;
-  a.globs->setPaso(20);
-  a.globs->actualizadorFichas->ActualizarAFecha(a.globs->FechaInicioDelPaso);
-  s.InicioDelPaso();
-  s.SorteosDelPasoOpt(false);
-  a.estrella(0);
+  prueba::pasoDeOptimizacion(s, 20);
+  prueba::estrellaDeOptimizacion(s, 0);
   const long antes = asignaciones.load();
   int32_t e = 1;
   for (auto _ : state) {
-    a.estrella(e);
+    prueba::estrellaDeOptimizacion(s, e);
     e = (e + 1) % nEstrellas;
   }
   state.counters["asignaciones"] =

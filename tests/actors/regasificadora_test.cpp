@@ -9,10 +9,12 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "actors/fuel/agendagnl.h"
+#include "numerics/formatos.h"
 #include "tests/actors/combustibleprueba.h"
 #include "tests/actors/hidroprueba.h"
 
@@ -223,6 +225,12 @@ TEST(Regasificadora, ValorDelTanqueYDecision) {
     EXPECT_NEAR(R.dCF_Accion, 0.5 * c.dCF, 1e-9);
     EXPECT_EQ(R.X[1] != 0, c.actuar);  // the queue after the step ends with the decision
     EXPECT_GE(R.Xs_VGNL, 1000.0 - 1e-9);
+    // The optimisation's cells: a tab and the value, 6 digits.
+    std::ostringstream estado, valor;
+    R.EscribirOptEstado(estado);
+    R.EscribirOptValor(valor);
+    EXPECT_EQ(valor.str(), "\t" + FloatToStrF(c.cvGNL, TFloatFormat::ffGeneral, 6, 0));
+    EXPECT_EQ(estado.str(), "\t" + FloatToStrF(R.X_VGNL, TFloatFormat::ffGeneral, 6, 0));
   }
 }
 

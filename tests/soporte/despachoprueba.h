@@ -268,4 +268,26 @@ inline void prepararConFuncion(TSalaDeJuego& s, TEstadoSala estado,
   s.InicioCronica();
 }
 
+// An optimisation star as a step of the optimisation solves it: the star's
+// state, its passes and its marginal values.
+inline void estrellaDeOptimizacion(TSalaDeJuego& s, int32_t e) {
+  TGlobs& g = *s.globs_;
+  TAdminEstados& cf = *g.adminEstados;
+  cf.SetEstrella(e);
+  cf.SetXsDesdeEstrella();
+  g.kEstrella = e;
+  s.OptimizarEstrella(false);
+  s.GuardarValorMarginalDelEstado();
+}
+
+// Optimisation step kPaso brought to its stars: cards, step start and the
+// expected draws.
+inline void pasoDeOptimizacion(TSalaDeJuego& s, int32_t kPaso) {
+  TGlobs& g = *s.globs_;
+  g.setPaso(kPaso);
+  g.actualizadorFichas->ActualizarAFecha(g.FechaInicioDelPaso);
+  s.InicioDelPaso();
+  s.SorteosDelPasoOpt(false);
+}
+
 }  // namespace zelbar::prueba
