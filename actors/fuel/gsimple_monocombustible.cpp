@@ -238,6 +238,11 @@ void TGSimple_MonoCombustible::Rec(TCosa_RecLnk& r) {
   r.addCampoDef("NodoCombA", A.nodo, 0, 0, "");
 }
 
+void TGSimple_MonoCombustible::AfterRead(int32_t version, int32_t idHilo) {
+  TGSimpleCombustible::AfterRead(version, idHilo);
+  fichaActiva = nullptr;
+}
+
 std::string TGSimple_MonoCombustible::DescClase() const { return "Generador simple MonoCombustible"; }
 
 void TGSimple_MonoCombustible::PublicarVariables() {

@@ -139,6 +139,7 @@ class TGSimple_MonoCombustible : public TGSimpleCombustible {
                            std::unique_ptr<TFichasLPD> lpd);
 
   void Rec(TCosa_RecLnk& r) override;
+  void AfterRead(int32_t version, int32_t idHilo) override;
   std::string DescClase() const override;
   void PublicarVariables() override;
   void cambioFichaPD() override;
