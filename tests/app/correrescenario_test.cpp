@@ -293,10 +293,11 @@ TEST(CorrerEscenario, ElEjemploSeReescribeIgual) {
 
 // The example with one plant of each class that commits units or has a
 // discrete state, a battery bank valued at a set price, a biomass plant, a
-// gas network, the wind and photovoltaic farms on their hourly sources, and a
-// neighbour node behind an arc with scheduled outages, a market of each kind,
-// an import-and-return contract and a managed use runs to the end through the
-// program, reading cleanly, and prints its costs in order.
+// gas network with its fuel-fired plants and LNG terminal, a binational
+// reservoir plant, the wind and photovoltaic farms on their hourly sources,
+// and a neighbour node behind an arc with scheduled outages, a market of each
+// kind, an import-and-return contract and a managed use runs to the end
+// through the program, reading cleanly, and prints its costs in order.
 TEST(CorrerEscenario, ElSistemaPorElPrograma) {
 #if defined(__SANITIZE_THREAD__)
   // One thread, so nothing for ThreadSanitizer to find, and minutes under its
@@ -314,7 +315,7 @@ TEST(CorrerEscenario, ElSistemaPorElPrograma) {
   const double cvar = numeroTras(l[2], "CF_CVaR(5%)[MUSD]: ");
   // The run's own figure, pinned: a change to any plant's step problem
   // moves it.
-  EXPECT_NEAR(ve, 163.85, 0.005);
+  EXPECT_NEAR(ve, 145.82, 0.005);
   EXPECT_GE(var, ve);
   EXPECT_GE(cvar, var);
   EXPECT_TRUE(s.err.ends_with("Advertencias: 0\n")) << s.err;
