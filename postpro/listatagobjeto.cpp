@@ -1,0 +1,19 @@
+#include "postpro/listatagobjeto.h"
+
+namespace zelbar {
+
+std::string TListaTagObjeto::NuevoTag(const TObjetoPlantilla* objeto) {
+  auto t = std::make_unique<TTagObjeto>();
+  t->tag = "tag" + std::to_string(siguienteTag++);
+  t->objeto = objeto;
+  items.push_back(std::move(t));
+  return items.back()->tag;
+}
+
+std::string TListaTagObjeto::TagDe(const TObjetoPlantilla* objeto) const {
+  for (const auto& t : items)
+    if (t->objeto == objeto) return t->tag;
+  return {};
+}
+
+}  // namespace zelbar
