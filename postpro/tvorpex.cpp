@@ -126,6 +126,7 @@ void TEncabezadoVorpex::leer(TLectorLineas& f) {
   auto linea = [&]() -> std::string_view {
     if (!f.leer(l)) f.fallar("el archivo de resultados termina en su encabezado");
     ++nLineasLeidas;
+    largoMaximoLinea = std::max(largoMaximoLinea, l.size());
     return l;
   };
   auto celda = [&f](TCortador& c, const char* que) {
@@ -155,6 +156,7 @@ void TEncabezadoVorpex::leer(TLectorLineas& f) {
     return n;
   };
   nLineasLeidas = 0;
+  largoMaximoLinea = 0;
 
   std::string_view s = linea();
   if (s.starts_with(kVersionSimulador)) {
@@ -257,6 +259,11 @@ void TResultadoSim::abrir(const std::string& ruta, TEncabezadoVorpex* h) {
   fila.assign(static_cast<size_t>(h->NColumnas), 0.0);
   kCronica = h->kCronicaIni;
   semilla = h->semillaIni;
+  // Room for rows of twice the longest header line (a chronicle's name row
+  // is about as long as its step rows), so that rows reuse the buffers.
+  const size_t reserva = 2 * h->largoMaximoLinea + 256;
+  actual_.reserve(reserva);
+  siguiente_.reserve(reserva);
   adelantar();
 }
 
@@ -520,8 +527,9 @@ TResultadosSim_MultiARchivo::TResultadosSim_MultiARchivo(const std::string& patr
     }
     // By first chronicle, not by text: a six-digit range sorts before a
     // five-digit one as text.
-    std::stable_sort(rangos.begin(), rangos.end(),
-                     [](const TRango& a, const TRango& b) { return a.primera < b.primera; });
+    std::sort(rangos.begin(), rangos.end(), [](const TRango& a, const TRango& b) {
+      return a.primera != b.primera ? a.primera < b.primera : a.nombre < b.nombre;
+    });
     int64_t total = 0;
     bool hueco = false;
     for (size_t k = 0; k < rangos.size(); ++k) {

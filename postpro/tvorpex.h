@@ -99,6 +99,7 @@ class TEncabezadoVorpex {
   std::vector<TResumenActor> actores;
   TDAofString propietarios, unidades, nombres;
   int32_t kCronicaIni = 0, semillaIni = 0;
+  size_t largoMaximoLinea = 0;  // of the lines read
 
   // Reads the header from the start of f up to the first chronicle's poste
   // row included.
