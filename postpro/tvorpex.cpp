@@ -185,6 +185,10 @@ void TEncabezadoVorpex::leer(TLectorLineas& f) {
     TCortador c(linea());
     celda(c, "la etiqueta");
     std::string_view r = c.resto();
+    // Each duration takes a character and its separator: a count the line
+    // cannot hold is refused before anything is sized by it.
+    if (static_cast<size_t>(NPostes) > (r.size() + 1) / 2)
+      f.fallar("DurPos: la línea no tiene las " + std::to_string(NPostes) + " duraciones de NPostes");
     DurPos.assign(static_cast<size_t>(NPostes), 0.0);
     for (double& h : DurPos) {
       try {
@@ -201,7 +205,6 @@ void TEncabezadoVorpex::leer(TLectorLineas& f) {
   NActores = entero(linea(), "NActores", 0);
   linea();  // the actor heading
   actores.clear();
-  actores.reserve(static_cast<size_t>(NActores));
   for (int32_t k = 0; k < NActores; ++k) {
     TCortador c(linea());
     std::string_view nombre, tipo, info;

@@ -310,6 +310,8 @@ TEST(ResultadosMultiArchivo, ArchivosMalosSeNombranConSuLinea) {
       {"NPostes 0", cambiar("NPostes:\t2", "NPostes:\t0"), 6, "NPostes = 0"},
       {"NCronicas negativo", cambiar("NCronicas:\t2", "NCronicas:\t-1"), 4, "NCronicas = -1"},
       {"NPasos no entero", cambiar("NPasos:\t3", "NPasos:\ttres"), 5, "NPasos"},
+      {"más postes que duraciones", cambiar("NPostes:\t2", "NPostes:\t2000000000"), 7, "duraciones de NPostes"},
+      {"más actores que líneas", cambiar("NActores:\t2", "NActores:\t2000000000"), 30, "termina en su encabezado"},
       {"un poste de 0 horas", cambiar(" 1.4000000000000000E+001", "0"), 7, "DurPos"},
       {"un poste infinito", cambiar(" 1.4000000000000000E+001", "1e999"), 7, "DurPos"},
       {"fecha mala", cambiar("FechaIniSim:\t2021-01-01", "FechaIniSim:\t2021-13-01"), 3, "FechaIniSim"},
