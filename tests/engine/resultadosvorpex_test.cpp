@@ -17,11 +17,9 @@
 #include "engine/salasdejuego.h"
 #include "postpro/lectorvorpex3defs.h"
 #include "postpro/tvorpex.h"
-#include "tests/engine/pasoprueba.h"
 #include "tests/engine/salaprueba.h"
 #include "tests/engine/simulacionprueba.h"
 #include "tests/soporte/carpetatemporal.h"
-#include "tests/soporte/despachoprueba.h"
 
 using namespace zelbar;
 using namespace zelbar::prueba;
@@ -34,23 +32,10 @@ using Strings = std::vector<std::string>;
 
 constexpr int32_t kPasos = 3, kCronicas = 2;
 
-// Daily steps of 10 h and 14 h from 2021-01-01: node N, demand D of 1 and 2
-// MW (the two postes), plant T.
+// Daily steps of 10 h and 14 h; the demand withdraws 1 MW in each.
 std::unique_ptr<TSalaDeJuego> salaDeDosPostes(const std::string& carpeta) {
-  auto s = salaDePaso({10.0, 14.0}, carpeta);
-  TGlobs& g = *s->globs_;
-  g.fechaFinSim = TFecha(g.fechaIniSim.dt + kPasos);
-  g.fechaFinOpt = g.fechaFinSim;
-  g.fechaGuardaSim = g.fechaIniSim;
-  g.NCronicasSim = kCronicas;
-  g.tasaDeActualizacion = 0.1;
-  g.publicarSoloVariablesUsadasEnVorpex3 = false;
-  TNodo& n = agregarA(*s->nods, nodoDespacho("N"));
-  s->dems->Add(std::make_unique<TDemandaDespacho>("D", &n, TDAofNReal{1.0, 2.0}, 1000.0));
-  s->gens->Add(std::make_unique<TTermicaDespacho>("T", &n, 1.0 / 24.0, 10.0));
-  for (TListaDeCosasConNombre* l : {s->nods.get(), s->dems.get(), s->gens.get()})
-    for (int32_t i = 0; i < l->Count(); ++i) s->listaDeActores.Add(dynamic_cast<TActor*>(l->getItem(i)));
-  g.adminEstados = cfConstante(kPasos, 5.0);
+  auto s = salaDeSimulacion(carpeta, kPasos, kCronicas, {10.0, 14.0});
+  s->globs_->adminEstados = cfConstante(kPasos, 5.0);
   return s;
 }
 
@@ -115,7 +100,7 @@ TEST_F(ResultadosVorpexTest, LoQueLaSalaEscribeSeLeeIgual) {
       EXPECT_DOUBLE_EQ(r.fila[1], s->globs_->fechaIniSim.dt + static_cast<double>(p));
       for (size_t c = 2; c < fila.size(); ++c) EXPECT_EQ(r.fila[c], celdaComoNumero(fila[c])) << h.nombres[c];
       // The demand's withdrawal per poste, as the room set it.
-      EXPECT_DOUBLE_EQ(r.Suma(P), -3.0);
+      EXPECT_DOUBLE_EQ(r.Suma(P), -2.0);
     }
   EXPECT_TRUE(r.FinDeArchivo());
 }
