@@ -221,7 +221,13 @@ void TLectorVorpex3Defs::LeerSeccionVorpex(bool abrirArchivos) {
       patron = ConvertirPatronAntiguo(patron);
     patrones.push_back(patron);
     if (!abrirArchivos) continue;
-    auto r = std::make_unique<TResultadosSim_MultiARchivo>(patron, &contexto);
+    std::unique_ptr<TResultadosSim_MultiARchivo> r;
+    try {
+      r = std::make_unique<TResultadosSim_MultiARchivo>(patron, &contexto);
+    } catch (const EErrorDeLectura& e) {
+      if (e.linea() > 0) throw;  // a results file's own line
+      fallar(e.what());          // the set: the template's pattern line
+    }
     if (r->NCronicas() < contexto.nCronicasMin) {
       contexto.nCronicasMin = r->NCronicas();
       resultadoReferencia = r.get();

@@ -331,7 +331,7 @@ TEST_F(LectorPlantillasTest, LasFallasNombranLaPlantillaYSuLinea) {
        false, "Tipo de PrintCronVar desconocido \"tabla\" leyendo la línea 17\r\nLeyendo PrintCronVars, en la Línea 17",
        17},
       {"un patrón sin archivos", plantilla("", tmp.ruta.string() + "/nada_*.xlt\n", kFechas, ""), true,
-       "ningún archivo responde al patrón", 0},
+       "ningún archivo responde al patrón", 2},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
