@@ -11,8 +11,10 @@ std::string TListaTagObjeto::NuevoTag(const TObjetoPlantilla* objeto) {
 }
 
 std::string TListaTagObjeto::TagDe(const TObjetoPlantilla* objeto) const {
-  for (const auto& t : items)
-    if (t->objeto == objeto) return t->tag;
+  // The newest first: tags outlive the objects of earlier readings, whose
+  // addresses a later object may take.
+  for (auto t = items.rbegin(); t != items.rend(); ++t)
+    if ((*t)->objeto == objeto) return (*t)->tag;
   return {};
 }
 

@@ -32,7 +32,8 @@ class TListaTagObjeto {
 
   // "tag" followed by siguienteTag, which then advances.
   std::string NuevoTag(const TObjetoPlantilla* objeto);
-  // The tag of an object; empty when it has none.
+  // The newest tag given to that address; empty when none. Entries of
+  // objects freed since keep their address (never dereferenced).
   std::string TagDe(const TObjetoPlantilla* objeto) const;
 };
 
