@@ -12,6 +12,7 @@
 
 #include "app/interpreteparametros.h"
 #include "app/registrodeclases.h"
+#include "engine/lectorindicesvorpex3.h"
 #include "engine/monitors/manejadoresdemonitores.h"
 #include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
@@ -151,6 +152,8 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   const fs::file_time_type desde = fs::file_time_type::clock::now() - std::chrono::seconds(1);
   std::unique_ptr<TSalaDeJuego> sala = TSalaDeJuego::cargarSala(0, a.sala, a.escenario, mensajes);
   TSalaDeJuego& s = *sala;
+  // The index pass of a room that publishes only what its templates use.
+  s.lectorIndicesPlantilla = std::make_shared<TLectorIndicesVorpex3>(mensajes);
   TGlobs& g = *s.globs_;
   if (a.nCronicas > 0) g.NCronicasSim = a.nCronicas;
   g.setProcAlerta(

@@ -12,10 +12,12 @@
 
 namespace zelbar::prueba {
 
-// Daily steps (one poste of 24 h) from 2021-01-01 over nPasos days, nCronicas
-// chronicles, 10 % a year: node N, demand D of 1 MW and plant T at 1/24
-// USD/MWh, so every step's CPDirecto is 1 USD.
-std::unique_ptr<TSalaDeJuego> salaDeSimulacion(const std::string& carpeta, int32_t nPasos, int32_t nCronicas);
+// Daily steps (one poste of 24 h unless durpos says otherwise) from
+// 2021-01-01 over nPasos days, nCronicas chronicles, 10 % a year: node N,
+// demand D of 1 MW in every poste and plant T at 1/24 USD/MWh, so every
+// step's CPDirecto is 1 USD.
+std::unique_ptr<TSalaDeJuego> salaDeSimulacion(const std::string& carpeta, int32_t nPasos, int32_t nCronicas,
+                                               const TDAofNReal& durpos = {24.0});
 
 // A function of nPasos steps from 2021-01-01 (one continuous variable, two
 // points) worth K everywhere.

@@ -8,8 +8,9 @@
 
 namespace zelbar::prueba {
 
-std::unique_ptr<TSalaDeJuego> salaDeSimulacion(const std::string& carpeta, int32_t nPasos, int32_t nCronicas) {
-  auto s = salaDePaso({24.0}, carpeta);
+std::unique_ptr<TSalaDeJuego> salaDeSimulacion(const std::string& carpeta, int32_t nPasos, int32_t nCronicas,
+                                               const TDAofNReal& durpos) {
+  auto s = salaDePaso(durpos, carpeta);
   TGlobs& g = *s->globs_;
   g.fechaFinSim = TFecha(g.fechaIniSim.dt + nPasos);
   g.fechaFinOpt = g.fechaFinSim;
@@ -18,7 +19,7 @@ std::unique_ptr<TSalaDeJuego> salaDeSimulacion(const std::string& carpeta, int32
   g.tasaDeActualizacion = 0.1;
   g.publicarSoloVariablesUsadasEnVorpex3 = false;
   TNodo& n = agregarA(*s->nods, nodoDespacho("N"));
-  s->dems->Add(std::make_unique<TDemandaDespacho>("D", &n, TDAofNReal{1.0}, 1000.0));
+  s->dems->Add(std::make_unique<TDemandaDespacho>("D", &n, TDAofNReal(durpos.size(), 1.0), 1000.0));
   s->gens->Add(std::make_unique<TTermicaDespacho>("T", &n, 1.0 / 24.0, 10.0));
   // What loading does for a room read from a file: the view the publishing
   // walks.
