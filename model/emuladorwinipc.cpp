@@ -125,10 +125,6 @@ class SinSIGPIPE {
   bool yaPendiente = false;
 };
 
-}  // namespace
-
-namespace {
-
 // The console lines of a launch, then the child started (in carpeta when
 // given). 0, or the error, whose text goes to the console and to *motivo.
 int iniciarHijo(const std::string& programa, const TDAofString& parametros, const std::string* carpeta, pid_t& pid,
