@@ -481,7 +481,9 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // nHilos = 0 simulates all chronicles in the calling thread; any other
   // count (-1: the processors) runs TGestorSalaMH with nTareas tasks (-1:
   // one per thread). Loads archivoCFaux first
-  // and releases it (and restores the formats) on every path.
+  // and releases it (and restores the formats) on every path. After the run
+  // each active results template is expanded into the results folder
+  // (sustituirvariablesplantilla.h); a template that fails raises.
   void SimularSala(int32_t nHilos, int32_t nTareas);
   // Chronicles kCronicaIni .. kCronicaFin (all when either is below 1);
   // returns the expected cost (MUSD). An empty range, or a future-cost

@@ -30,9 +30,11 @@
 #include <stdexcept>
 
 #include "engine/salasdejuego.h"
+#include "engine/sustituirvariablesplantilla.h"
 #include "engine/workers/gestorsalamh.h"
 #include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
+#include "model/carpetas.h"
 #include "numerics/errores.h"
 #include "numerics/formatos.h"
 #include "statespace/estados.h"
@@ -283,12 +285,13 @@ void TSalaDeJuego::SimularSala(int32_t nHilos, int32_t nTareas) {
     gestor.sim_SimularMulticore(nHilos);
   }
 
-  // The results templates are filled by the template hand-off, which this
-  // build does not hold; the run says which were left as they are.
+  // The filled copies wait for the window's post-processing; no program is
+  // started here.
   if (PlantillasVorpex3) {
-    const TDAofString activas = PlantillasVorpex3->getArchivosActivos();
-    for (const std::string& a : activas)
-      globs_->alertar("TSalaDeJuego.SimularSala: la plantilla " + a + " no se llenó (sin sustitución de variables)");
+    TSustituirVariablesPlantilla sustituir;
+    for (const std::string& a : PlantillasVorpex3->getArchivosActivos())
+      sustituir.sustituirVariables(a, *this, escenario ? escenario->nombre : EscenarioActivo, NombreBaseSinExtension(a),
+                                   globs_->semilla_inicial_sim);
   }
 }
 

@@ -35,10 +35,15 @@ std::vector<char*> vectorDeArgumentos(const std::string& programa, const TDAofSt
   return argv;
 }
 
-void esperarHijo(pid_t pid) {
-  int estado = 0;
-  while (waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+// False when the child cannot be waited for (it was reaped elsewhere);
+// else its wait status goes to *estado.
+bool esperarHijo(pid_t pid, int* estado = nullptr) {
+  int e = 0;
+  pid_t r;
+  while ((r = waitpid(pid, &e, 0)) < 0 && errno == EINTR) {
   }
+  if (estado) *estado = e;
+  return r == pid;
 }
 
 // Keeps the first failure of setting up the actions: a child started without
@@ -120,31 +125,69 @@ class SinSIGPIPE {
   bool yaPendiente = false;
 };
 
-}  // namespace
-
-bool LanzarProceso(const std::string& programa, const TDAofString& parametros, bool esperar, std::string* motivo) {
+// The console lines of a launch, then the child started (in carpeta when
+// given). 0, or the error, whose text goes to the console and to *motivo.
+int iniciarHijo(const std::string& programa, const TDAofString& parametros, const std::string* carpeta, pid_t& pid,
+                std::string* motivo) {
   escribirConsola(nullptr, "DoProcesoHijo, Apl: " + programa);
   for (size_t i = 0; i < parametros.size(); ++i)
     escribirConsola(nullptr, "i: " + std::to_string(i) + " val: " + parametros[i]);
 
-  std::vector<char*> argv = vectorDeArgumentos(programa, parametros);
-  pid_t pid = 0;
-  AccionesDeArchivo acciones;
-  cerrarHeredados(acciones);
-  // posix_spawn (not posix_spawnp): the path is used as given, no shell, and
-  // a program that cannot be executed is reported here, not in the child.
-  int err = acciones.lanzar(&pid, programa.c_str(), argv.data());
-  if (err != 0) {
-    std::string m = "uEmuladorWinIPC.DoProcesoHijo: error= " + std::to_string(err) + ", " + textoDeError(err);
+  auto fallo = [motivo](const std::string& m, int err) {
     escribirConsola(nullptr, m);
     if (motivo) *motivo = m;
-    return false;
+    return err;
+  };
+  std::string ruta = programa;
+  AccionesDeArchivo acciones;
+  if (carpeta) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(*carpeta, ec))
+      return fallo("uEmuladorWinIPC.DoProcesoHijo: la carpeta de trabajo " + *carpeta + " no es una carpeta", ENOTDIR);
+    // The child changes folder before the program is looked up.
+    ruta = std::filesystem::absolute(programa, ec).string();
+    acciones.cambiarCarpeta(carpeta->c_str());
   }
+  cerrarHeredados(acciones);
+  std::vector<char*> argv = vectorDeArgumentos(programa, parametros);
+  // posix_spawn (not posix_spawnp): the path is used as given, no shell, and
+  // a program that cannot be executed is reported here, not in the child.
+  const int err = acciones.lanzar(&pid, ruta.c_str(), argv.data());
+  if (err != 0)
+    return fallo("uEmuladorWinIPC.DoProcesoHijo: error= " + std::to_string(err) + ", " + textoDeError(err), err);
+  return 0;
+}
+
+}  // namespace
+
+bool LanzarProceso(const std::string& programa, const TDAofString& parametros, bool esperar, std::string* motivo) {
+  pid_t pid = 0;
+  if (iniciarHijo(programa, parametros, nullptr, pid, motivo) != 0) return false;
   if (esperar)
     esperarHijo(pid);
   else
     std::thread([pid] { esperarHijo(pid); }).detach();  // reaps it, leaving no zombie
   return true;
+}
+
+TFinDeProceso EjecutarYEsperar(const std::string& programa, const TDAofString& parametros, const std::string& carpeta) {
+  TFinDeProceso fin;
+  pid_t pid = 0;
+  if (iniciarHijo(programa, parametros, &carpeta, pid, &fin.motivo) != 0) return fin;
+  int estado = 0;
+  if (!esperarHijo(pid, &estado)) {
+    fin.motivo = "uEmuladorWinIPC.DoProcesoHijo: no se pudo esperar al proceso " + std::to_string(pid) + ": " +
+                 textoDeError(errno);
+    return fin;
+  }
+  if (WIFSIGNALED(estado)) {
+    fin.tipo = TFinDeProceso::TTipo::senal;
+    fin.codigo = WTERMSIG(estado);
+  } else {
+    fin.tipo = TFinDeProceso::TTipo::termino;
+    fin.codigo = WEXITSTATUS(estado);
+  }
+  return fin;
 }
 
 TDAofString EjecutarYCapturarSalida(const std::string& programa, const TDAofString& parametros,

@@ -19,6 +19,20 @@ inline bool EjecutarYEsperar(const std::string& programa, const TDAofString& par
   return LanzarProceso(programa, parametros, true, motivo);
 }
 
+// How a child that was waited for ended.
+struct TFinDeProceso {
+  enum class TTipo { noArranco, termino, senal };
+  TTipo tipo = TTipo::noArranco;
+  int codigo = 0;      // the exit status, or the number of the signal that ended it
+  std::string motivo;  // noArranco: why it did not start, or could not be waited for
+  bool exitoso() const { return tipo == TTipo::termino && codigo == 0; }
+};
+
+// As the launch above, waiting, but the child starts in `carpeta` (the
+// caller's own folder never changes) and the result says how it ended. A
+// relative programa names a file of the caller's folder, not of carpeta.
+TFinDeProceso EjecutarYEsperar(const std::string& programa, const TDAofString& parametros, const std::string& carpeta);
+
 // Runs programa in its own folder, feeding it each line of `lineas` followed
 // by finDeLinea on standard input, and returns its standard output and error
 // as the chunks read (at most 1024 bytes each). Input and output flow at the

@@ -525,6 +525,46 @@ TEST(CorrerEscenario, MonitoresQueFallan) {
   }
 }
 
+// An active results template beside the scenario is filled after the
+// simulation and listed with the run's files; a template naming a variable
+// that does not exist fails the run with that message, after the
+// simulation's own files are written.
+TEST(CorrerEscenario, ElEjemploConUnaPlantillaDeResultados) {
+  Carpetas c("hidrotermico");
+  const std::string lista = "Nombre= PlantillasVorpex3;\n    capa= 0;\n    n= 0;\n";
+  const std::string conPlantilla =
+      "Nombre= PlantillasVorpex3;\n    capa= 0;\n    n= 1;\n    := <+TPlantillaVorpex3_rec>\n      capa= 0;\n"
+      "      nb_nid= 1;\n      nb_nid_version= 1;\n      nb_flg_nubeseable= 0;\n      nombre= resumen;\n"
+      "      activa= 1;\n      archi= resumen.txt;\n    <-TPlantillaVorpex3_rec>;\n";
+  const std::string sala = c.escenario({{lista, conPlantilla}});
+  const std::string plantilla = (c.dir / "resumen.txt").string();
+  fs::copy_file(std::string(ZELBAR_EJEMPLOS) + "/resumen.txt", plantilla);
+  const std::string carpeta = c.resultadosPrograma.string() + "/";
+  const std::string copia = carpeta + "hidrotermico_Base_resumen.txt";
+
+  const TSalida s = correrPrograma({"sala=" + sala, "ncronicas=3"});
+  ASSERT_EQ(s.estado, 0) << s.err;
+  EXPECT_TRUE(s.err.ends_with("Advertencias: 0\n")) << s.err;
+  EXPECT_NE(s.out.find("Archivo: " + copia + "\n"), std::string::npos) << s.out;
+  const std::vector<std::string> l = lineas(leer(copia));
+  ASSERT_EQ(l.size(), lineas(leer(plantilla)).size());
+  EXPECT_EQ(l[1], "// Corrida: " + carpeta);
+  EXPECT_EQ(l[2], "// Escenario Base, semilla 31, 3 crónicas");
+  EXPECT_EQ(l[3], "// Período: 2021-01-01 a 2022-01-01");
+  EXPECT_TRUE(l[4].starts_with("// Semanas del año: 52; tasa semanal: 1.00182")) << l[4];
+  EXPECT_EQ(l[6], carpeta + "vorpex_31_Base_d*.xlt");
+  EXPECT_EQ(l[9], "2021-01-01");
+
+  escribir(plantilla, "{$carpetaCorrida}\n{$noDefinida}\n");
+  fs::remove_all(c.resultadosPrograma);
+  const TSalida mala = correrPrograma({"sala=" + sala, "ncronicas=3"});
+  EXPECT_EQ(mala.estado, 1);
+  EXPECT_NE(mala.err.find("zelbar: No encontré definición para la variable: noDefinida\n"), std::string::npos)
+      << mala.err;
+  for (const char* f : {"vorpex_31_Base_d00001a00003h0.xlt", "simcosto_31x3_Base.xlt"})
+    EXPECT_TRUE(fs::exists(c.resultadosPrograma / f)) << f;
+}
+
 // Nonsense in the example, each refused before the first step with exit 1,
 // a message naming the culprit (thing, card date and key, or file, line and
 // key) and no cost function written; its fault in the comment.

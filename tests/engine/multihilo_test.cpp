@@ -181,6 +181,22 @@ TEST_F(MultiHilo, SinResembrarCadaCronicaCadaTareaEmpiezaEnLaSemillaDeSuCronica)
     EXPECT_EQ(sinResembrar.bloques[b].filas, uno.bloques[b].filas) << "crónica " << b + 1;
 }
 
+// Only the master fills the templates, once, with the whole run's count.
+TEST_F(MultiHilo, LaSimulacionEnVariosHilosLlenaLasPlantillas) {
+  auto sala = cargar(conCambios(ejemplo(), {{"NCronicasSim= 50;", "NCronicasSim= 6;"}}));
+  const std::string plantilla = tmp / "resumen.txt";
+  pruebas::escribirArchivo(plantilla, "{$escenario} {$nCronicasSim} {$fechaIniSim}\n");
+  sala->PlantillasVorpex3->Add(std::make_unique<TPlantillaVorpex3_rec>(0, "r", true, plantilla));
+  OptimizarSala(*sala, 0, -1, false);
+  std::vector<std::string> alertas;
+  sala->globs_->setProcAlerta([&alertas](const std::string& t) { alertas.push_back(t); });
+  sala->globs_->activarAlertas();
+  sala->SimularSala(3, -1);
+  EXPECT_EQ(sala->globs_->estado, CES_SIMULACION_TERMINADA);
+  EXPECT_EQ(pruebas::leerArchivo(sala->nombreArchivoPlantillaExpandida("Base", "resumen")), "Base 6 2021-01-01\n");
+  for (const std::string& a : alertas) EXPECT_EQ(a.find("plantilla"), std::string::npos) << a;
+}
+
 TEST_F(MultiHilo, ConteosInvalidosYSalaSinArchivoSeRechazan) {
   auto sala = cargar(ejemplo());
   for (auto [hilos, tareas] : {std::pair{-2, -1}, std::pair{2, 0}, std::pair{3, -7}}) {

@@ -12,6 +12,7 @@
 #include "engine/salasdejuego.h"
 #include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
+#include "numerics/errores.h"
 #include "numerics/formatos.h"
 #include "statespace/estados.h"
 #include "tests/engine/pasoprueba.h"
@@ -643,16 +644,31 @@ TEST_F(SimulacionTest, OrdenDeLosEventos) {
   EXPECT_GT(s->costoEsperadoSim, 0.0);
 }
 
-// The template hand-off is not part of this build: SimularSala says which
-// active templates it left unfilled instead of passing over them silently.
-TEST_F(SimulacionTest, PlantillasActivasSinLlenarSeAvisan) {
-  auto s = sala(2, 1);
-  pruebas::escribirArchivo(ruta("plantilla.txt"), "VERSION=17\n");
-  s->PlantillasVorpex3->Add(std::make_unique<TPlantillaVorpex3_rec>(0, "p", true, ruta("plantilla.txt")));
-  s->PlantillasVorpex3->Add(std::make_unique<TPlantillaVorpex3_rec>(0, "q", false, ruta("plantilla.txt")));
+// After the run each active template is filled in the results folder; an
+// inactive one is not, and a template that fails stops SimularSala with its
+// message after the run's own files are written.
+TEST_F(SimulacionTest, PlantillasActivasSeLlenanTrasLaCorrida) {
+  auto s = sala(2, 3);
+  s->archiSala = ruta("caso.ese");
+  pruebas::escribirArchivo(ruta("activa.txt"), "{$escenario} {$semillaSim} {$nCronicasSim} {$fechaFinSim}\n");
+  pruebas::escribirArchivo(ruta("inactiva.txt"), "{$escenario}\n");
+  s->PlantillasVorpex3->Add(std::make_unique<TPlantillaVorpex3_rec>(0, "p", true, ruta("activa.txt")));
+  s->PlantillasVorpex3->Add(std::make_unique<TPlantillaVorpex3_rec>(0, "q", false, ruta("inactiva.txt")));
   s->SimularSala(0, -1);
-  ASSERT_EQ(alertas.size(), 1u);
-  EXPECT_NE(alertas[0].find("plantilla.txt"), std::string::npos) << alertas[0];
+  EXPECT_TRUE(alertas.empty()) << alertas[0];
+  EXPECT_EQ(leerArchivo(s->nombreArchivoPlantillaExpandida("Base", "activa")), "Base 31 3 2021-01-03\n");
+  EXPECT_FALSE(fs::exists(s->nombreArchivoPlantillaExpandida("Base", "inactiva")));
+
+  pruebas::escribirArchivo(ruta("activa.txt"), "{$semilla}\n");
+  fs::remove(s->nombreArchivoSimCosto());
+  try {
+    s->SimularSala(0, -1);
+    ADD_FAILURE() << "sin error";
+  } catch (const EDatosErroneos& e) {
+    EXPECT_EQ(std::string(e.what()), "No encontré definición para la variable: semilla");
+  }
+  EXPECT_TRUE(fs::exists(s->nombreArchivoSimCosto()));
+  EXPECT_EQ(s->globs_->estado, CES_SIMULACION_TERMINADA);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,7 +6,10 @@
 //   cat                     copies standard input to standard output
 //   bytes <n>               writes n bytes of a-z on standard output
 //   err                     writes "error" to standard error, "salida" to output
-//   pwd                     writes its working folder
+//   pwd [ruta]              writes its working folder, on standard output or
+//                           in <ruta>
+//   salir <n>               ends with exit status n
+//   senal                   kills itself with SIGKILL
 //   dormir <ms> <ruta>      waits, then writes "listo" to <ruta>
 //   fifo <fifo> <ruta>      reads the named pipe <fifo> to its end (so it
 //                           waits for a writer to open and close it), then
@@ -15,6 +18,7 @@
 //   fds [ruta]              the numbers of its open descriptors above 2, one
 //                           a line, on standard output or in <ruta>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -51,7 +55,14 @@ int main(int argc, char** argv) {
     std::cerr << "error" << std::flush;
     std::cout << "salida" << std::flush;
   } else if (modo == "pwd") {
-    std::cout << std::filesystem::current_path().string();
+    if (argc >= 3)
+      std::ofstream(argv[2]) << std::filesystem::current_path().string();
+    else
+      std::cout << std::filesystem::current_path().string();
+  } else if (modo == "salir" && argc >= 3) {
+    return std::atoi(argv[2]);
+  } else if (modo == "senal") {
+    ::kill(::getpid(), SIGKILL);
   } else if (modo == "dormir" && argc >= 4) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(argv[2])));
     std::ofstream(argv[3]) << "listo";

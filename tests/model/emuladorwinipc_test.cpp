@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,4 +234,46 @@ TEST_F(LanzadorTest, ElHijoNoHeredaDescriptoresAbiertos) {
   EXPECT_EQ(pruebas::leerArchivo(lista), "");
   EXPECT_EQ(juntar(EjecutarYCapturarSalida(eco, {"fds"}, {}, "\n")), "");
   ::close(fd);
+}
+
+// The launch that reports how the child ended: its status or signal, the
+// folder it ran in, and a failure to start with its reason; the caller
+// never leaves its own folder.
+TEST_F(LanzadorTest, EsperarEnUnaCarpetaDiceComoTerminoElHijo) {
+  using T = TFinDeProceso::TTipo;
+  const fs::path antes = fs::current_path();
+  const std::string carpeta = fs::canonical(dir).string(), pwd = (dir / "pwd.txt").string();
+  std::ofstream(dir / "no_ejecutable") << "#!/bin/sh\n";
+  struct Caso {
+    std::string programa, carpeta;
+    TDAofString args;
+    T tipo;
+    int codigo;
+    const char* motivo;
+  } casos[] = {
+      {eco, carpeta, {"salir", "0"}, T::termino, 0, ""},
+      {eco, carpeta, {"salir", "3"}, T::termino, 3, ""},
+      {eco, carpeta, {"senal"}, T::senal, SIGKILL, ""},
+      {carpeta + "/no_existe", carpeta, {}, T::noArranco, 0, "error= 2, No such file or directory"},
+      {carpeta + "/no_ejecutable", carpeta, {}, T::noArranco, 0, "error= 13, Permission denied"},
+      {eco, carpeta + "/no_hay", {}, T::noArranco, 0, "no_hay no es una carpeta"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.programa + " en " + c.carpeta);
+    const TFinDeProceso fin = EjecutarYEsperar(c.programa, c.args, c.carpeta);
+    EXPECT_EQ(fin.tipo, c.tipo);
+    EXPECT_EQ(fin.codigo, c.codigo);
+    EXPECT_NE(fin.motivo.find(c.motivo), std::string::npos) << fin.motivo;
+    EXPECT_EQ(fin.exitoso(), c.tipo == T::termino && c.codigo == 0);
+    EXPECT_EQ(fs::current_path(), antes);
+  }
+  consola();
+
+  // In the folder given; a relative program is the caller's file.
+  const std::string relativo = fs::relative(eco, antes).string();
+  ASSERT_NE(relativo.front(), '/');
+  EXPECT_TRUE(EjecutarYEsperar(relativo, {"pwd", pwd}, carpeta).exitoso());
+  EXPECT_EQ(pruebas::leerArchivo(pwd), carpeta);
+  EXPECT_EQ(fs::current_path(), antes);
+  EXPECT_EQ(consola().rfind("DoProcesoHijo, Apl: " + relativo + "\ni: 0 val: pwd\n", 0), 0u);
 }
