@@ -508,5 +508,25 @@ TEST(ReportesFlucar, TheCaseListing) {
   EXPECT_THAT(errorDe([&] { f.escribirCaso(tmp / "no/existe.xlt"); }), HasSubstr("no/existe.xlt"));
 }
 
+// A line to an isolated bus of zone 2 carries nothing: it is no capacity
+// between the zones, and reports name its bus by number.
+TEST(ReportesFlucar, AnIsolatedBusIsLeftOutOfTheZones) {
+  std::string raw = textoRed({});
+  raw = raw.insert(raw.find("0 / END OF BUS DATA"), "3,'AISLADA',500.0,4,1,2,1,1.0,0.0\n");
+  raw = raw.insert(raw.find("0 / END OF BRANCH DATA"), "1,3,'1 ',0.0,0.1,0.0,999,999,999,0,0,0,0,1,1,0,1,1.0\n");
+  RedLeida red(raw);
+  TFlucar& f = *red.caso;
+  f.prepararSistema();
+  ASSERT_TRUE(f.resolver(1e-20)) << f.resultado.textoError;
+  EXPECT_EQ(f.capacidadEntreZonas(1, 2), 200.0);
+  TMatrizZonas env(2), rec(2), cap(2), sob(2);
+  f.flujosEntreZonas(env, rec);
+  f.analizarSobrecargas(cap, sob);
+  EXPECT_EQ(cap(0, 1) + cap(1, 0), 200.0);
+  CarpetaTemporal tmp;
+  f.escribirFlujos(tmp / "flujos.txt");
+  EXPECT_THAT(leerArchivo(tmp / "flujos.txt"), HasSubstr("\n'UNO'\t3\t\t'1 '\t"));
+}
+
 }  // namespace
 }  // namespace zelbar::pruebas
