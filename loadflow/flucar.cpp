@@ -284,6 +284,10 @@ constexpr char kTab = '\t';
 
 const char* textoBool(bool b) { return b ? "TRUE" : "FALSE"; }
 
+std::string f32(NReal x) { return formatoAncho(x, 3, 2); }
+
+}  // namespace
+
 std::ofstream crearInforme(const std::string& ruta, std::ios::openmode modo) {
   std::ofstream f(ruta, modo | std::ios::binary);
   if (!f) throw std::runtime_error("TFlucar: no pude crear el archivo " + ruta);
@@ -295,10 +299,6 @@ void cerrarInforme(std::ofstream& f, const std::string& ruta) {
   f.close();
   if (!f) throw std::runtime_error("TFlucar: no pude escribir el archivo " + ruta);
 }
-
-std::string f32(NReal x) { return formatoAncho(x, 3, 2); }
-
-}  // namespace
 
 std::string TFlucar::nombreBarra(int32_t numero) const {
   const TRaw_Bus* b = barraPorNumero(numero);

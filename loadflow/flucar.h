@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -70,6 +71,11 @@ class TMatrizZonas {
   int32_t n_ = 0;
   std::vector<NReal> v_;
 };
+
+// A report file opened with modo (its text locale-free), or raises naming
+// it; cerrarInforme raises when what was written did not reach the file.
+std::ofstream crearInforme(const std::string& ruta, std::ios::openmode modo);
+void cerrarInforme(std::ofstream& f, const std::string& ruta);
 
 class TFlucar {
  public:

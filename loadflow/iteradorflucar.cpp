@@ -33,18 +33,6 @@ constexpr char kTab = '\t';
 
 std::string f(NReal x, int ancho, int decimales) { return formatoAncho(x, ancho, decimales); }
 
-std::ofstream abrir(const std::string& ruta, std::ios::openmode modo) {
-  std::ofstream f(ruta, modo | std::ios::binary);
-  if (!f) throw std::runtime_error("TIteradorFlucar: no pude crear el archivo " + ruta);
-  f.imbue(std::locale::classic());
-  return f;
-}
-
-void cerrar(std::ofstream& f, const std::string& ruta) {
-  f.close();
-  if (!f) throw std::runtime_error("TIteradorFlucar: no pude escribir el archivo " + ruta);
-}
-
 bool esEolico(const TActor& a) {
   const std::string c = a.ClassName();
   return c == "TParqueEolico" || c == "TParqueEolico_vxy";
@@ -139,9 +127,9 @@ TIteradorFlucar::TIteradorFlucar(TSalaDeJuego& sala_)
 
   buscarRegistros();
 
-  std::ofstream log = abrir(archivoSobrecargas(), std::ios::out | std::ios::trunc);
+  std::ofstream log = crearInforme(archivoSobrecargas(), std::ios::out | std::ios::trunc);
   log << "LOG DE SOBRETENSIONES Y SOBRECARGAS\n \n";
-  cerrar(log, archivoSobrecargas());
+  cerrarInforme(log, archivoSobrecargas());
 }
 
 TIteradorFlucar::~TIteradorFlucar() {
@@ -420,9 +408,9 @@ bool TIteradorFlucar::EvaluarIteracion() {
     if (sala.GenerarRaws) escribirInformePoste(archivoPoste(p, k), p, peor);
     if (k == g.NMAX_ITERACIONESDELPASO_SIM - 1) {
       const std::string ruta = archivoSobrecargas();
-      std::ofstream log = abrir(ruta, std::ios::out | std::ios::app);
+      std::ofstream log = crearInforme(ruta, std::ios::out | std::ios::app);
       flucar->escribirSobrecargas(log, g.kPaso, g.kCronica, p, k);
-      cerrar(log, ruta);
+      cerrarInforme(log, ruta);
       escribirControlDeArcos(archivoPoste(p, k), p);
     }
     if (peor > kSobrecargaOtraPasada) otra = true;
@@ -439,7 +427,7 @@ bool TIteradorFlucar::EvaluarIteracion() {
 
 void TIteradorFlucar::escribirInformePoste(const std::string& ruta, int32_t p, NReal peor) {
   flucar->escribirFlujos(ruta);
-  std::ofstream o = abrir(ruta, std::ios::out | std::ios::app);
+  std::ofstream o = crearInforme(ruta, std::ios::out | std::ios::app);
   const auto j = static_cast<size_t>(p);
   o << " \n"
     << "ARCOS ZELBAR \n";
@@ -473,11 +461,11 @@ void TIteradorFlucar::escribirInformePoste(const std::string& ruta, int32_t p, N
   o << "Tiempo de resol de flujo" << kTab << f(tResolFlujo, 5, 7) << '\n';
   o << "Tiempo de analisis de sobrec" << kTab << f(tAnalisisSobrec, 5, 7) << '\n';
   o << "Tiempo de modificacion de param" << kTab << f(tModificacionParam, 5, 7) << '\n';
-  cerrar(o, ruta);
+  cerrarInforme(o, ruta);
 }
 
 void TIteradorFlucar::escribirControlDeArcos(const std::string& ruta, int32_t p) {
-  std::ofstream o = abrir(ruta, std::ios::out | std::ios::trunc);
+  std::ofstream o = crearInforme(ruta, std::ios::out | std::ios::trunc);
   const auto j = static_cast<size_t>(p);
   o << "LOG CONTROL DE ARCOS\n";
   for (const TArcoZonas& z : arcos_) {
@@ -489,7 +477,7 @@ void TIteradorFlucar::escribirControlDeArcos(const std::string& ruta, int32_t p)
     flucar->escribirElementosEntreZonas(o, z.numeroA, z.numeroB);
     o << " \n";
   }
-  cerrar(o, ruta);
+  cerrarInforme(o, ruta);
 }
 
 // ---------------------------------------------------------------------------
