@@ -195,9 +195,16 @@ void TArco::SorteosDelPaso(bool sortear) {
     NLineasSorteadas = fichaUnidadesActiva("SorteosDelPaso").UnidadesDisponibles(0);
     factor = f.fd;
   }
+  factorSorteo_ = factor;
   for (int32_t k = 0; k < nPostes; ++k) PMaxSorteada[k] = NLineasSorteadas * f.PMax[k] * factor;
   NLineasDisponibles = NLineasSorteadas;
   std::copy(PMaxSorteada.begin(), PMaxSorteada.end(), PMaxDisponible.begin());
+}
+
+void TArco::recalcularCapacidadDelPaso() {
+  const TFichaArco& f = ficha("recalcularCapacidadDelPaso");
+  for (int32_t k = 0; k < globs->NPostes; ++k) PMaxSorteada[k] = NLineasSorteadas * f.PMax[k] * factorSorteo_;
+  TArco::PrepararPaso();
 }
 
 void TArco::PrepararPaso() {

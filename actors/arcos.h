@@ -102,6 +102,13 @@ class TArco : public TActorBiNodal {
   void PrepararFichas(TCatalogo* catalogo) override;
 
   void SorteosDelPaso(bool sortear) override;
+  // The step's capacity again from the active card's PMax, with the lines
+  // the step drew (no new draw): a card changed within a step reaches the
+  // next pass.
+  void recalcularCapacidadDelPaso();
+  // Lines times their availability as the step drew them: the step's
+  // capacity of poste k is this times the card's PMax[k].
+  NReal lineasEfectivasDelPaso() const { return NLineasSorteadas * factorSorteo_; }
   void PrepararPaso() override;
   void ContarVariablesYRestricciones(int32_t& ivar, int32_t& ivae, int32_t& ires) override;
   void CargarProblema(TEscritorProblema& spx, int32_t index) override;
@@ -123,6 +130,7 @@ class TArco : public TActorBiNodal {
   // A reference newer than the file is left unread (the archive has no
   // default for a reference): off while such a file is read.
   bool leerCondicion_ = true;
+  NReal factorSorteo_ = 1.0;  // of the step's draw: 1, or fd for the expected lines
 };
 
 namespace uarcos {

@@ -16,6 +16,7 @@
 #include "engine/monitors/manejadoresdemonitores.h"
 #include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
+#include "loadflow/iteradorflucar.h"
 #include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
 #include "model/globs.h"
@@ -128,7 +129,10 @@ bool leerArgumentosCorrida(int argc, const char* const* argv, TArgumentosCorrida
 
 void registrarClasesParaCorrer() {
   static std::once_flag una;
-  std::call_once(una, [] { registrarClasesDelPrograma(); });
+  std::call_once(una, [] {
+    registrarClasesDelPrograma();
+    instalarIteradorFlucar();
+  });
 }
 
 TSumideroAdvertencias sumideroDelPrograma(std::ostream& err, bool terminal, int64_t& nAdvertencias) {

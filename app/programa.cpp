@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "loadflow/iteradorflucar.h"
 #include "model/auxiliares.h"
 
 namespace zelbar {
@@ -140,6 +141,7 @@ int ejecutarPrograma(const std::function<int()>& ventana, const std::string& arc
                   << std::endl;
     }
     registro.registrarClasesDelPrograma();
+    instalarIteradorFlucar();
     resultado = ventana();
   } catch (...) {
     registro.finalizarClasesDelPrograma();

@@ -544,6 +544,12 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // in code) holds nothing: null.
   [[nodiscard]] std::shared_ptr<TCerrojoCarpeta> tomarCarpetaDeResultados();
 
+  // The folder of the run's dumps and diagnostics, created when missing.
+  std::string carpetaDeResultados() const;
+  // base + ext for the master; a worker's carries its thread index
+  // ("_hilo<N>" before ext), so rooms running at once write apart.
+  std::string nombreConHilo(const std::string& base, const std::string& ext) const;
+
   // The actor lists with their keys, in the order of listaDeActores.
   std::vector<std::pair<const char*, TListaDeCosasConNombre*>> listasDeActores() const;
   // Fills listaDeActores from the actor lists, refusing an item of another
@@ -597,10 +603,6 @@ class TSalaDeJuego : public TCosaParticipeDeMercado {
   // file, or "" when it could not be written.
   std::string volcarPasoInfactible(const std::string& mensaje);
   void volcarProblemaResuelto();
-  // The folder of the run's dumps and diagnostics, created when missing.
-  std::string carpetaDeResultados() const;
-  // base + ext for the master; a worker's carries its thread index.
-  std::string nombreConHilo(const std::string& base, const std::string& ext) const;
 
   std::vector<TNodo*> nodos_;  // of nods, in its order
   bool preparacionFallida_ = false;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TFlucar caso(f, "red.raw", consola);
     caso.sala->memoriaDisponible = 8u << 20;
     caso.prepararSistema();
-    (void)caso.resolver(kToleranciaFlucarIterador);
+    (void)caso.resolverConDesbalance(kToleranciaFlucarIterador);
   } catch (const std::runtime_error&) {
   }
   return 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "loadflow/salaflucar.h"
 #include "numerics/complejos.h"
@@ -10,6 +11,15 @@
 namespace zelbar {
 
 namespace {
+
+// The magnitude of a field whose sign marks something else (a negative J is
+// the metered end, a negative IDE an old flag); the lowest integer has none.
+int32_t enteroSinSigno(TLineaRaw& l, const char* campo) {
+  const int32_t v = l.entero(campo);
+  if (v == std::numeric_limits<int32_t>::min())
+    throw EConvertError(std::string(campo) + ": " + std::to_string(v) + " fuera de rango");
+  return v < 0 ? -v : v;
+}
 
 // RAW records are a few hundred characters long; a longer line is not a
 // RAW file, and reading it whole would take unbounded memory.
@@ -218,7 +228,7 @@ TRaw_Bus::TRaw_Bus(TSalaFlucar& sala, TLineaRaw& l) : TBarra(sala) {
   I = l.entero("I");
   NAME = cortarNombre(l.nombre("NAME"));
   BASKV = l.real("BASKV");
-  IDE = std::abs(l.entero("IDE"));
+  IDE = enteroSinSigno(l, "IDE");
   if (sala.REV < 32) {
     GL = l.real("GL");
     BL = l.real("BL");
@@ -310,6 +320,7 @@ void TRaw_FixedShunt::cargue_MY() {
 
 TRaw_Generator::TRaw_Generator(TSalaFlucar& sala, TLineaRaw& l) : TActorMonoBarra(sala) {
   I = l.entero("I");
+  IComoLeido = I;
   ID = l.nombre("ID");
   PG = l.real("PG");
   QG = l.real("QG");
@@ -341,7 +352,12 @@ void TRaw_Generator::cargue_MY() {
   barra->Qmin += QB + barra->Q;
   barra->P += PG;
   barra->Q += QG;
-  static_cast<TRaw_Bus*>(barra)->VM = VS;
+  // A machine of a bus tied to the slack does not move the slack's set
+  // voltage: only the slack's own machines set it.
+  auto* b = static_cast<TRaw_Bus*>(barra);
+  const TRaw_Bus* propia = sala->barraDeNumero(IComoLeido);
+  if (b->IDE == 3 && propia != nullptr && propia->IDELeido != 3) return;
+  b->VM = VS;
 }
 
 // ---------------------------------------------------------------------------
@@ -349,7 +365,7 @@ void TRaw_Generator::cargue_MY() {
 
 TRaw_Branch::TRaw_Branch(TSalaFlucar& sala, TLineaRaw& l) : TActorBiBarra(sala) {
   I = l.entero("I");
-  J = std::abs(l.entero("J"));
+  J = enteroSinSigno(l, "J");
   CKT = l.nombre("CKT");
   R = l.real("R");
   X = l.real("X");
@@ -418,7 +434,7 @@ TRaw_TransformerAdjust::TRaw_TransformerAdjust(TSalaFlucar& sala, TArchivoRaw& a
     : TActorTriBarra(sala) {
   if (sala.REV == 26) {
     I = l.entero("I");
-    J = std::abs(l.entero("J"));
+    J = enteroSinSigno(l, "J");
     CKT = l.nombre("CKT");
     ICONT = l.entero("ICONT");
     RMA = l.real("RMA");
@@ -437,8 +453,8 @@ TRaw_TransformerAdjust::TRaw_TransformerAdjust(TSalaFlucar& sala, TArchivoRaw& a
     return;
   }
   I = l.entero("I");
-  J = std::abs(l.entero("J"));
-  K = std::abs(l.entero("K"));
+  J = enteroSinSigno(l, "J");
+  K = enteroSinSigno(l, "K");
   CKT = l.nombre("CKT");
   CW = l.entero("CW");
   CZ = l.entero("CZ");
@@ -448,6 +464,7 @@ TRaw_TransformerAdjust::TRaw_TransformerAdjust(TSalaFlucar& sala, TArchivoRaw& a
   NMETR = l.entero("NMETR");
   NAME = l.nombre("NAME");
   STAT = l.entero("STAT");
+  if (K != 0) ubicacion = archivo.ubicacion();
   O1 = l.entero("O1", 0);
   F1 = l.real("F1", 1.0);
   // Windings in kV and impedances on the transformer's own base are not
@@ -514,7 +531,9 @@ bool TRaw_TransformerAdjust::parametros(NComplex& y, NComplex& t1, NReal& t2) co
 void TRaw_TransformerAdjust::cargue_MY() {
   if (!activo() || STAT <= 0) return;
   if (K != 0)
-    throw std::runtime_error("TRaw_TransformerAdjust.cargue_MY ... Trafo3Bobinados sin implementar ...; name: " + NAME);
+    throw std::runtime_error(
+        "TRaw_TransformerAdjust.cargue_MY: transformador de tres devanados sin implementar; I: " + std::to_string(I) +
+        " J: " + std::to_string(J) + " K: " + std::to_string(K) + " CKT: " + CKT + " NAME: " + NAME + ubicacion);
   NComplex y, t1;
   NReal t2;
   if (!parametros(y, t1, t2)) return;

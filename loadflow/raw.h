@@ -108,6 +108,7 @@ class TRaw_Bus : public TBarra {
   std::string NAME;  // at most 8 characters, as read
   NReal BASKV = 0;
   int32_t IDE = 1;
+  int32_t IDELeido = 1;  // IDE as read; a tie may give the bus another
   NReal GL = 0, BL = 0;
   int32_t AREA = 0, ZONE = 0;
   NReal VM = 1, VA = 0;
@@ -146,6 +147,7 @@ class TRaw_Generator : public TActorMonoBarra {
   void cargue_MY() override;
 
   std::string ID;
+  int32_t IComoLeido = 0;  // its bus as read, before ties merged it
   NReal PG = 0, QG = 0, QT = 0, QB = 0, VS = 1;
   int32_t IREG = 0;
   NReal MBASE = 0, ZR = 0, ZX = 0, RT = 0, XT = 0, GTAP = 1;
@@ -212,6 +214,7 @@ class TRaw_TransformerAdjust : public TActorTriBarra {
   int32_t TABLE = 0, CNTRL = 0;
   NReal CR = 0, CX = 0;
   bool esAjusteRev26 = false;
+  std::string ubicacion;  // where a three-winding record was read
 
  private:
   // Series admittance and the ratios at the two ends (t1 complex, t2 real)

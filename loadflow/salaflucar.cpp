@@ -135,6 +135,7 @@ void TSalaFlucar::leerSecciones(TArchivoRaw& a) {
     auto r = std::make_unique<TRaw_Bus>(*this, l);
     if (r->I < 0) throw ELecturaRaw("leer_barras_raw; número de barra negativo: " + std::to_string(r->I));
     r->setIDE(r->IDE);
+    r->IDELeido = r->IDE;
     if (porNumero_.count(r->I) != 0) throw ELecturaRaw("leer_barras_raw; barra repetida: " + std::to_string(r->I));
     TRaw_Bus* b = agregar(std::move(r));
     porNumero_[b->I] = b;
@@ -170,6 +171,10 @@ void TSalaFlucar::leerSecciones(TArchivoRaw& a) {
     auto r = std::make_unique<TRaw_Branch>(*this, l);
     r->enlazarBarras();
     if (r->ST != 1) return;
+    // Bus 0 is no bus: the branch carries nothing.
+    if (r->I == 0 || r->J == 0)
+      advertir("TSalaFlucar.leerArchivoRaw: la rama " + std::to_string(r->I) + "-" + std::to_string(r->J) + " " +
+               r->CKT + " va a la barra 0 y no se tiene en cuenta" + a.ubicacion());
     if (std::hypot(r->R, r->X) <= kImpedanciaPuente) {
       r->puente = true;
       fusionarBarras(*static_cast<TRaw_Bus*>(r->barraA), *static_cast<TRaw_Bus*>(r->barraB));
@@ -243,6 +248,13 @@ void TSalaFlucar::leerSecciones(TArchivoRaw& a) {
     int32_t numero = primeraSlack->I;
     barraSlack = enlazar(nullptr, numero);
   }
+}
+
+void TSalaFlucar::advertir(const std::string& texto) const {
+  if (advertencia)
+    advertencia(texto);
+  else
+    *consola << texto << '\n';
 }
 
 // ---------------------------------------------------------------------------

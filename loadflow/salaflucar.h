@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "loadflow/raw.h"
+#include "model/mensajes.h"
 #include "numerics/memoria.h"
 #include "numerics/newtonraphson.h"
 #include "numerics/sistemacpx.h"
@@ -122,6 +123,10 @@ class TSalaFlucar {
   std::unique_ptr<TProblemaCPX> problema;
 
   std::ostream* consola;  // progress lines of the reading and the solver
+  // Warnings of the reading (an element that is left out); on the console
+  // when unset.
+  TProcTexto advertencia;
+  void advertir(const std::string& texto) const;
   // The memory the Newton system may take: a network whose system would
   // not fit is refused by numerarBarras before anything is allocated.
   uint64_t memoriaDisponible = memoriaDeLaMaquina();

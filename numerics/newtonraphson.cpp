@@ -7,6 +7,12 @@
 #include "numerics/complejos.h"
 #include "numerics/formatos.h"
 
+namespace {
+// A pivot below this share of the Jacobian's largest entry is a singular
+// system: some 10^4 times the rounding of a double.
+constexpr zelbar::NReal kPivoteRelativoMinimo = 1e-12;
+}  // namespace
+
 namespace zelbar {
 
 TProblema::TProblema(int32_t nEc, int32_t nInc)
@@ -102,14 +108,22 @@ bool TProblema::resolver(int32_t maxIter, NReal& err, int32_t& nIter, NReal tol,
   calcularResiduos(f);
   err = f.normaMaxAbs();
 
-  // False when J is singular or its determinant is negligible.
+  // False when J is singular: a pivot negligible beside the largest entry
+  // of J. The determinant itself is no test: the same network on another
+  // base scales every entry, and the determinant by that power of n.
   const auto resolverPaso = [&]() {
     for (int32_t i = 1; i <= n; ++i) b.rows[i]->pv[1] = f.pv[i];
     calcularJacobiano(j);
+    NReal escala = 0.0;
+    for (int32_t i = 1; i <= n; ++i)
+      for (int32_t k = 1; k <= n; ++k) escala = std::max(escala, std::fabs(j.rows[i]->pv[k]));
     bool ok = false;
     int32_t exp10 = 0;
     j.resolverGauss(b, ok, exp10);
-    return ok && exp10 >= -12;
+    if (!ok) return false;
+    for (int32_t i = 1; i <= n; ++i)
+      if (!(std::fabs(j.rows[i]->pv[i]) > kPivoteRelativoMinimo * escala)) return false;
+    return true;
   };
   const auto avanzar = [&]() {
     NReal ep = 0.0;

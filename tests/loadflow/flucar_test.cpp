@@ -351,5 +351,50 @@ TEST(Flucar, CasosEnVariosHilos) {
   EXPECT_NE(solos[0], solos[2]);
 }
 
+// A chain of 15 buses written on bases of 100 and 10,000 MVA (impedances in
+// per unit of each): the same network, solved alike. On the large base the
+// Jacobian's entries are some 0.05 and its determinant some 10^-36, which is
+// no sign of a singular system.
+TEST(Flucar, LaMismaRedEnOtraBaseSeResuelveIgual) {
+  const auto cadena = [](double sbase) {
+    SeccionesRaw s;
+    s.cabecera = "0, " + std::to_string(sbase) + ", 33";
+    for (int k = 1; k <= 15; ++k) {
+      s.barras +=
+          std::to_string(k) + ",'B" + std::to_string(k) + "',150.0," + (k == 1 ? "3" : "1") + ",1,1,1,1.0,0.0\n";
+      if (k > 1) s.cargas += std::to_string(k) + ",'1 ',1,1,1,2.0,0.5,0,0,0,0,1,1\n";
+      if (k > 1)
+        s.ramas += std::to_string(k - 1) + "," + std::to_string(k) + ",'1 '," + std::to_string(0.02 * sbase / 100) +
+                   "," + std::to_string(0.2 * sbase / 100) + ",0.0,100,100,100,0,0,0,0,1,1,0,1,1.0\n";
+    }
+    return armarRaw(33, s);
+  };
+  RedLeida base100(cadena(100)), base10000(cadena(10000));
+  for (RedLeida* r : {&base100, &base10000}) {
+    r->caso->prepararSistema();
+    ASSERT_TRUE(r->caso->resolverConDesbalance(1e-3)) << r->caso->resultado.textoError;
+  }
+  for (int k = 1; k <= 15; ++k) {
+    EXPECT_NEAR(base100.caso->barraPorNumero(k)->VM, base10000.caso->barraPorNumero(k)->VM, 1e-9) << k;
+    EXPECT_NEAR(base100.caso->barraPorNumero(k)->VA, base10000.caso->barraPorNumero(k)->VA, 1e-7) << k;
+  }
+}
+
+// The iterator's tolerance is a bound on every bus's mismatch in MW, on any
+// base: a solution the sum of squares would accept on a large base, with
+// Mvar left on its buses, is not converged.
+TEST(Flucar, ElDesbalanceSeMideEnMWEnCualquierBase) {
+  for (double sbase : {100.0, 1000.0, 10000.0}) {
+    SCOPED_TRACE(sbase);
+    RedLeida red(dosBarras(0.25 * sbase / 100, 150, sbase));
+    TFlucar& f = *red.caso;
+    f.prepararSistema();
+    f.arranquePlano();
+    ASSERT_TRUE(f.resolverConDesbalance(kToleranciaFlucarIterador)) << f.resultado.textoError;
+    EXPECT_LE(f.resultado.desbalanceMaxP, kToleranciaFlucarIterador);
+    EXPECT_LE(f.resultado.desbalanceMaxQ, kToleranciaFlucarIterador);
+  }
+}
+
 }  // namespace
 }  // namespace zelbar::pruebas

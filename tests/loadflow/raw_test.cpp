@@ -426,6 +426,15 @@ TEST(LectorRaw, ArchivosMalformados) {
        conTrafos("1,2,0,'1 ',1,1,1,0.0,0.0,2,'T',1,1,1.0\n0.0,0.0,100.0\n1.0,0,0,1,1,1,0,0,1,1,1,1,33,0,0,0\n1.0,0\n"),
        {"impedancia R1-2 + jX1-2 nula", "línea 12"}},
       {"línea desmesurada", lineaLarga, {"línea de más de 65536 caracteres", "línea 4"}},
+      // Signed fields whose magnitude is read: the lowest integer has none.
+      {"IDE sin magnitud",
+       "0, 100.0, 33\nA\nB\n1,'UNO',150.0,-2147483648,1,1,1,1.0,0.0\n",
+       {"IDE: -2147483648 fuera de rango", "línea 4"},
+       true},
+      {"J sin magnitud",
+       conTrafos("1,-2147483648,0,'1 ',1,1,1,0.0,0.0,2,'T',1,1,1.0\n"),
+       {"J: -2147483648 fuera de rango", "sección transformadores"},
+       true},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);

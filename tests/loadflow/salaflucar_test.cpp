@@ -352,9 +352,11 @@ TEST(RedFlucar, TransformadorDeTresDevanadosEnServicio) {
       "1,0,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n1,0,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
       "1,0,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n";
   RedLeida red(armarRaw(32, s));
+  // Named by its buses and circuit, and by where it was read.
   EXPECT_THAT([&] { red.caso->prepararSistema(); },
-              ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq(
-                  "TRaw_TransformerAdjust.cargue_MY ... Trafo3Bobinados sin implementar ...; name: 'TRIPLE'")));
+              ::testing::ThrowsMessage<std::runtime_error>(::testing::AllOf(
+                  ::testing::HasSubstr("tres devanados sin implementar; I: 1 J: 2 K: 3 CKT: '1 ' NAME: 'TRIPLE'"),
+                  ::testing::HasSubstr("(archivo \"prueba.raw\", línea 12,"))));
 }
 
 // ---------------------------------------------------------------------------
@@ -450,6 +452,51 @@ TEST(RedFlucar, CadenasYLazosDePuentes) {
   EXPECT_THAT([&] { sala.buscarGenerador(99, "'G '"); },
               ::testing::ThrowsMessage<std::runtime_error>(
                   ::testing::StrEq("I_To_TodasLasBarras; Actor: NIL; I:99 (Barra no encontrada) ")));
+}
+
+// A branch to bus 0 is left out with a warning naming where it stands; a
+// network without a slack says so instead of iterating.
+TEST(RedFlucar, RamaALaBarraCeroYRedSinSlack) {
+  SeccionesRaw s;
+  s.barras = kBarras32;
+  s.ramas =
+      "1,2,'1 ',0.0,0.1,0.0,100,100,100,0,0,0,0,1,1,0,1,1.0\n2,0,'1 ',0.0,0.1,0.0,100,100,100,0,0,0,0,1,1,0,1,1.0\n";
+  std::vector<std::string> avisos;
+  std::istringstream f(armarRaw(32, s));
+  std::ostringstream consola;
+  TFlucar caso(f, "red.raw", consola, [&](const std::string& t) { avisos.push_back(t); });
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_THAT(avisos[0], HasSubstr("la rama 2-0 '1 ' va a la barra 0"));
+  EXPECT_THAT(avisos[0], HasSubstr("(archivo \"red.raw\", línea 12,"));
+
+  SeccionesRaw sinSlack;
+  sinSlack.barras = "1,'UNO',150.0,1,1,1,1,1.0,0.0\n2,'DOS',150.0,1,1,1,1,1.0,0.0\n";
+  sinSlack.ramas = "1,2,'1 ',0.0,0.1,0.0,100,100,100,0,0,0,0,1,1,0,1,1.0\n";
+  RedLeida red(armarRaw(32, sinSlack));
+  red.caso->prepararSistema();
+  EXPECT_FALSE(red.caso->resolver(1e-10));
+  EXPECT_EQ(red.caso->resultado.textoError, "la red no tiene barra slack (IDE 3) en servicio");
+}
+
+// A slack tied to a PV bus: the merged bus holds the slack's set voltage,
+// whichever of the two the tie keeps.
+TEST(RedFlucar, UnaSlackUnidaAUnaBarraPVMantieneSuTension) {
+  for (const char* orden : {"1,2", "2,1"}) {
+    SCOPED_TRACE(orden);
+    SeccionesRaw s;
+    s.barras = "1,'SLACK',150.0,3,1,1,1,1.03,0.0\n2,'PV',150.0,2,1,1,1,0.98,0.0\n3,'PQ',150.0,1,1,1,1,1.0,0.0\n";
+    s.generadores =
+        "1,'1 ',0,0,999,-999,1.03,0,100,0,1,0,0,1,1,100,999,0,1,1.0\n"
+        "2,'1 ',50,0,999,-999,0.98,0,100,0,1,0,0,1,1,100,999,0,1,1.0\n";
+    s.ramas = std::string(orden) + ",'1 ',0.0,0.00005,0.0,100,100,100,0,0,0,0,1,1,0,1,1.0\n" +
+              "1,3,'1 ',0.0,0.1,0.0,100,100,100,0,0,0,0,1,1,0,1,1.0\n";
+    RedLeida red(armarRaw(32, s));
+    TFlucar& f = *red.caso;
+    f.prepararSistema();
+    ASSERT_TRUE(f.resolver(1e-20)) << f.resultado.textoError;
+    ASSERT_NE(f.barraSlack, nullptr);
+    EXPECT_EQ(f.barraSlack->VM, 1.03);
+  }
 }
 
 }  // namespace

@@ -260,12 +260,25 @@ TEST(NewtonRaphson, Failures) {
     EXPECT_EQ(p.X.pv[1], 3);
   }
   {
-    // A determinant of 1e-16 (mantissa 0.01, exponent −14) is taken as
-    // singular too.
+    // A determinant of 1e-16 is a scale, not a singularity: the system
+    // f = 1e-16·(x − 1) is solved.
     TProblema p(1, 1);
     p.residuos[1] = [](int32_t, const TVectR& x) { return 1e-16 * x.pv[1] - 1e-16; };
     p.derivadas[1][1] = [](int32_t, int32_t, const TVectR&) { return 1e-16; };
     p.set_Variable(1, false, 0);
+    EXPECT_TRUE(p.resolver(5, err, nIter, 1e-40, os)) << p.ultimoError;
+    EXPECT_NEAR(p.X.pv[1], 1.0, 1e-12);
+  }
+  {
+    // Two equations that differ by 1e-14 of their size: a pivot negligible
+    // beside the Jacobian's entries is singular, whatever the determinant.
+    TProblema p(2, 2);
+    p.residuos[1] = [](int32_t, const TVectR& x) { return x.pv[1] + x.pv[2] - 2; };
+    p.residuos[2] = [](int32_t, const TVectR& x) { return x.pv[1] + (1 + 1e-14) * x.pv[2] - 2; };
+    p.derivadas[1][1] = p.derivadas[1][2] = p.derivadas[2][1] = [](int32_t, int32_t, const TVectR&) { return 1.0; };
+    p.derivadas[2][2] = [](int32_t, int32_t, const TVectR&) { return 1 + 1e-14; };
+    p.set_Variable(1, false, 0);
+    p.set_Variable(2, false, 0);
     EXPECT_FALSE(p.resolver(5, err, nIter, 1e-40, os));
     EXPECT_EQ(p.ultimoError, "det(J)=0, en el arranque.");
   }
