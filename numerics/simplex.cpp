@@ -122,7 +122,10 @@ TSimplex::TSimplex(int32_t nf_, int32_t nc_, TProcNombre nv, TProcNombre nr)
       ceroFila_(nf_ + 1),
       ceroColumna_(nc_ + 1),
       noCeros_(nc_ + 1),
-      visita_(nf_ + 1) {
+      visita_(nf_ + 1),
+      cocientes_(std::max(nf_, nc_) + 1),
+      divisor_(nf_ + 1),
+      candidatas_(nf_ + 1) {
   prestarFilas();
   TSimplex::reiniciar();
 }
@@ -154,12 +157,15 @@ TSimplex::TSimplex(const TSimplex& f)
       ceroFila_(f.ceroFila_.size()),
       ceroColumna_(f.ceroColumna_.size()),
       noCeros_(f.noCeros_.size()),
-      visita_(f.visita_.size()) {
+      visita_(f.visita_.size()),
+      cocientes_(f.cocientes_.size()),
+      divisor_(f.divisor_.size()),
+      candidatas_(f.candidatas_.size()) {
   prestarFilas();
 }
 
 void TSimplex::prestarFilas() {
-  for (int32_t i = 1; i <= nf; ++i) datosFila_[i] = fila(i);
+  for (int32_t i = 1; i <= nf; ++i) datosFila_[i] = tabla_.rows[i]->pv.data();
   filas_ = datosFila_.data();
 }
 
@@ -537,19 +543,39 @@ void TSimplex::intercambiarIndexado(int32_t r, int32_t c) {
     }
     largo_[sr] = len;
   } else {
-    for (int32_t j = 1; j < n; ++j)
-      if (pr[j] != 0.0) idx[nnz++] = j;
+    // Without a branch: whether an entry is 0 follows no pattern.
+    for (int32_t j = 1; j < n; ++j) {
+      idx[nnz] = j;
+      nnz += pr[j] != 0.0;
+    }
   }
   const NReal constante = pr[n];
   const bool disperso = 3 * nnz < n;
   const bool contar = contando_;
   if (contar) contarFila(r, -1);
-  const int32_t nv = juntarColumna(c, cnt_RestriccionesRedundantes + 1, nf, true);
+  // The multipliers first, divided in one loop: the divisions then run
+  // several at a time instead of each waiting on the row before it.
+  NReal* __restrict mult = cocientes_.data();
+  int32_t nv;
+  if (porColumnas_) {
+    nv = juntarColumna(c, cnt_RestriccionesRedundantes + 1, nf, true);
+    for (int32_t q = 0; q < nv; ++q) mult[q] = visita_[q].datos[c];
+  } else {
+    // Every row, gathered as juntarColumna would.
+    Visita* __restrict v = visita_.data();
+    nv = 0;
+    for (int32_t i = cnt_RestriccionesRedundantes + 1; i <= nf; ++i, ++nv) {
+      NReal* pi = fila(i);
+      v[nv] = {i, pi};
+      mult[nv] = pi[c];
+    }
+  }
+  for (int32_t q = 0; q < nv; ++q) mult[q] = -mult[q] / p;
   for (int32_t q = 0; q < nv; ++q) {
     const int32_t i = visita_[q].fila;
     if (i == r) continue;
     NReal* __restrict pi = visita_[q].datos;
-    const NReal d = -pi[c] / p;
+    const NReal d = mult[q];
     const bool contada = contar && i < nf;
     if (std::abs(d) <= epsilonDeMaquina) {
       if (contada) contarEntradas(i, idx, 0, c, -1);
@@ -591,7 +617,11 @@ void TSimplex::intercambiarIndexado(int32_t r, int32_t c) {
       for (int32_t k = 0; k < nnz; ++k) anotarPositivo(idx[k], pi[idx[k]]);
   }
   if (disperso) {
-    for (int32_t q = 0; q < nnz; ++q) pr[idx[q]] = -pr[idx[q]] / p;
+    // Gathered and divided in one loop, as the multipliers.
+    NReal* __restrict t = cocientes_.data();
+    for (int32_t q = 0; q < nnz; ++q) t[q] = pr[idx[q]];
+    for (int32_t q = 0; q < nnz; ++q) t[q] = -t[q] / p;
+    for (int32_t q = 0; q < nnz; ++q) pr[idx[q]] = t[q];
   } else {
     for (int32_t j = 1; j < n; ++j) pr[j] = -pr[j] / p;
   }
@@ -653,11 +683,16 @@ void TSimplex::contarEntradas(int32_t i, const int32_t* idx, int32_t n, int32_t 
 
 void TSimplex::retirarColumnaContada() {
   const int32_t A = activas();
-  const int32_t nv = juntarColumna(A, cnt_RestriccionesRedundantes + 1, nf - 1, true);
-  for (int32_t q = 0; q < nv; ++q) {
-    const int32_t s = ranura_[visita_[q].fila];
-    if (std::abs(visita_[q].datos[A]) >= epsilonDeMaquina) --grandesFila_[s];
+  auto retirar = [&](int32_t i, const NReal* p) {
+    const int32_t s = ranura_[i];
+    if (std::abs(p[A]) >= epsilonDeMaquina) --grandesFila_[s];
     sucio_[s] = 1;
+  };
+  if (porColumnas_) {
+    const int32_t nv = juntarColumna(A, cnt_RestriccionesRedundantes + 1, nf - 1, true);
+    for (int32_t q = 0; q < nv; ++q) retirar(visita_[q].fila, visita_[q].datos);
+  } else {
+    for (int32_t i = cnt_RestriccionesRedundantes + 1; i < nf; ++i) retirar(i, fila(i));
   }
   ++cnt_columnasRetiradas;
 }
@@ -707,7 +742,12 @@ void TSimplex::indexarFilas() {
     for (int32_t j = 1; j < nc && len != kFilaDensa;) {
       const int32_t fin = std::min(j + kTramo, nc);
       uint64_t bits = 0;
-      for (int32_t k = j; k < fin; ++k) bits |= std::bit_cast<uint64_t>(p[k]);
+      if (fin - j == kTramo) {
+        // A whole run, of known length: unrolled.
+        for (int32_t k = 0; k < kTramo; ++k) bits |= std::bit_cast<uint64_t>(p[j + k]);
+      } else {
+        for (int32_t k = j; k < fin; ++k) bits |= std::bit_cast<uint64_t>(p[k]);
+      }
       if ((bits << 1) != 0)
         for (int32_t k = j; k < fin; ++k) {
           if (p[k] == 0.0) continue;
@@ -884,17 +924,23 @@ void TSimplex::intercambiarColumnas(int32_t a, int32_t b) {
       P[a] = pb;
       P[b] = pa;
     };
-    int32_t nv = juntarColumna(a, R + 1, nf, true);
-    for (int32_t q = 0; q < nv; ++q) cambiar(visita_[q].fila, visita_[q].datos);
-    if (contando_) {
-      // Both columns are active: the counts follow them, and the rows under
-      // either find their largest entry again.
-      std::swap(ceroColumna_[a], ceroColumna_[b]);
-      for (int32_t q = 0; q < nv; ++q) sucio_[ranura_[visita_[q].fila]] = 1;
-      const int32_t nb = juntarColumna(b, R + 1, nf, false);
-      for (int32_t q = 0; q < nb; ++q) sucio_[ranura_[visita_[q].fila]] = 1;
-    }
-    if (porColumnas_) {
+    // Both columns are active while counting: the counts follow them, and
+    // the rows under either find their largest entry again.
+    if (contando_) std::swap(ceroColumna_[a], ceroColumna_[b]);
+    if (!porColumnas_) {
+      // Every row is under both.
+      for (int32_t i = R + 1; i <= nf; ++i) {
+        cambiar(i, fila(i));
+        if (contando_) sucio_[ranura_[i]] = 1;
+      }
+    } else {
+      int32_t nv = juntarColumna(a, R + 1, nf, true);
+      for (int32_t q = 0; q < nv; ++q) cambiar(visita_[q].fila, visita_[q].datos);
+      if (contando_) {
+        for (int32_t q = 0; q < nv; ++q) sucio_[ranura_[visita_[q].fila]] = 1;
+        const int32_t nb = juntarColumna(b, R + 1, nf, false);
+        for (int32_t q = 0; q < nb; ++q) sucio_[ranura_[visita_[q].fila]] = 1;
+      }
       nv = juntarColumna(b, R + 1, nf, false);
       for (int32_t q = 0; q < nv; ++q)
         if (lugar(ranura_[visita_[q].fila])[a] == kAusente) cambiar(visita_[q].fila, visita_[q].datos);
@@ -1127,14 +1173,26 @@ bool TSimplex::pivotearIgualdadContada(int32_t m) {
     if (sucio_[s]) {
       NReal mf = 0.0;
       int32_t jf = -1;
-      recorrerFila(i, A, [&](int32_t j, NReal v) {
-        const NReal a = std::abs(v);
-        if (a < epsilonDeMaquina) return;
-        if (a > mf || (a == mf && j < jf)) {
-          mf = a;
-          jf = j;
+      if (largo_[s] == kFilaDensa) {
+        // In column order the first of equal ones is the one kept.
+        const NReal* p = fila(i);
+        for (int32_t j = 1; j <= A; ++j) {
+          const NReal a = std::abs(p[j]);
+          if (a > mf && a >= epsilonDeMaquina) {
+            mf = a;
+            jf = j;
+          }
         }
-      });
+      } else {
+        recorrerFila(i, A, [&](int32_t j, NReal v) {
+          const NReal a = std::abs(v);
+          if (a < epsilonDeMaquina) return;
+          if (a > mf || (a == mf && j < jf)) {
+            mf = a;
+            jf = j;
+          }
+        });
+      }
       maxFila_[s] = mf;
       colMax_[s] = jf;
       sucio_[s] = 0;
@@ -1316,14 +1374,25 @@ int32_t TSimplex::filaPivote(int32_t c, int32_t limite, bool fase1, bool& pasarA
     id = identidad(hc);
     cambiaCota = true;
   }
+  // The ratios first, divided in one loop, and the choice after, in the
+  // same order: the divisions then run several at a time instead of each
+  // waiting on the comparison before it.
+  Candidata* __restrict cs = candidatas_.data();
+  NReal* __restrict t = cocientes_.data();
+  NReal* __restrict den = divisor_.data();
+  int32_t n = 0;
   auto examinar = [&](int32_t i, NReal* p) {
     const NReal a = p[c];
     if (a >= -kCeroTol && a <= kCeroTol) {
       p[c] = 0.0;
     } else if (a < 0.0) {
-      candidato(p[nc] / -a, i, left[i], false);
+      t[n] = p[nc];
+      den[n] = -a;
+      cs[n++] = {i, false};
     } else if (esVariableAcotada(left[i])) {
-      candidato((x_sup[-left[i]] - p[nc]) / a, i, left[i], true);
+      t[n] = x_sup[-left[i]] - p[nc];
+      den[n] = a;
+      cs[n++] = {i, true};
     }
   };
   if (porColumnas_) {
@@ -1332,6 +1401,8 @@ int32_t TSimplex::filaPivote(int32_t c, int32_t limite, bool fase1, bool& pasarA
   } else {
     for (int32_t i = cnt_RestriccionesRedundantes + 1; i < limite; ++i) examinar(i, fila(i));
   }
+  for (int32_t q = 0; q < n; ++q) t[q] /= den[q];
+  for (int32_t q = 0; q < n; ++q) candidato(t[q], cs[q].fila, left[cs[q].fila], cs[q].aCota);
   if (fase1 && esVariableAcotada(left[limite])) {
     const NReal* p = fila(limite);
     candidato((x_sup[-left[limite]] - p[nc]) / p[c], limite, left[limite], true);

@@ -190,9 +190,9 @@ class TSimplex : public TEscritorProblema, public TLectorSolucion {
   std::vector<int8_t> flg_x;  // 0 free above, 1 bounded, 2 fixed; negative = complemented
   std::vector<int8_t> flg_y;  // 0 inequality, 2 equality
 
-  // Row i's entries, 0..nc.
-  NReal* fila(int32_t i) { return tabla_.rows[i]->pv.data(); }
-  const NReal* fila(int32_t i) const { return tabla_.rows[i]->pv.data(); }
+  // Row i's entries, 0..nc: one load, not three through the table's rows.
+  NReal* fila(int32_t i) { return datosFila_[i]; }
+  const NReal* fila(int32_t i) const { return datosFila_[i]; }
   // Lends the rows to the writer (see TEscritorProblema).
   void prestarFilas();
   // Jordan exchange of row r with column c.
@@ -278,6 +278,17 @@ class TSimplex : public TEscritorProblema, public TLectorSolucion {
     NReal* datos;
   };
   std::vector<Visita> visita_;
+  // Divisions gathered so that they run several at a time: a pivot's
+  // multipliers (one per visited row) and then its row's entries; the ratio
+  // test's numerators, divided by divisor_.
+  std::vector<NReal> cocientes_;
+  std::vector<NReal> divisor_;
+  struct Candidata {
+    int32_t fila;
+    bool aCota;
+  };
+  std::vector<Candidata> candidatas_;  // the ratio test's rows, in order
+
   std::vector<int32_t> largo_;   // length of slot s's list; kFilaDensa: walked densely
   std::vector<int16_t> lista_;   // nc entries per slot
   std::vector<int16_t> lugar_;   // nc entries per slot: where column j is in the list, −1 absent
