@@ -157,11 +157,12 @@ bool TControlVentana::tomarLimpiarAlertas() {
   return std::exchange(limpiarAlertas_, false);
 }
 
-TProgresoVentana TControlVentana::progreso() {
+TProgresoVentana TControlVentana::tomarProgreso() {
+  const bool pausado = pausa_.pausado();
   std::lock_guard lk(m_);
   TProgresoVentana p = progreso_;
   progreso_.desmarcarFrenos = false;
-  p.pausado = pausa_.pausado();
+  p.pausado = pausado;
   return p;
 }
 
@@ -280,8 +281,17 @@ void TControlVentana::eArchiMonitoresExit(const std::string& texto) {
 }
 
 std::optional<TErrorCaja> TControlVentana::leerAjustesOpt(const TAjustesVentana& a, bool multiHilo) {
-  TEvaluadorExpresionesSimples ev;
-  if (!ev.evaluar_NReal(tasa_, a.eTasaDeActualizacion) || !(tasa_ >= 0.0) || tasa_ > 1e300)
+  // A name the evaluator does not know would be a new variable worth 0.
+  bool tasaValida = false;
+  try {
+    TEvaluadorExpresionesSimples ev;
+    const size_t nVariables = ev.variables.size();
+    tasaValida = ev.evaluar_NReal(tasa_, a.eTasaDeActualizacion) && ev.variables.size() == nVariables && tasa_ >= 0.0 &&
+                 tasa_ <= 1e300;
+  } catch (const std::exception&) {
+    tasaValida = false;
+  }
+  if (!tasaValida)
     return TErrorCaja{"La tasa de actualización debe ser una expresión de valor no negativo: " + a.eTasaDeActualizacion,
                       "eTasaDeActualizacion"};
   if (auto e = entero("eNCronicasOpt", a.eNCronicasOpt, a.cbSortearOpt ? 1 : 0, kMaxEntero, nCronicasOpt_)) return e;

@@ -172,7 +172,8 @@ class TControlVentana {
   // True once after a load cleared the alert list (before its own alerts).
   bool tomarLimpiarAlertas();
   std::vector<TMensajeVentana> tomarMensajes();
-  TProgresoVentana progreso();
+  // The snapshot; its desmarcarFrenos is handed out once.
+  TProgresoVentana tomarProgreso();
 
   // Blocks until the job ends and atender() has shown it (tests, close).
   void esperarFin();

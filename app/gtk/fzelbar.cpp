@@ -362,7 +362,7 @@ void TfZelbar::refrescar() {
   control("eNCronicasOpt")->set_sensitive(sortear);
   control("lblNCronicasOpt")->set_sensitive(sortear);
 
-  const TProgresoVentana p = ctrl_.progreso();
+  const TProgresoVentana p = ctrl_.tomarProgreso();
   dynamic_cast<Gtk::ProgressBar*>(control("PBOpt"))->set_fraction(p.PBOpt.fraccion());
   dynamic_cast<Gtk::ProgressBar*>(control("PBSim"))->set_fraction(p.PBSim.fraccion());
   dynamic_cast<Gtk::ProgressBar*>(control("PBCron"))->set_fraction(p.PBCron.fraccion());
@@ -401,12 +401,15 @@ void TfZelbar::mostrar(const TMensajeVentana& m) {
   auto d = std::make_unique<Gtk::MessageDialog>(*this, m.texto, false, m.error ? Gtk::MESSAGE_ERROR : Gtk::MESSAGE_INFO,
                                                 Gtk::BUTTONS_OK, true);
   Gtk::MessageDialog* p = d.get();
-  p->signal_response().connect([this, p](int) {
-    p->hide();
-    Glib::signal_idle().connect_once(
-        [this, p] { std::erase_if(dialogos_, [p](const auto& x) { return x.get() == p; }); });
-  });
+  p->signal_response().connect([p](int) { p->hide(); });
   p->show();
+  guardarDialogo(std::move(d));
+}
+
+void TfZelbar::guardarDialogo(std::unique_ptr<Gtk::MessageDialog> d) {
+  // A dialog is not freed inside its own handler: the answered ones go when
+  // the next one opens, or with the window.
+  std::erase_if(dialogos_, [](const auto& x) { return !x->get_visible(); });
   dialogos_.push_back(std::move(d));
 }
 
@@ -558,11 +561,9 @@ bool TfZelbar::FormCloseQuery(GdkEventAny*) {
     ctrl_.respuestaCierre(r == Gtk::RESPONSE_YES);
     p->hide();
     refrescar();
-    Glib::signal_idle().connect_once(
-        [this, p] { std::erase_if(dialogos_, [p](const auto& x) { return x.get() == p; }); });
   });
   p->show();
-  dialogos_.push_back(std::move(d));
+  guardarDialogo(std::move(d));
   return true;
 }
 

@@ -46,6 +46,7 @@ class TfZelbar : public Gtk::Window {
   void alDespertar();
   void mostrar(const TMensajeVentana& m);
   void mostrarTodos(const std::vector<TMensajeVentana>& ms);
+  void guardarDialogo(std::unique_ptr<Gtk::MessageDialog> d);
   void errorCaja(const TErrorCaja& e);
   std::string elegirArchivo(const std::string& titulo, const std::vector<std::pair<std::string, std::string>>& filtros,
                             const std::string& carpeta = "");
