@@ -71,6 +71,14 @@ const std::set<std::string> kInertesEnTrabajo = {"btCargarCFBase",
 const std::set<std::string> kDeshabilitados = {"btLlenarConUltimoFrame", "btOptimizarDeterminista", "btEcualizarCF",
                                                "eEcualizarCF_nPasos", "btCrearControladorDeterministico"};
 
+// Every control the sets above name.
+std::vector<std::string> unionDeConjuntos() {
+  std::set<std::string> todos;
+  for (const auto* c : {&kBloqueoCorrida, &kBloqueoSimulacion, &kInertesEnTrabajo, &kDeshabilitados})
+    todos.insert(c->begin(), c->end());
+  return {todos.begin(), todos.end()};
+}
+
 std::string fijo(double x, int precision, int decimales) {
   return FloatToStrF(x, TFloatFormat::ffFixed, precision, decimales);
 }
@@ -165,6 +173,13 @@ TProgresoVentana TControlVentana::tomarProgreso() {
   p.pausado = pausado;
   return p;
 }
+
+const std::vector<std::string>& TControlVentana::controlesConEstado() {
+  static const std::vector<std::string> r = unionDeConjuntos();
+  return r;
+}
+
+bool TControlVentana::esCajaDeSoloLectura(const std::string& control) { return kCajasDeSoloLectura.count(control) > 0; }
 
 bool TControlVentana::sensible(const std::string& c) const {
   if (kDeshabilitados.count(c)) return false;
@@ -601,24 +616,23 @@ void TControlVentana::btCargarCFBaseClick(const std::string& archivo) {
 }
 
 void TControlVentana::BImprimirPotenciasFirmesClick() {
-  if (corriendo() || !sala_) return;
-  bloqueoCorrida_ = true;
-  TSalaDeJuego& s = *sala_;
-  iniciarTrabajo(
-      TTrabajo::impresion, [&s] { s.ImprimirPotenciasFirmes(); }, [this] { finImpresion(); });
+  imprimir([](TSalaDeJuego& s) { s.ImprimirPotenciasFirmes(); });
 }
 
 void TControlVentana::BImprimirUnidadesDispClick() {
+  imprimir([](TSalaDeJuego& s) { s.ImprimirUnidadesDisponibles(); });
+}
+
+void TControlVentana::imprimir(const std::function<void(TSalaDeJuego&)>& f) {
   if (corriendo() || !sala_) return;
   bloqueoCorrida_ = true;
   TSalaDeJuego& s = *sala_;
   iniciarTrabajo(
-      TTrabajo::impresion, [&s] { s.ImprimirUnidadesDisponibles(); }, [this] { finImpresion(); });
-}
-
-void TControlVentana::finImpresion() {
-  bloqueoCorrida_ = false;
-  if (!errorTrabajo_.empty()) mensaje({errorTrabajo_, true});
+      TTrabajo::impresion, [&s, f] { f(s); },
+      [this] {
+        bloqueoCorrida_ = false;
+        if (!errorTrabajo_.empty()) mensaje({errorTrabajo_, true});
+      });
 }
 
 std::optional<TErrorCaja> TControlVentana::Button1Click(const std::string& plantilla, const std::string& semilla,

@@ -104,6 +104,10 @@ class TControlVentana {
   // Hidden after the close question's "yes".
   bool hayGrupoArchivos() const { return GBArchivos_; }
   bool btCargarCFHabilitado() const { return btCargarCF_; }
+  // The controls whose state sensible and editable give, and which of
+  // them are boxes (made read-only rather than insensitive by a job).
+  static const std::vector<std::string>& controlesConEstado();
+  static bool esCajaDeSoloLectura(const std::string& control);
   // Whether the named control takes input (a box locked by a job is
   // read-only instead: see editable).
   bool sensible(const std::string& control) const;
@@ -192,7 +196,7 @@ class TControlVentana {
   std::optional<TErrorCaja> leerAjustesSim(const TAjustesVentana& a);
   void finOptimizacion();
   void finSimulacion();
-  void finImpresion();
+  void imprimir(const std::function<void(TSalaDeJuego&)>& f);
   void liberarSala();
 
   std::function<void()> despertar_;

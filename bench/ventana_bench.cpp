@@ -18,6 +18,7 @@
 #include "model/carpetas.h"
 #include "model/globs.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/gtkprueba.h"
 
 namespace zelbar {
 namespace {
@@ -43,27 +44,12 @@ struct TCopia {
   }
 };
 
-bool iniciarGtk() {
-  static const bool ok = [] {
-    std::setlocale(LC_ALL, "");
-    if (!gtk_init_check(nullptr, nullptr)) return false;
-    std::setlocale(LC_NUMERIC, "C");
-    Gtk::Main::init_gtkmm_internals();
-    registrarClasesParaCorrer();
-    return true;
-  }();
-  return ok;
-}
-
-void iterarHasta(const std::function<bool()>& cond) {
-  while (!cond()) g_main_context_iteration(nullptr, TRUE);
-}
-
 void BM_SimulacionEnVentana(benchmark::State& state) {
-  if (!iniciarGtk()) {
+  if (!pruebas::iniciarGtk()) {
     state.SkipWithError("sin pantalla: correr con scripts/con-pantalla");
     return;
   }
+  registrarClasesParaCorrer();
   TCopia c;
   const std::string arg = "sala=" + c.ruta;
   const char* argv[] = {"zelbar-ventana", arg.c_str()};
@@ -71,7 +57,7 @@ void BM_SimulacionEnVentana(benchmark::State& state) {
   auto boton = [&](const char* n) { return dynamic_cast<Gtk::Button*>(v.control(n)); };
   auto vista = [&](const char* n) { return v.control(n); };
   boton("btOptimizar")->clicked();
-  iterarHasta([&] { return !v.control().corriendo(); });
+  pruebas::bucleHasta([&] { return !v.control().corriendo(); });
   dynamic_cast<Gtk::Entry*>(vista("ENCronSim"))->set_text(std::to_string(kCronicas));
   std::vector<double> tarde;
   Reloj::time_point esperado;
@@ -90,7 +76,7 @@ void BM_SimulacionEnVentana(benchmark::State& state) {
         10);
     const auto t0 = Reloj::now();
     boton("btSimular")->clicked();
-    iterarHasta([&] { return !v.control().corriendo(); });
+    pruebas::bucleHasta([&] { return !v.control().corriendo(); });
     segundos += std::chrono::duration<double>(Reloj::now() - t0).count();
     timer.disconnect();
   }

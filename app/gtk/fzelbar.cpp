@@ -18,37 +18,6 @@ const char* const kFiltroSala = "Archivos de Sala (*.ese)";
 const char* const kFiltroMonitores = "Archivos de Monitores (*.mon)";
 const char* const kFiltroTodos = "Todos los Archivos (*.*)";
 
-// Every widget whose sensitivity follows the controller's sets.
-const char* const kControlesConEstado[] = {"BImprimirPotenciasFirmes",
-                                           "BImprimirUnidadesDisp",
-                                           "btSala",
-                                           "btMonitores",
-                                           "btOptimizar",
-                                           "BOptimizarMultiHilo",
-                                           "cbSortearOpt",
-                                           "cbEstabilizarInicio",
-                                           "CBEscribirOptActores",
-                                           "btCargarCF",
-                                           "btCargarCFBase",
-                                           "btLlenarConUltimoFrame",
-                                           "btOptimizarDeterminista",
-                                           "btSimular",
-                                           "bt_SimMH",
-                                           "cbObligarDisponibilidad_1_Sim",
-                                           "cbObligarInicioCronicaIncierto_1_sim",
-                                           "cbPublicarSoloVariablesUsadasEnVorpex3",
-                                           "LNCronSim",
-                                           "ENCronSim",
-                                           "lSemillaAleatoriaSim",
-                                           "eSemillaAleatoriaSim",
-                                           "bSeleccionarCFAux",
-                                           "Button1",
-                                           "btEcualizarCF",
-                                           "eEcualizarCF_nPasos",
-                                           "btCrearControladorDeterministico"};
-const char* const kCajasConEstado[] = {"eArchiSala", "eArchiMonitores", "eTasaDeActualizacion", "eNCronicasOpt",
-                                       "eSemillaAleatoriaOpt"};
-
 }  // namespace
 
 template <class W, class... A>
@@ -350,13 +319,12 @@ void TfZelbar::refrescar() {
   control("GBOpt")->set_visible(ctrl_.hayGrupoOpt());
   control("GBSim")->set_visible(ctrl_.hayGrupoSim());
   control("gbVorpex3")->set_visible(ctrl_.hayGrupoVorpex3());
-  for (const char* n : kControlesConEstado) control(n)->set_sensitive(ctrl_.sensible(n));
-  for (const char* n : kCajasConEstado) {
-    auto* e = dynamic_cast<Gtk::Entry*>(control(n));
-    e->set_sensitive(ctrl_.sensible(n));
-    // The two file boxes are chosen through their buttons, but can be
-    // cleared when free.
-    e->set_editable(ctrl_.editable(n));
+  for (const std::string& n : TControlVentana::controlesConEstado()) {
+    Gtk::Widget* w = control(n);
+    if (!w) continue;
+    w->set_sensitive(ctrl_.sensible(n));
+    if (auto* e = dynamic_cast<Gtk::Entry*>(w); e && TControlVentana::esCajaDeSoloLectura(n))
+      e->set_editable(ctrl_.editable(n));
   }
   const bool sortear = marcada("cbSortearOpt");
   control("eNCronicasOpt")->set_sensitive(sortear);

@@ -100,6 +100,16 @@ class Ventana {
     ASSERT_TRUE(ms.empty()) << ms.front().texto;
     atender();
   }
+  // Optimised, then simulating with the step or chronicle brake and pauses
+  // with no limit.
+  void simularConFreno(const std::string& ruta, bool paso, bool cronica) {
+    ASSERT_NO_FATAL_FAILURE(cargar(ruta));
+    ASSERT_FALSE(c.Optimizar(ajustes(), false));
+    hasta([&] { return !c.corriendo(); });
+    c.fijarTiempoPausa(0);
+    c.fijarFrenos(false, paso, cronica);
+    ASSERT_FALSE(c.Simular(ajustes(), "", false));
+  }
   TAjustesVentana ajustes(const std::string& nCronicas = "") const {
     TAjustesVentana a = c.valoresDeSala();
     if (!nCronicas.empty()) a.ENCronSim = nCronicas;
@@ -314,12 +324,7 @@ TEST(ControlVentana, OptimiseThenSimulateAsTheCommandLineRunDoes) {
 TEST(ControlVentana, ChronicleBrakeContinueThenStop) {
   SalaCorta s("ventana_freno", 3);
   Ventana v;
-  v.cargar(s.ruta);
-  ASSERT_FALSE(v.c.Optimizar(v.ajustes(), false));
-  v.hasta([&] { return !v.c.corriendo(); });
-  v.c.fijarTiempoPausa(0);
-  v.c.fijarFrenos(false, false, true);
-  ASSERT_FALSE(v.c.Simular(v.ajustes(), "", false));
+  ASSERT_NO_FATAL_FAILURE(v.simularConFreno(s.ruta, false, true));
   // Paused at the end of chronicle 1, before its progress step.
   v.hasta([&] { return v.c.tomarProgreso().pausado; });
   EXPECT_EQ(v.c.tomarProgreso().PBSim.pos, 0);
@@ -349,12 +354,7 @@ TEST(ControlVentana, ChronicleBrakeContinueThenStop) {
 TEST(ControlVentana, YesToTheCloseQuestionStopsTheRun) {
   SalaCorta s("ventana_cierre", 3);
   Ventana v;
-  v.cargar(s.ruta);
-  ASSERT_FALSE(v.c.Optimizar(v.ajustes(), false));
-  v.hasta([&] { return !v.c.corriendo(); });
-  v.c.fijarTiempoPausa(0);
-  v.c.fijarFrenos(false, true, false);
-  ASSERT_FALSE(v.c.Simular(v.ajustes(), "", false));
+  ASSERT_NO_FATAL_FAILURE(v.simularConFreno(s.ruta, true, false));
   v.hasta([&] { return v.c.tomarProgreso().pausado; });
   EXPECT_EQ(v.c.FormCloseQuery(), TCierre::preguntar);
   v.c.respuestaCierre(true);

@@ -20,6 +20,7 @@
 #include "app/correrescenario.h"
 #include "model/carpetas.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/gtkprueba.h"
 #include "tests/soporte/variantesejemplo.h"
 
 extern char** environ;
@@ -31,28 +32,7 @@ namespace {
 
 const std::string kEjemplo = std::string(ZELBAR_TEST_DATA) + "/../../examples/hidrotermico.ese";
 
-// The toolkit, started once per process as the program starts it.
-bool iniciarGtk() {
-  static const bool ok = [] {
-    std::setlocale(LC_ALL, "");
-    if (!gtk_init_check(nullptr, nullptr)) return false;
-    std::setlocale(LC_NUMERIC, "C");
-    Gtk::Main::init_gtkmm_internals();
-    registrarClasesParaCorrer();
-    return true;
-  }();
-  return ok;
-}
-
-// Runs the main loop until cond holds; false after the limit.
-bool bucleHasta(const std::function<bool()>& cond, std::chrono::seconds limite = std::chrono::seconds(240)) {
-  const auto fin = std::chrono::steady_clock::now() + limite;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > fin) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using pruebas::bucleHasta;
 
 // The focus entering or leaving w, as the toolkit signals it.
 void foco(Gtk::Widget& w, bool entra) {
@@ -96,7 +76,8 @@ class SalaCorta {
 class Ventana : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!iniciarGtk()) GTEST_SKIP() << "sin pantalla";
+    if (!pruebas::iniciarGtk()) GTEST_SKIP() << "sin pantalla";
+    registrarClasesParaCorrer();
   }
   void abrir(std::vector<std::string> args = {}) {
     args.insert(args.begin(), "zelbar-ventana");
