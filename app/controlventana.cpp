@@ -79,6 +79,13 @@ std::vector<std::string> unionDeConjuntos() {
   return {todos.begin(), todos.end()};
 }
 
+// The availability boxes, which both runs copy.
+void copiarDisponibilidad(TGlobs& g, const TAjustesVentana& a) {
+  g.ObligarDisponibilidad_1_Sim = a.cbObligarDisponibilidad_1_Sim;
+  g.ObligarInicioCronicaIncierto_1_Sim = a.cbObligarInicioCronicaIncierto_1_sim;
+  g.ObligarDisponibilidad_1_Opt = a.cbObligarDisponibilidad_1_Opt;
+}
+
 std::string fijo(double x, int precision, int decimales) {
   return FloatToStrF(x, TFloatFormat::ffFixed, precision, decimales);
 }
@@ -487,9 +494,7 @@ std::optional<TErrorCaja> TControlVentana::Optimizar(const TAjustesVentana& a, b
   g.tasaDeActualizacion = tasa_;
   g.NCronicasOpt = nCronicasOpt_;
   g.NMAX_ITERACIONESDELPASO_OPT = maxItersOpt_;
-  g.ObligarDisponibilidad_1_Sim = a.cbObligarDisponibilidad_1_Sim;
-  g.ObligarInicioCronicaIncierto_1_Sim = a.cbObligarInicioCronicaIncierto_1_sim;
-  g.ObligarDisponibilidad_1_Opt = a.cbObligarDisponibilidad_1_Opt;
+  copiarDisponibilidad(g, a);
   g.ObligarDisponibilidad_1_Corrida = a.cbObligarDisponibilidad_1_Opt;
   g.publicarSoloVariablesUsadasEnVorpex3 = a.cbPublicarSoloVariablesUsadasEnVorpex3;
   // A stop of an earlier run must not end this one before it starts.
@@ -541,9 +546,7 @@ std::optional<TErrorCaja> TControlVentana::Simular(const TAjustesVentana& a, con
   g.abortar = false;
   g.NCronicasSim = nCronicasSim_;
   g.semilla_inicial_sim = semillaSim_;
-  g.ObligarDisponibilidad_1_Sim = a.cbObligarDisponibilidad_1_Sim;
-  g.ObligarInicioCronicaIncierto_1_Sim = a.cbObligarInicioCronicaIncierto_1_sim;
-  g.ObligarDisponibilidad_1_Opt = a.cbObligarDisponibilidad_1_Opt;
+  copiarDisponibilidad(g, a);
   g.ObligarDisponibilidad_1_Corrida = a.cbObligarDisponibilidad_1_Sim;
   g.NMAX_ITERACIONESDELPASO_SIM = maxItersSim_;
   s.RandSeed_SincronizarAlInicioDeCadaCronica = a.cbResincronizarSemilla_SimInicioCronica;
