@@ -410,7 +410,8 @@ std::string TfZelbar::elegirArchivo(const std::string& titulo,
 void TfZelbar::btSalaClick() {
   if (ctrl_.corriendo()) return;
   const std::string f =
-      elegirArchivo("Sala", {{kFiltroSala, "*.ese"}, {kFiltroMonitores, "*.mon"}, {kFiltroTodos, "*"}});
+      elegirArchivo("Sala", {{kFiltroSala, "*.ese"}, {kFiltroMonitores, "*.mon"}, {kFiltroTodos, "*"}},
+                    textoDe("eArchiSala").empty() ? getDir_Corridas() : "");
   if (f.empty()) return;
   textoEntry("eArchiSala", f);
   const auto ms = ctrl_.CargarSalaEnFormulario(f, "__principal__");
