@@ -192,7 +192,7 @@ void TfZelbar::construir() {
     c->attach(cron, 3, 0);
     c->attach(etiqueta("LTiempoPausa", "Tiempo de Pausa [ms]"), 0, 1);
     auto& tp = caja("EditTiempoPausa", "0");
-    tp.signal_changed().connect([this, &tp] {
+    tp.signal_changed().connect([&tp] {
       if (tp.get_text().empty()) tp.set_text("0");
     });
     tp.signal_focus_in_event().connect([this, &tp](GdkEventFocus*) {
