@@ -356,8 +356,15 @@ void TControlVentana::iniciarTrabajo(TTrabajo t, std::function<void()> trabajo, 
       terminado_ = true;
     }
     cvFin_.notify_all();
-    despertarVentana();
+    // The end of a job wakes the window even with a wake-up pending.
+    despertarPendiente_ = true;
+    if (despertar_) despertar_();
   });
+}
+
+bool TControlVentana::trabajoTerminado() const {
+  std::lock_guard lk(m_);
+  return terminado_;
 }
 
 bool TControlVentana::atender() {

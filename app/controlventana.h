@@ -172,6 +172,8 @@ class TControlVentana {
   // The wake-up's work: takes the alerts, the messages and the snapshot;
   // when the job ended, joins it and shows its end. True when a job ended.
   bool atender();
+  // Whether the job has ended and waits for atender() (any thread).
+  bool trabajoTerminado() const;
   std::vector<std::string> tomarAlertas();
   // True once after a load cleared the alert list (before its own alerts).
   bool tomarLimpiarAlertas();

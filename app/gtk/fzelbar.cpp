@@ -92,7 +92,7 @@ TfZelbar::TfZelbar(int argc, const char* const* argv, TAbridorURL abrir)
   mostrarTodos(ms);
 }
 
-TfZelbar::~TfZelbar() = default;
+TfZelbar::~TfZelbar() { refrescoDiferido_.disconnect(); }
 
 Gtk::Widget* TfZelbar::control(const std::string& nombre) const {
   auto it = porNombre_.find(nombre);
@@ -351,14 +351,33 @@ void TfZelbar::refrescar() {
 }
 
 void TfZelbar::alDespertar() {
-  const bool fin = ctrl_.atender();
-  if (fin) {
+  // A run wakes the window at every step: the window serves it at most every
+  // kRefresco, so that the main loop stays free for the user. Until then the
+  // wake-up stays pending and the run's thread signals nothing more.
+  const bool fin = ctrl_.trabajoTerminado();
+  if (refrescoDiferido_.connected() && !fin) return;
+  const auto falta = ultimoRefresco_ + kRefresco - std::chrono::steady_clock::now();
+  if (fin || falta <= std::chrono::steady_clock::duration::zero()) {
+    refrescoDiferido_.disconnect();
+    atenderControl();
+    return;
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(falta).count() + 1;
+  refrescoDiferido_ = Glib::signal_timeout().connect(
+      [this] {
+        atenderControl();
+        return false;
+      },
+      static_cast<unsigned>(ms));
+}
+
+void TfZelbar::atenderControl() {
+  ultimoRefresco_ = std::chrono::steady_clock::now();
+  if (ctrl_.atender() && ctrl_.hayGrupoVorpex3()) {
     auto* cb = dynamic_cast<Gtk::ComboBoxText*>(control("cbPlantillasVorpex3"));
-    if (ctrl_.hayGrupoVorpex3()) {
-      cb->remove_all();
-      for (const std::string& t : ctrl_.plantillas()) cb->append(t);
-      if (!ctrl_.plantillas().empty()) cb->set_active(0);
-    }
+    cb->remove_all();
+    for (const std::string& t : ctrl_.plantillas()) cb->append(t);
+    if (!ctrl_.plantillas().empty()) cb->set_active(0);
   }
   refrescar();
   mostrarTodos(ctrl_.tomarMensajes());

@@ -8,6 +8,7 @@
 
 #include <gtkmm.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,7 @@ class TfZelbar : public Gtk::Window {
   TAjustesVentana leerAjustes() const;
   void refrescar();
   void alDespertar();
+  void atenderControl();
   void mostrar(const TMensajeVentana& m);
   void mostrarTodos(const std::vector<TMensajeVentana>& ms);
   void guardarDialogo(std::unique_ptr<Gtk::MessageDialog> d);
@@ -89,6 +91,9 @@ class TfZelbar : public Gtk::Window {
   Glib::RefPtr<Gtk::TextBuffer> alertas_, resultados_;
   std::string textoAnterior_ = "0";
   bool cerrando_ = false;
+  static constexpr std::chrono::milliseconds kRefresco{50};
+  std::chrono::steady_clock::time_point ultimoRefresco_{};
+  sigc::connection refrescoDiferido_;
   Gtk::RadioButton::Group grupoSalida_;
 };
 
