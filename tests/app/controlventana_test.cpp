@@ -348,6 +348,12 @@ TEST(ControlVentana, ChronicleBrakeContinueThenStop) {
   const TProgresoVentana p = v.c.tomarProgreso();
   EXPECT_FALSE(p.pausado);
   EXPECT_TRUE(p.desmarcarFrenos);
+  // The stop does not reach the next run: it optimises to the end.
+  v.c.fijarFrenos(false, false, false);
+  ASSERT_FALSE(v.c.Optimizar(v.ajustes(), false));
+  v.hasta([&] { return !v.c.corriendo(); });
+  EXPECT_TRUE(v.c.hayGrupoSim());
+  EXPECT_TRUE(v.c.sensible("btOptimizar"));
   EXPECT_EQ(v.c.FormCloseQuery(), TCierre::cerrar);
 }
 
