@@ -371,6 +371,24 @@ TEST(ControlVentana, YesToTheCloseQuestionStopsTheRun) {
   EXPECT_EQ(v.c.FormCloseQuery(), TCierre::cerrar);
 }
 
+TEST(ControlVentana, MonitorsFollowANewlyLoadedRoom) {
+  // The monitors were resolved against the first room; the second replaces
+  // it and the runs watch the second one's variables.
+  SalaCorta s("ventana_monitores");
+  const std::string mon = std::string(ZELBAR_TEST_DATA) + "/../../examples/hidrotermico.mon";
+  const std::string a1 = "sala=" + s.ruta, a2 = "monitores=" + mon;
+  const char* argv[] = {"zelbar-ventana", a1.c_str(), a2.c_str()};
+  Ventana v;
+  ASSERT_TRUE(v.c.FormCreate(3, argv).empty());
+  v.cargar(s.ruta);
+  ASSERT_FALSE(v.c.Optimizar(v.ajustes(), false));
+  v.hasta([&] { return !v.c.corriendo(); });
+  ASSERT_FALSE(v.c.Simular(v.ajustes(), v.c.eArchiMonitores(), false));
+  v.hasta([&] { return !v.c.corriendo(); });
+  EXPECT_TRUE(v.mensajes.empty()) << v.mensajes.front();
+  EXPECT_EQ(v.c.memoResultados().size(), 3u);
+}
+
 TEST(ControlVentana, FailingJobsLeaveTheWindowUsable) {
   SalaCorta s("ventana_fallos");
   {
