@@ -7,11 +7,13 @@
 
 #include "app/interpreteparametros.h"
 #include "engine/escenarios.h"
+#include "engine/lectorindicesvorpex3.h"
 #include "engine/listaplantillasvx3.h"
 #include "engine/monitors/manejadoresdemonitores.h"
 #include "engine/monitors/referenciamonitor.h"
 #include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
+#include "engine/sustituirvariablesplantilla.h"
 #include "model/globs.h"
 #include "numerics/evaluadorexpresiones.h"
 #include "numerics/formatos.h"
@@ -120,6 +122,10 @@ TControlVentana::TControlVentana(std::function<void()> despertar, TRelojPausa& r
                                     .campoNoEsperado = [this](const std::string& t) { alerta(t); },
                                     .campoFaltante = [this](const std::string& t) { alerta(t); },
                                     .consola = [this](const std::string& t) { alerta(t); }};
+  ejecutorPlantilla_ = [](const std::string& plantilla, TSalaDeJuego& sala, const std::string& escenario,
+                          int32_t semilla, bool html) {
+    TSustituirVariablesPlantilla().ejecutarPlantilla(plantilla, sala, escenario, semilla, html);
+  };
 }
 
 TControlVentana::~TControlVentana() {
@@ -242,6 +248,8 @@ std::vector<TMensajeVentana> TControlVentana::CargarSalaEnFormulario(const std::
   btCargarCF_ = false;
   try {
     sala_ = TSalaDeJuego::cargarSala(0, archivo, escenario, &sumidero_);
+    // The index pass of a room that publishes only what its templates use.
+    sala_->lectorIndicesPlantilla = std::make_shared<TLectorIndicesVorpex3>(&sumidero_);
   } catch (const std::exception& e) {
     sala_.reset();
     if (conMonitores) monitores_ = std::make_unique<TManejadoresDeMonitores>(0, nullptr);

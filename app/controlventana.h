@@ -146,8 +146,8 @@ class TControlVentana {
   void btCargarCFBaseClick(const std::string& archivo);
   void BImprimirPotenciasFirmesClick();
   void BImprimirUnidadesDispClick();
-  // The post-processing hand-off of the template; its runner is given by
-  // the program (null: the hand-off is missing, a message).
+  // The post-processing hand-off of the template: the Vorpex3 program beside
+  // this one unless another runner is given (null: a message).
   using TEjecutorPlantilla = std::function<void(const std::string& plantilla, TSalaDeJuego& sala,
                                                 const std::string& escenario, int32_t semilla, bool html)>;
   void fijarEjecutorPlantilla(TEjecutorPlantilla f) { ejecutorPlantilla_ = std::move(f); }

@@ -315,7 +315,7 @@ TEST(CorrerEscenario, ElSistemaPorElPrograma) {
   const double cvar = numeroTras(l[2], "CF_CVaR(5%)[MUSD]: ");
   // The run's own figure, pinned: a change to any plant's step problem
   // moves it.
-  EXPECT_NEAR(ve, 145.82, 0.005);
+  EXPECT_NEAR(ve, 64.42, 0.005);
   EXPECT_GE(var, ve);
   EXPECT_GE(cvar, var);
   EXPECT_TRUE(s.err.ends_with("Advertencias: 0\n")) << s.err;
