@@ -13,7 +13,7 @@ constexpr int kFilasMax = 4096;
 
 void recorrer(TResultadoSim& r) {
   const TEncabezadoVorpex& h = *r.encabezado;
-  for (size_t c = 0; c < h.nombres.size() && c < 8; ++c) {
+  for (size_t c = 0; c < h.propietarios.size() && c < 8; ++c) {
     try {
       const TDAofNInt s = r.IndicesVariable(h.propietarios[c], h.nombres[c]);
       (void)r.SumaProductoConDurpos(s);

@@ -98,4 +98,8 @@ void TCronVar::exportarCSV(const std::string& archivoBase, const std::string& id
   cerrar(d, rutaDef);
 }
 
+// No chronicle operation kind exists yet: a template holding one fails at
+// reading, so there is nothing to evaluate.
+void EvaluarCronOpers(TLectorVorpex3Defs&) {}
+
 }  // namespace zelbar

@@ -18,6 +18,7 @@ namespace zelbar {
 
 class TResultadosSim_MultiARchivo;
 struct TContextoVorpex;
+class TLectorVorpex3Defs;
 
 class TVarIdxs : public TObjetoPlantilla {
  public:
@@ -78,5 +79,9 @@ class TCronVar : public TObjetoPlantilla {
   [[noreturn]] void fueraDeForma(int32_t kPaso, int32_t kCronica) const;
   const TContextoVorpex* contexto_;
 };
+
+// Runs the template's chronicle operations over its opened result-file
+// sets, filling their chronicle variables.
+void EvaluarCronOpers(TLectorVorpex3Defs& lector);
 
 }  // namespace zelbar
