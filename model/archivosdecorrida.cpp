@@ -19,6 +19,7 @@ namespace zelbar {
 namespace {
 
 constexpr size_t kTamBuffer = 1 << 16;
+constexpr off_t kTramoEscritura = 1 << 20;
 
 std::string textoError(int err) { return std::system_category().message(err); }
 
@@ -83,6 +84,14 @@ bool TArchivoTemporal::TBuffer::escribirTodo(const char* s, size_t n) {
     }
     s += r;
     n -= static_cast<size_t>(r);
+    escrito_ += r;
+  }
+  // The file is synced before it is renamed into place; starting the disk
+  // write of each megabyte as it is written lets the run go on meanwhile,
+  // so the final sync waits only for the tail.
+  if (escrito_ - enEscritura_ >= kTramoEscritura) {
+    ::sync_file_range(a_.fd_, enEscritura_, escrito_ - enEscritura_, SYNC_FILE_RANGE_WRITE);
+    enEscritura_ = escrito_;
   }
   return true;
 }
@@ -175,7 +184,8 @@ void TArchivoTemporal::escribir(const void* p, size_t n) {
 void TArchivoTemporal::confirmar() {
   if (fd_ < 0) fallar("ya cerrado");
   if (!buffer_.vaciar() || !flujo_) fallar(textoError(buffer_.error != 0 ? buffer_.error : EIO));
-  if (::fsync(fd_) != 0) fallar(textoError(errno));
+  // The data and the size, which a rename needs; not the times.
+  if (::fdatasync(fd_) != 0) fallar(textoError(errno));
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fallar(textoError(errno));

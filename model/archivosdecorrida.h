@@ -91,6 +91,8 @@ class TArchivoTemporal {
     bool escribirTodo(const char* s, size_t n);
     TArchivoTemporal& a_;
     std::vector<char> datos_;
+    off_t escrito_ = 0;      // bytes handed to the kernel
+    off_t enEscritura_ = 0;  // bytes whose write-back has been started
   };
 
   [[noreturn]] void fallar(const std::string& causa);
