@@ -14,8 +14,12 @@
 #include "actors/contratomodalidaddevolucion.h"
 #include "actors/forzamientos.h"
 #include "actors/fuel/actornodalcombustible.h"
+#include "actors/fuel/agendagnl.h"
 #include "actors/fuel/arcocombustible.h"
+#include "actors/fuel/gsimple_bicombustible.h"
+#include "actors/fuel/gsimple_monocombustible.h"
 #include "actors/fuel/nodocombustible.h"
+#include "actors/fuel/regasificadora.h"
 #include "actors/fuel/tsumcomb.h"
 #include "actors/gter_arranqueparada.h"
 #include "actors/gter_basico_pycvariable.h"
@@ -24,6 +28,7 @@
 #include "actors/gter_onoffporpaso.h"
 #include "actors/gter_onoffporpaso_conrestricciones.h"
 #include "actors/gter_onoffporposte.h"
+#include "actors/hidroconembalsebinacional.h"
 #include "actors/mercadospot.h"
 #include "actors/mercadospot_postizado.h"
 #include "actors/mercadospotcondetallehorariosemanal.h"
@@ -320,6 +325,35 @@ void agregarRenovables(TSalaDeJuego& s, TNodo* nodo, TFuenteAleatoria* fuente) {
                                               fuente, "valor"));
 }
 
+// On the gas node NG (layer 0): a single-fuel plant CM and a dual-fuel
+// plant CB at n, and the LNG terminal RG; a binational reservoir HB in layer
+// 1 at nodo, its inflows from fuente's terminal "valor".
+void agregarGasYBinacional(TSalaDeJuego& s, TNodo* n, TNodo* nodo, TFuenteAleatoria* fuente) {
+  const TFecha cero(0.0);
+  auto* ng = static_cast<TNodoCombustible*>(s.sums->BuscarPorNombre("NG"));
+  agregar(*s.gens,
+          std::make_unique<TGSimple_MonoCombustible>(
+              0, "CM", cero, cero, nullptr, n, ng,
+              fichas("TFichaGSimple_MonoCombustible", std::make_unique<TFichaGSimple_MonoCombustible>(
+                                                          0, F(2020, 1, 1), nullptr, 100, 0.95, 24, 8, 0.45))));
+  agregar(*s.gens,
+          std::make_unique<TGSimple_BiCombustible>(
+              0, "CB", cero, cero, nullptr, n, ng, ng,
+              fichas("TFichaGSimple_BiCombustible", std::make_unique<TFichaGSimple_BiCombustible>(
+                                                        0, F(2020, 1, 1), nullptr, 120, 0.9, 48, 6, 7, 0.4, 0.38))));
+  agregar(*s.sums,
+          std::make_unique<TRegasificadora>(
+              0, "RG", cero, cero, nullptr, ng,
+              std::make_unique<TAgendaCargosGNL>(0, F(2021, 1, 1), 20000.0, 10.0, 12.0, 4.0, TDAOfBoolean{1, 0, 0, 1}),
+              fichas("TFichaRegasificadora", std::make_unique<TFichaRegasificadora>(0, F(2020, 1, 1), nullptr, 10000,
+                                                                                    60000, 0.001, 0.0, 50, 0.0, 0.01)),
+              30000, 3, 1));
+  auto lpd = std::make_unique<TFichasLPD>(1, "lpd", nullptr, "TFichaHidroConEmbalseBinacional");
+  lpd->Add(std::make_unique<TFichaHidroConEmbalseBinacional>(1, F(2020, 1, 1)));
+  agregar(*s.gens, std::make_unique<THidroConEmbalseBinacional>(1, "HB", cero, cero, nullptr, nodo, std::move(lpd),
+                                                                fuente, "valor", 34.0, 0.5, 5, 3));
+}
+
 }  // namespace
 
 std::unique_ptr<TSalaDeJuego> salaEnCapas() {
@@ -358,6 +392,7 @@ std::unique_ptr<TSalaDeJuego> salaEnCapas() {
   agregarComercioYUsos(*s, n2, dynamic_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(1)),
                        dynamic_cast<TDemanda*>(s->dems->BuscarPorNombre("D1")));
   agregarRenovables(*s, n2, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(1)));
+  agregarGasYBinacional(*s, n1, n2, static_cast<TFuenteAleatoria*>(s->listaFuentes->getItem(1)));
   auto escenario = [&](const std::string& nombre, TDAofNInt capas) {
     auto e = std::make_unique<TEscenario_rec>(nombre);
     e->capasActivas = std::move(capas);

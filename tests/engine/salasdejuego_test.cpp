@@ -197,7 +197,7 @@ TEST_F(SalaTest, WriteReadWriteIsByteIdentical) {
   escribirSala(*otra, tmp / "2.ese");
   EXPECT_EQ(leerArchivo(tmp / "2.ese"), esperado);
   // Every layer stays when no scenario is activated.
-  EXPECT_EQ(s->listaDeActores.Count(), 36);
+  EXPECT_EQ(s->listaDeActores.Count(), 40);
   EXPECT_EQ(s->listaFuentes->Count(), 2);
 }
 
@@ -279,20 +279,22 @@ TEST_F(SalaTest, ActivationKeepsOnlyTheScenarioLayers) {
   };
   const Caso casos[] = {
       {"Base",
-       {"N1", "D0", "NG", "SG", "LG", "QG", "UG", "BG", "G0", "T1", "T2",
-        "T3", "T4", "T5", "T6", "T7", "T8", "B1", "E1", "A0", "U0"},
+       {"N1", "D0", "NG", "SG", "LG", "QG", "UG", "BG", "RG", "G0", "T1", "T2",
+        "T3", "T4", "T5", "T6", "T7", "T8", "B1", "E1", "CM", "CB", "A0", "U0"},
        {"F0"},
        {"K0"},
        1},
       {"Todo",
-       {"N1", "N2", "D0", "D1", "S1", "NG", "SG", "LG", "QG", "UG", "BG", "G0", "G1", "T1", "T2", "T3", "T4", "T5",
-        "T6", "T7", "T8", "B1", "E1", "W1", "X1", "P1", "A0", "A1", "L1", "C1", "M1", "M2", "M3", "K1", "U0", "U1"},
+       {"N1", "N2", "D0", "D1", "S1", "NG", "SG", "LG", "QG", "UG", "BG", "RG", "G0", "G1",
+        "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "B1", "E1", "W1", "X1", "P1", "CM",
+        "CB", "HB", "A0", "A1", "L1", "C1", "M1", "M2", "M3", "K1", "U0", "U1"},
        {"F0", "F1"},
        {"K0", "K1"},
        2},
       {"",
-       {"N1", "N2", "D0", "D1", "S1", "NG", "SG", "LG", "QG", "UG", "BG", "G0", "G1", "T1", "T2", "T3", "T4", "T5",
-        "T6", "T7", "T8", "B1", "E1", "W1", "X1", "P1", "A0", "A1", "L1", "C1", "M1", "M2", "M3", "K1", "U0", "U1"},
+       {"N1", "N2", "D0", "D1", "S1", "NG", "SG", "LG", "QG", "UG", "BG", "RG", "G0", "G1",
+        "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "B1", "E1", "W1", "X1", "P1", "CM",
+        "CB", "HB", "A0", "A1", "L1", "C1", "M1", "M2", "M3", "K1", "U0", "U1"},
        {"F0", "F1"},
        {"K0", "K1"},
        2},
@@ -360,7 +362,7 @@ TEST_F(SalaTest, PrincipalIsTheScenarioSelectedAtReading) {
   escribirSala(*s, tmp / "s.ese");
   auto r = TSalaDeJuego::cargarSala(0, tmp / "s.ese", "__principal__", &sumidero);
   EXPECT_EQ(r->escenario->nombre, "Todo");
-  EXPECT_EQ(r->listaDeActores.Count(), 36);
+  EXPECT_EQ(r->listaDeActores.Count(), 40);
 }
 
 // ---------------------------------------------------------------------------
