@@ -4,6 +4,8 @@
 // 250 chronicles). Opening the set (every file's header); reading every row
 // (rows and MB a second); and the reader's peak heap while it reads, which
 // must not grow with the chronicles: only the headers and one row stay.
+// Then a template's 50 chronicle operations of ten kinds evaluated over the
+// whole set (rows and MB a second).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "postpro/histovarsops.h"
+#include "postpro/lectorvorpex3defs.h"
 #include "postpro/tvorpex.h"
 #include "tests/soporte/carpetatemporal.h"
 
@@ -166,5 +170,56 @@ void BM_LeerFilas(benchmark::State& st) {
   st.counters["MB_archivos"] = static_cast<double>(c.bytes) / 1e6;
 }
 BENCHMARK(BM_LeerFilas)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// 50 operations of ten kinds, each on its own actor's power.
+std::string plantillaDeOperaciones(const TConjunto& c) {
+  const char* kinds[] = {"suma r{k} i{k}",
+                         "promedio r{k} i{k}",
+                         "sumaProductoConDurpos r{k} i{k}",
+                         "sumaProductoConDurposHasta r{k} i{k} 2",
+                         "promedioPonderadoPorDurpos r{k} i{k}",
+                         "sumaConSigno r{k} s{k} i{k}",
+                         "sumaProductoConDurposTopeado r{k} s{k} i{k} 100",
+                         "suma_m r{k} 2 i{k} i{j}",
+                         "maximo_m r{k} 2 i{k} i{j}",
+                         "combinar r{k} 2 0.5 1.5 i{k} i{j}"};
+  std::string indices, vars, opers;
+  for (int k = 0; k < 50; ++k) {
+    const std::string n = std::to_string(k), j = std::to_string((k + 1) % 50);
+    indices += "i" + n + " A" + n + " P 1\n";
+    vars += "r" + n + "\ns" + n + "\n";
+    std::string l = kinds[k % 10];
+    for (size_t p; (p = l.find("{k}")) != std::string::npos;) l.replace(p, 3, n);
+    for (size_t p; (p = l.find("{j}")) != std::string::npos;) l.replace(p, 3, j);
+    opers += l + "\n";
+  }
+  const std::string ruta = c.carpeta / "operaciones.txt";
+  std::ofstream(ruta, std::ios::binary) << "VERSION=17\n+Vorpex\n"
+                                        << c.patron << "\n-Vorpex\n+Fechas\n2021-01-01\n2021-12-31\n-Fechas\n+Indices\n"
+                                        << indices << "-Indices\n+CronVars\n"
+                                        << vars << "-CronVars\n+CronOpers\n"
+                                        << opers
+                                        << "-CronOpers\n+PostOpers\n-PostOpers\n+PrintCronVars\n-PrintCronVars\n";
+  return ruta;
+}
+
+void BM_EvaluarCronOpers(benchmark::State& st) {
+  const int n = static_cast<int>(st.range(0));
+  const TConjunto& c = conjunto(n);
+  const TSumideroAdvertencias mudo{};
+  TLectorVorpex3Defs lector(&mudo);
+  lector.LeerDefiniciones(plantillaDeOperaciones(c), true, false);
+  if (lector.cronOpers.size() != 50 || lector.contexto.nPasosHorizonte != kPasos) {
+    st.SkipWithError("la plantilla no es la esperada");
+    return;
+  }
+  for (auto _ : st) {
+    EvaluarCronOpers(lector);
+    benchmark::DoNotOptimize(lector.cronVars[0]->valores.data());
+  }
+  st.SetItemsProcessed(static_cast<int64_t>(n) * kPasos * static_cast<int64_t>(st.iterations()));
+  st.SetBytesProcessed(static_cast<int64_t>(c.bytes) * static_cast<int64_t>(st.iterations()));
+}
+BENCHMARK(BM_EvaluarCronOpers)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

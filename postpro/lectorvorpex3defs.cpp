@@ -145,10 +145,17 @@ TCronVar* TLectorVorpex3Defs::BuscarCronVar(const std::string& nombre) const {
 // ---------------------------------------------------------------------------
 // Factories.
 
-std::unique_ptr<TObjetoPlantilla> TLectorVorpex3Defs::CrearCronOper(std::string linea, bool) {
+std::unique_ptr<TObjetoPlantilla> TLectorVorpex3Defs::CrearCronOper(std::string linea, bool abrirArchivos) {
   const std::string tipo = LeerParametro(linea);
-  throw EDatosErroneos("Tipo de Operación Desconocido \"" + mayusculasASCII(tipo) + "\" leyendo la línea " +
-                       std::to_string(kLinea));
+  std::unique_ptr<TCronOper> op = CrearCronOperDeTipo(tipo, linea, *this);
+  if (!op)
+    throw EDatosErroneos("Tipo de Operación Desconocido \"" + mayusculasASCII(tipo) + "\" leyendo la línea " +
+                         std::to_string(kLinea));
+  if (abrirArchivos) {
+    contexto.consola("Preparando CronOper: " + op->Tipo());
+    op->Preparar(contexto);
+  }
+  return op;
 }
 
 std::unique_ptr<TObjetoPlantilla> TLectorVorpex3Defs::CrearPostOper(std::string linea, bool) {
