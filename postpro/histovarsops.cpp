@@ -1,6 +1,7 @@
 #include "postpro/histovarsops.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <locale>
 #include <stdexcept>
@@ -548,14 +549,27 @@ std::unique_ptr<TCronOper> CrearCronOperDeTipo(const std::string& tipo, std::str
 
 namespace {
 
+constexpr double kMinutosPorHora = 60;  // steps differ when they do by a minute, the dates' resolution
+
 // One set read forward: the row loaded and the reading-order number of its
 // chronicle. A chronicle begins where the file or its chronicle number
 // changes, or where the step number does not grow.
 class TCursorConjunto {
  public:
-  TCursorConjunto(TResultadosSim_MultiARchivo& r, double fechaIniHorizonte) : r_(r) {
+  // Refuses a set whose steps do not begin at the horizon's dates (another
+  // start or step length than the reference set's): its rows would be
+  // other dates' under the same row numbers.
+  TCursorConjunto(TResultadosSim_MultiARchivo& r, double fechaIniHorizonte, const TResultadoSim* referencia) : r_(r) {
     r_.Reiniciar();
     kPaso0 = r_.kPasoDeFecha(fechaIniHorizonte);
+    const bool otroPaso =
+        referencia && std::fabs(r_.HorasDelPaso() - referencia->HorasDelPaso()) * kMinutosPorHora >= 1;
+    if (otroPaso || TFecha(r_.fechaDePaso(kPaso0)).comparar(TFecha(fechaIniHorizonte)) != 0)
+      throw EErrorDeLectura("EvaluarCronOpers: los pasos de los archivos de resultados " + r_.archivo +
+                                " no empiezan en las fechas del horizonte de la plantilla (desde " +
+                                TFecha(fechaIniHorizonte).AsStrYMD() + ", de " +
+                                FloatToStr(referencia ? referencia->HorasDelPaso() : r_.HorasDelPaso()) + " horas)",
+                            r_.archivo);
     actual_ = {r_.kArchivo, r_.kCronica};
   }
 
@@ -634,7 +648,7 @@ void EvaluarCronOpers(TLectorVorpex3Defs& lector) {
     ops.push_back(op);
     // Only the sets some operation reads, each once.
     if (std::none_of(cursores.begin(), cursores.end(), [c](const auto& u) { return &u->conjunto() == c; }))
-      cursores.push_back(std::make_unique<TCursorConjunto>(*c, ctx.fechaIniHorizonte));
+      cursores.push_back(std::make_unique<TCursorConjunto>(*c, ctx.fechaIniHorizonte, lector.resultadoReferencia));
   }
   for (int32_t c = 0; c < ctx.nCronicasMin && !ops.empty(); ++c) {
     for (auto& u : cursores) u->irACronica(c);

@@ -21,12 +21,14 @@ struct TVariableAMano {
   bool porPoste = true;
 };
 
-// Steps of one day from 2021-01-01 (the postes add up to 24 hours).
+// Steps of one day from 2021-01-01 (the postes add up to 24 hours), or
+// from some days later.
 struct TArchivoAMano {
   TDAofNReal durpos = {5, 10, 9};
   std::vector<TVariableAMano> variables;
   int32_t primera = 1, nCronicas = 1, nPasos = 1;
   int32_t primerPaso = 1;  // the first step written in each chronicle
+  int32_t diaInicial = 0;  // FechaIniSim: 2021-01-01 plus these days
   // Value of variable v at chronicle c (as numbered in the file), step s
   // and poste k (1-based; 0 for a one-column variable).
   std::function<double(int32_t c, int32_t s, size_t v, int32_t k)> valor;
@@ -41,7 +43,7 @@ struct TArchivoAMano {
 
   std::string texto() const {
     std::string t = "Versión del simulador:\t_176\nInicio simulación: \t2026-12-27 09:30\n";
-    t += "FechaIniSim:\t2021-01-01\tFechaFinSim:\t" + fecha(nPasos) + "\n";
+    t += "FechaIniSim:\t" + fecha(diaInicial) + "\tFechaFinSim:\t" + fecha(diaInicial + nPasos) + "\n";
     t += "NCronicas:\t" + std::to_string(nCronicas) + "\nNPasos:\t" + std::to_string(nPasos) + "\nNPostes:\t" +
          std::to_string(durpos.size()) + "\nDurPos[h]:";
     for (double h : durpos) t += "\t" + celda(h);
@@ -60,7 +62,7 @@ struct TArchivoAMano {
       t += "\nCRONICA:\t" + std::to_string(c) + "\tSemillaAleatoria:\t" + std::to_string(30 + c) + "\n";
       for (const std::string& l : cabeza) t += l + "\n";
       for (int32_t s = primerPaso; s <= nPasos; ++s) {
-        t += std::to_string(s) + "\t" + fecha(s - 1);
+        t += std::to_string(s) + "\t" + fecha(diaInicial + s - 1);
         for (size_t v = 0; v < variables.size(); ++v)
           for (int32_t k = variables[v].porPoste ? 1 : 0; k <= (variables[v].porPoste ? nPostes : 0); ++k)
             t += "\t" + celda(valor(c, s, v, k));

@@ -75,8 +75,8 @@ class CronOpersTest : public ::testing::Test {
   // The template's operations read and evaluated over the one-step file.
   std::unique_ptr<TLectorVorpex3Defs> evaluarAMano(const Strings& cronOpers, int32_t version = 17) {
     const std::string p = conjunto(filaAMano(), "mano");
-    auto r =
-        leer(plantillaAMano({p}, "2021-01-01", "2021-01-02", kIndicesAMano, {"r", "r2", "r x"}, cronOpers, version));
+    auto r = leer(
+        plantillaAMano({p}, "2021-01-01", "2021-01-02", kIndicesAMano, {"r", "r2", "\"r x\""}, cronOpers, version));
     EvaluarCronOpers(*r);
     return r;
   }
@@ -202,7 +202,7 @@ TEST_F(CronOpersTest, LaTablaDePalabrasYLasLineasEscritasDeNuevo) {
                          "maximo_m"};
   // Without the result files: nothing is prepared.
   const auto r =
-      leer(plantillaAMano({"p"}, "2021-01-01", "2021-01-02", kIndicesAMano, {"r", "r2", "r x"}, lineas), false);
+      leer(plantillaAMano({"p"}, "2021-01-01", "2021-01-02", kIndicesAMano, {"r", "r2", "\"r x\""}, lineas), false);
   ASSERT_EQ(r->cronOpers.size(), lineas.size());
   Strings escritas;
   for (size_t k = 0; k < lineas.size(); ++k) {
@@ -242,7 +242,7 @@ TEST_F(CronOpersTest, LaTablaDePalabrasYLasLineasEscritasDeNuevo) {
 
   // Read back at the current version: the same lines, the same parameters.
   const auto otra =
-      leer(plantillaAMano({"p"}, "2021-01-01", "2021-01-02", kIndicesAMano, {"r", "r2", "r x"}, escritas), false);
+      leer(plantillaAMano({"p"}, "2021-01-01", "2021-01-02", kIndicesAMano, {"r", "r2", "\"r x\""}, escritas), false);
   ASSERT_EQ(otra->cronOpers.size(), lineas.size());
   for (size_t k = 0; k < lineas.size(); ++k) {
     const TCronOper &a = oper(*r, k), &b = oper(*otra, k);
@@ -295,6 +295,36 @@ TEST_F(CronOpersTest, LasCronicasDeDosConjuntosYUnHorizonteInterior) {
   const double antes = sa.valor(1, 2);
   EvaluarCronOpers(*r);
   EXPECT_EQ(sa.valor(1, 2), antes);
+}
+
+TEST_F(CronOpersTest, ConjuntosQueEmpiezanEnOtraFecha) {
+  // a from 2021-01-01 (the reference: fewer chronicles), b a day later.
+  const std::string a = conjunto(cronicas(1, 2, 4, 0), "a");
+  TArchivoAMano tarde = cronicas(1, 3, 4, 5000);
+  tarde.diaInicial = 1;
+  const std::string b = conjunto(tarde, "b");
+  const Strings indices = {"ia G P 1", "ib G P 2"};
+  // From 2021-01-02: a's step 2 and b's step 1 are the same day.
+  const auto r = leer(plantillaAMano({a, b}, "2021-01-02", "2021-01-04", indices, {"sa", "sb"},
+                                     {"maximo_m sa 1 ia", "maximo_m sb 1 ib"}));
+  EvaluarCronOpers(*r);
+  for (int32_t c = 0; c < 2; ++c)
+    for (int32_t k = 0; k < 2; ++k) {
+      EXPECT_DOUBLE_EQ(r->cronVars[0]->valor(k, c), valorDeCronica(0, c + 1, k + 2, 2));
+      EXPECT_DOUBLE_EQ(r->cronVars[1]->valor(k, c), valorDeCronica(5000, c + 1, k + 1, 2));
+    }
+  // From 2021-01-01: b has no step that begins then.
+  const auto antes = leer(plantillaAMano({a, b}, "2021-01-01", "2021-01-04", indices, {"sa", "sb"},
+                                         {"maximo_m sa 1 ia", "maximo_m sb 1 ib"}));
+  try {
+    EvaluarCronOpers(*antes);
+    ADD_FAILURE() << "sin error";
+  } catch (const EErrorDeLectura& e) {
+    EXPECT_EQ(e.archivo(), tmp / tarde.nombre("b"));
+    EXPECT_NE(std::string(e.what()).find("no empiezan en las fechas del horizonte de la plantilla (desde 2021-01-01"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 TEST_F(CronOpersTest, UnConjuntoDeDosArchivosYUnaVariableCompartida) {
