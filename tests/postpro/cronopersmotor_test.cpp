@@ -73,30 +73,28 @@ struct TResultadosLeidos {
   }
 };
 
-class CarpetaDeTrabajo {
- public:
-  explicit CarpetaDeTrabajo(const std::string& c) { setDir_Trabajo(c); }
-  ~CarpetaDeTrabajo() { setDir_Trabajo(""); }
-  CarpetaDeTrabajo(const CarpetaDeTrabajo&) = delete;
-  CarpetaDeTrabajo& operator=(const CarpetaDeTrabajo&) = delete;
+// The run's files go to the test's folder, and the process's work folder
+// is cleared again whatever the outcome.
+class CronOpersDelMotor : public ::testing::Test {
+ protected:
+  void TearDown() override { setDir_Trabajo(""); }
 };
 
 }  // namespace
 
-TEST(CronOpersDelMotor, ElEjemploCeldaPorCelda) {
+TEST_F(CronOpersDelMotor, ElEjemploCeldaPorCelda) {
   CarpetaTemporal tmp;
   const std::string resultados = tmp / "resultados";
   std::filesystem::create_directories(resultados);
   const std::string sala = tmp / "ejemplo.ese";
   escribirArchivo(sala, leerArchivo(std::string(ZELBAR_EJEMPLOS) + "/hidrotermico.ese"));
   const TSumideroAdvertencias mudo{.advertencia = [](const std::string&) {}, .consola = [](const std::string&) {}};
-  {
-    const CarpetaDeTrabajo trabajo(resultados);
-    TArgumentosCorrida a;
-    a.sala = sala;
-    a.nCronicas = 5;
-    correrEscenario(a, false, &mudo);
-  }
+  setDir_Trabajo(resultados);
+  TArgumentosCorrida a;
+  a.sala = sala;
+  a.nCronicas = 5;
+  correrEscenario(a, false, &mudo);
+  setDir_Trabajo("");
   const std::string archivo = resultados + "/vorpex_31_Base_d00001a00005h0.xlt";
   ASSERT_TRUE(std::filesystem::exists(archivo));
   const TResultadosLeidos leidos(leerArchivo(archivo));
