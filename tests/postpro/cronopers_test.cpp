@@ -417,6 +417,17 @@ TEST_F(CronOpersTest, LasLineasRechazadasNombranSuLinea) {
       EXPECT_EQ(e.linea(), 20);
     }
   }
+  // Made in code with lists of different lengths.
+  TCronVar v("v");
+  TVarIdxs i1("i1", "A", "x", "1"), i2("i2", "A", "x", "1");
+  try {
+    TCronOper_Combinar c(&v, {&i1, &i2}, {1.0});
+    ADD_FAILURE() << "sin error";
+  } catch (const EDatosErroneos& e) {
+    EXPECT_STREQ(e.what(),
+                 "TCronOper_Combinar.Create: la cantidad de coeficientes pasados como parámetro no coincide con la "
+                 "cantidad de indices");
+  }
   // Read without its result files, a template cannot be evaluated.
   const auto r = leer(plantillaAMano({uno}, "2021-01-01", "2021-01-02", indices, {"r"}, {"suma r iA"}), false);
   try {
