@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/interpreteparametros.h"
+#include "app/referenciamonitorgraficosimple.h"
 #include "engine/escenarios.h"
 #include "engine/lectorindicesvorpex3.h"
 #include "engine/listaplantillasvx3.h"
@@ -386,6 +387,8 @@ bool TControlVentana::atender() {
   if (!fin || !hilo_.joinable()) return false;
   hilo_.join();
   trabajo_ = TTrabajo::ninguno;
+  // Notices that came after the run's last event.
+  if (monitores_ && hayCierresGraficos_) liberarGraficos(*monitores_);
   auto f = std::move(finTrabajo_);
   finTrabajo_ = nullptr;
   if (f) f();
@@ -405,6 +408,7 @@ void TControlVentana::esperarFin() {
 void TControlVentana::InstalarCallbacks(TGlobs& g, TManejadoresDeMonitores* m) {
   auto evento = [this, m](TEventoOptSim e, int32_t preparar) {
     if (!m) return;
+    if (hayCierresGraficos_.load(std::memory_order_acquire)) liberarGraficos(*m);
     if (preparar >= 0) {
       try {
         m->PrepararMonitores(preparar);
@@ -492,6 +496,32 @@ void TControlVentana::InstalarCallbacks(TGlobs& g, TManejadoresDeMonitores* m) {
   g.procOptFin = [evento](const TGlobs&) { evento(E_Opt_Fin, -1); };
   g.setProcAlerta([this](const std::string& t) { alerta(t); });
   g.activarAlertas();
+}
+
+void TControlVentana::avisoCierreGrafico(int64_t wParam, uint64_t origen) {
+  {
+    std::lock_guard lk(m_);
+    cierresGraficos_.emplace_back(wParam - 1, origen);
+    hayCierresGraficos_ = true;
+  }
+  if (!corriendo() && monitores_) liberarGraficos(*monitores_);
+}
+
+void TControlVentana::liberarGraficos(TManejadoresDeMonitores& m) {
+  std::vector<std::pair<int64_t, uint64_t>> cierres;
+  {
+    std::lock_guard lk(m_);
+    cierres.swap(cierresGraficos_);
+    hayCierresGraficos_ = false;
+  }
+  for (const auto& [i, origen] : cierres) {
+    // After a reload or a new preparation the position may name another
+    // reference, or one whose window is another.
+    if (i < 0 || i >= m.nReferencias()) continue;
+    TReferenciaMonitor* r = m.getReferencia(static_cast<int32_t>(i));
+    const auto* g = r ? dynamic_cast<TMonGraficoSimple*>(r->monitor.get()) : nullptr;
+    if (g && g->ventana() && g->ventana()->identificador() == origen) m.LiberarMonitor(*r);
+  }
 }
 
 std::optional<TErrorCaja> TControlVentana::Optimizar(const TAjustesVentana& a, bool multiHilo) {

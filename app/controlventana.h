@@ -184,6 +184,13 @@ class TControlVentana {
   // Blocks until the job ends and atender() has shown it (tests, close).
   void esperarFin();
 
+  // A chart window's close notice (wParam: its reference's position + 1,
+  // origen: the window). Between runs the monitor is released at once;
+  // during one the run's thread releases it at its next event. A position
+  // outside the manager's list, or a reference that no longer owns that
+  // window, is ignored.
+  void avisoCierreGrafico(int64_t wParam, uint64_t origen);
+
   // The callbacks of a run, installed in the room's globals: public so that
   // a test drives them with globals of its own.
   void InstalarCallbacks(TGlobs& g, TManejadoresDeMonitores* m);
@@ -200,6 +207,7 @@ class TControlVentana {
   void finSimulacion();
   void imprimir(const std::function<void(TSalaDeJuego&)>& f);
   void liberarSala();
+  void liberarGraficos(TManejadoresDeMonitores& m);
 
   std::function<void()> despertar_;
   std::atomic<bool> despertarPendiente_{false};
@@ -213,6 +221,8 @@ class TControlVentana {
   std::vector<TMensajeVentana> mensajes_;
   bool terminado_ = false;
   bool limpiarAlertas_ = false;
+  std::vector<std::pair<int64_t, uint64_t>> cierresGraficos_;
+  std::atomic<bool> hayCierresGraficos_{false};
   std::condition_variable cvFin_;
 
   // The window's thread only.

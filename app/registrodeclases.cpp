@@ -45,6 +45,7 @@
 #include "actors/solartermico.h"
 #include "actors/unidades.h"
 #include "actors/usogestionable_postizado.h"
+#include "app/referenciamonitorgraficosimple.h"
 #include "engine/casos.h"
 #include "engine/escenarios.h"
 #include "engine/listaplantillasvx3.h"
@@ -103,7 +104,7 @@ const std::array<TModuloDeClases, kNModulosDelPrograma>& modulosDelPrograma() {
       ZELBAR_MODULO("uReferenciaMonHistograma", ureferenciamonhistograma),
       ZELBAR_MODULO("uReferenciaMonVorpex", ureferenciamonvorpex),
       ZELBAR_MODULO("uMonitorArchivo", umonitorarchivo),
-      ZELBAR_SIN_CLASES("uReferenciaMonitorGraficoSimple"),
+      ZELBAR_MODULO("uReferenciaMonitorGraficoSimple", ureferenciamonitorgraficosimple),
       ZELBAR_MODULO("uunidades", uunidades),
       ZELBAR_MODULO("uforzamientos", uforzamientos),
       ZELBAR_MODULO("uActores", uactores),

@@ -77,6 +77,7 @@ TfZelbar::TfZelbar(int argc, const char* const* argv, TAbridorURL abrir)
     : ctrl_([this] { despertador_.emit(); }), abrir_(std::move(abrir)) {
   if (!abrir_) abrir_ = [](const std::string& url) { abrirURLEnNavegador(url); };
   despertador_.connect(sigc::mem_fun(*this, &TfZelbar::alDespertar));
+  instalarFabricaVentanasGrafico(&graficos_);
   construir();
   set_title(kTituloVentana);
   set_resizable(false);
@@ -92,7 +93,23 @@ TfZelbar::TfZelbar(int argc, const char* const* argv, TAbridorURL abrir)
   mostrarTodos(ms);
 }
 
-TfZelbar::~TfZelbar() { refrescoDiferido_.disconnect(); }
+TfZelbar::~TfZelbar() {
+  refrescoDiferido_.disconnect();
+  // A run still going holds the factory until the controller, which goes
+  // first, has joined it.
+  if (fabricaVentanasGrafico() == &graficos_) instalarFabricaVentanasGrafico(nullptr);
+}
+
+bool TfZelbar::PostMessage(uint32_t mensaje, int64_t wParam, int64_t, uint64_t origen) {
+  // Tracked by the window: dropped if it goes first.
+  Glib::signal_idle().connect_once(
+      sigc::bind(sigc::mem_fun(*this, &TfZelbar::atenderMensaje), mensaje, wParam, origen));
+  return true;
+}
+
+void TfZelbar::atenderMensaje(uint32_t mensaje, int64_t wParam, uint64_t origen) {
+  if (mensaje == kMensajeCierreGrafico) ctrl_.avisoCierreGrafico(wParam, origen);
+}
 
 Gtk::Widget* TfZelbar::control(const std::string& nombre) const {
   auto it = porNombre_.find(nombre);

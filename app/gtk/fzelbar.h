@@ -16,10 +16,13 @@
 
 #include "app/ayuda.h"
 #include "app/controlventana.h"
+#include "app/gtk/frmdllform.h"
 
 namespace zelbar {
 
-class TfZelbar : public Gtk::Window {
+// Also the owner of the chart windows: their close notices reach it as
+// messages.
+class TfZelbar : public Gtk::Window, public TDestinoAvisos {
  public:
   // argv: the program's command line (sala=, monitores=, escenario=).
   // abrir opens help addresses (the desktop's browser when null).
@@ -29,6 +32,10 @@ class TfZelbar : public Gtk::Window {
   TControlVentana& control() { return ctrl_; }
   // The named widget, null when there is none.
   Gtk::Widget* control(const std::string& nombre) const;
+  TGraficosGtk& graficos() { return graficos_; }
+
+  // Handled on the window's thread once the caller has returned.
+  bool PostMessage(uint32_t mensaje, int64_t wParam, int64_t lParam, uint64_t origen) override;
 
  private:
   template <class W, class... A>
@@ -78,10 +85,13 @@ class TfZelbar : public Gtk::Window {
   void cbSortearOptClick();
   void frenosCambiados();
   bool FormCloseQuery(GdkEventAny* e);
+  void atenderMensaje(uint32_t mensaje, int64_t wParam, uint64_t origen);
 
   // Before the controller: its job thread, joined when the controller goes,
   // may wake the window until then.
   Glib::Dispatcher despertador_;
+  // Before the controller too: the monitors it frees close their windows.
+  TGraficosGtk graficos_{*this};
   TControlVentana ctrl_;
   TAbridorURL abrir_;
   std::map<std::string, Gtk::Widget*> porNombre_;

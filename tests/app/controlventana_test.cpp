@@ -21,6 +21,7 @@
 #include "model/globs.h"
 #include "numerics/formatos.h"
 #include "tests/app/relojfalso.h"
+#include "tests/app/ventanagrabadora.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/variantesejemplo.h"
 
@@ -378,6 +379,8 @@ TEST(ControlVentana, MonitorsFollowANewlyLoadedRoom) {
   const std::string mon = std::string(ZELBAR_TEST_DATA) + "/../../examples/hidrotermico.mon";
   const std::string a1 = "sala=" + s.ruta, a2 = "monitores=" + mon;
   const char* argv[] = {"zelbar-ventana", a1.c_str(), a2.c_str()};
+  // The example's chart draws into windows that record.
+  const prueba::TFabricaInstalada graficos;
   Ventana v;
   ASSERT_TRUE(v.c.FormCreate(3, argv).empty());
   v.cargar(s.ruta);
@@ -387,6 +390,54 @@ TEST(ControlVentana, MonitorsFollowANewlyLoadedRoom) {
   v.hasta([&] { return !v.c.corriendo(); });
   EXPECT_TRUE(v.mensajes.empty()) << v.mensajes.front();
   EXPECT_EQ(v.c.memoResultados().size(), 3u);
+}
+
+// A chart window's close notice releases its monitor: during a run at the
+// run's next event (no point drawn after it), between runs at once. A
+// position outside the list or a window the reference no longer owns is
+// ignored.
+TEST(ControlVentana, ChartCloseNoticesReleaseOnlyTheirOwnWindow) {
+  SalaCorta s("ventana_grafico", 2);
+  const std::string mon = std::string(ZELBAR_TEST_DATA) + "/app/grafico.mon";
+  prueba::TFabricaInstalada graficos;
+  auto cuenta = [&graficos](const std::string& prefijo) {
+    return std::count_if(graficos.log.begin(), graficos.log.end(),
+                         [&](const std::string& l) { return l.starts_with(prefijo); });
+  };
+  Ventana v;
+  ASSERT_NO_FATAL_FAILURE(v.cargar(s.ruta));
+  ASSERT_FALSE(v.c.Optimizar(v.ajustes(), false));
+  v.hasta([&] { return !v.c.corriendo(); });
+  v.c.fijarTiempoPausa(0);
+  v.c.fijarFrenos(false, true, false);
+  ASSERT_FALSE(v.c.Simular(v.ajustes(), mon, false));
+  // Paused at the end of the first step, before its point.
+  v.hasta([&] { return v.c.tomarProgreso().pausado; });
+  v.c.avisoCierreGrafico(2, 1);   // no reference at position 1
+  v.c.avisoCierreGrafico(0, 1);   // nor at -1
+  v.c.avisoCierreGrafico(1, 99);  // another window
+  v.c.avisoCierreGrafico(1, 1);
+  v.c.fijarFrenos(false, false, false);
+  v.c.BPausarContinuarClick();
+  v.hasta([&] { return !v.c.corriendo(); });
+  EXPECT_TRUE(v.mensajes.empty()) << v.mensajes.front();
+  EXPECT_EQ(graficos.nVentanas, 1);
+  EXPECT_EQ(cuenta("cerrarForzado"), 1);
+  EXPECT_EQ(cuenta("x "), 0);
+  EXPECT_TRUE(v.c.hayGrupoVorpex3());  // the run ended normally
+
+  // Between runs: the first window's notice names a window gone.
+  ASSERT_FALSE(v.c.Simular(v.ajustes(), mon, false));
+  v.hasta([&] { return !v.c.corriendo(); });
+  ASSERT_EQ(graficos.nVentanas, 2);
+  const auto puntos = cuenta("x ");
+  EXPECT_GT(puntos, 0);
+  EXPECT_EQ(cuenta("y2 "), puntos);
+  v.c.avisoCierreGrafico(1, 1);
+  EXPECT_EQ(cuenta("cerrarForzado"), 1);
+  v.c.avisoCierreGrafico(1, 2);
+  EXPECT_EQ(cuenta("cerrarForzado"), 2);
+  EXPECT_EQ(graficos.log.back(), "cerrarForzado");
 }
 
 TEST(ControlVentana, FailingJobsLeaveTheWindowUsable) {

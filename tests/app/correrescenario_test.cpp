@@ -485,6 +485,30 @@ TEST(CorrerEscenario, ElEjemploConSusMonitores) {
   EXPECT_TRUE(v.back().starts_with("Fin simulación:\t")) << v.back();
 }
 
+// The chart monitor without windows (the example's own and one of two
+// series): a message naming it, and the run's costs as without monitors.
+TEST(CorrerEscenario, ElMonitorGraficoSinVentanaSoloAvisa) {
+  Carpetas c("ejemplo_grafico");
+  const std::string sala = c.escenario();
+  const std::string costos = (c.resultadosPrograma / "simcosto_31x3_Base.xlt").string();
+  const TSalida sin = correrPrograma({"sala=" + sala, "ncronicas=3"});
+  ASSERT_EQ(sin.estado, 0) << sin.err;
+  const std::string esperado = leer(costos);
+  fs::remove_all(c.resultadosPrograma);
+  for (const std::string& mon :
+       {std::string(ZELBAR_TEST_DATA) + "/app/grafico.mon", std::string(ZELBAR_EJEMPLOS) + "/hidrotermico.mon"}) {
+    SCOPED_TRACE(mon);
+    const TSalida s = correrPrograma({"sala=" + sala, "monitores=" + mon, "ncronicas=3"});
+    ASSERT_EQ(s.estado, 0) << s.err;
+    const std::string nombre = mon.ends_with("grafico.mon") ? "GraficoLago" : "GraficoVolumen";
+    EXPECT_NE(s.err.find("No hay ventana donde dibujar el monitor gráfico.\rEn el monitor " + nombre + "."),
+              std::string::npos)
+        << s.err;
+    EXPECT_EQ(leer(costos), esperado);
+    fs::remove_all(c.resultadosPrograma);
+  }
+}
+
 // A definitions file that is missing or cannot be read stops the run before
 // it starts; a variable it cannot find is an alert, and the run goes on
 // without that monitor; a results-file monitor whose folder is missing
