@@ -129,7 +129,10 @@ TfrmDllForm::TfrmDllForm(uint64_t id) : ventana_(id) {
                          TItem{&GuardarJPG1_, "GuardarJPG1", &TfrmDllForm::GuardarJPG1Click},
                          TItem{&exportarXLS_, "exportarXLS", &TfrmDllForm::exportarXLSClick}}) {
     nombrar(*i.item, i.nombre);
-    i.item->signal_activate().connect(sigc::mem_fun(*this, i.h));
+    // After the activation has returned: a dialog's own loop must not run
+    // inside the caller's (an accessibility action waits for it).
+    i.item->signal_activate().connect(
+        [this, h = i.h] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, h)); });
     PopupMenu1_.append(*i.item);
   }
   PopupMenu1_.show_all();
@@ -196,6 +199,7 @@ std::string TfrmDllForm::pedirArchivo(const std::string& nombre, const std::stri
   if (auto a = d.get_accessible()) a->set_name(nombre);
   d.add_button("_Cancelar", Gtk::RESPONSE_CANCEL);
   d.add_button("_Guardar", Gtk::RESPONSE_OK);
+  d.set_default_response(Gtk::RESPONSE_OK);
   auto f = Gtk::FileFilter::create();
   f->set_name(filtro);
   f->add_pattern(patron);
@@ -207,7 +211,11 @@ std::string TfrmDllForm::pedirArchivo(const std::string& nombre, const std::stri
 
 bool TfrmDllForm::guardarJPG(const std::string& archivo, std::string& error) {
   try {
-    imagen()->save(archivo, "jpeg");
+    // JPEG has no alpha channel.
+    const Glib::RefPtr<Gdk::Pixbuf> con = imagen();
+    auto sin = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, con->get_width(), con->get_height());
+    con->copy_area(0, 0, con->get_width(), con->get_height(), sin, 0, 0);
+    sin->save(archivo, "jpeg");
     return true;
   } catch (const Glib::Error& e) {
     error = "No se pudo guardar la imagen en " + archivo + ": " + std::string(e.what());
