@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/gtk/areagrafico.h"
@@ -56,15 +57,35 @@ void BM_DibujarPunto(benchmark::State& state) {
     m.dibujarPunto();
     ++i;
   }
-  state.counters["puntos_por_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["puntos_por_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DibujarPunto)->Arg(1)->Arg(5);
 
 constexpr int32_t kCronicas = 20;
 
-// The example's monitors file with a chart of five of its variables drawn
-// at every step.
-const char* const kGrafico = R"(VERSION=170
+// Five of the example's variables.
+std::string series() {
+  struct TS {
+    const char *cosa, *clase, *var;
+    uint32_t color;
+  };
+  const TS ss[] = {{"Lago", "THidroConEmbalse", "Vol", 255},
+                   {"Lago", "THidroConEmbalse", "CV_USD_MWh", 65280},
+                   {"TBase", "TGTer_Basico", "P_P1", 16711680},
+                   {"TMedia", "TGTer_Basico", "P_P1", 8421376},
+                   {"TPunta", "TGTer_Basico", "P_P1", 32896}};
+  std::string t;
+  for (const TS& x : ss)
+    t += std::string(":= <+TReferenciaSerie>\ncapa= 0;\nnombreCosa= ") + x.cosa + ";\nclaseCosa= " + x.clase +
+         ";\nnombreVar= " + x.var + ";\nnombreSerie= " + x.var + ";\ncolor= " + std::to_string(x.color) +
+         ";\n<-TReferenciaSerie>;\n";
+  return t;
+}
+
+// The example's monitors file with a chart of those five drawn at every
+// step.
+const std::string kGrafico = std::string(R"(VERSION=170
 manejadorMonitores= <+TManejadoresDeMonitores>
 capa= 0;
 sala= <TSalaDeJuego.hidrotermico>;
@@ -87,47 +108,7 @@ cadena= Sim_InicioCronica;
 defVars= <+TListaDeCosas>
 capa= 0;
 n= 5;
-:= <+TReferenciaSerie>
-capa= 0;
-nombreCosa= Lago;
-claseCosa= THidroConEmbalse;
-nombreVar= Vol;
-nombreSerie= a;
-color= 255;
-<-TReferenciaSerie>;
-:= <+TReferenciaSerie>
-capa= 0;
-nombreCosa= Lago;
-claseCosa= THidroConEmbalse;
-nombreVar= CV_USD_MWh;
-nombreSerie= b;
-color= 65280;
-<-TReferenciaSerie>;
-:= <+TReferenciaSerie>
-capa= 0;
-nombreCosa= TBase;
-claseCosa= TGTer_Basico;
-nombreVar= P_P1;
-nombreSerie= c;
-color= 16711680;
-<-TReferenciaSerie>;
-:= <+TReferenciaSerie>
-capa= 0;
-nombreCosa= TMedia;
-claseCosa= TGTer_Basico;
-nombreVar= P_P1;
-nombreSerie= d;
-color= 8421376;
-<-TReferenciaSerie>;
-:= <+TReferenciaSerie>
-capa= 0;
-nombreCosa= TPunta;
-claseCosa= TGTer_Basico;
-nombreVar= P_P1;
-nombreSerie= e;
-color= 32896;
-<-TReferenciaSerie>;
-<-TListaDeCosas>;
+)" + series() + R"(<-TListaDeCosas>;
 nombreGrafico= cinco;
 MaxNPuntos= 52;
 nombre_sx= paso;
@@ -145,7 +126,7 @@ grilla= 1;
 <-TReferenciaMonGrafico>;
 <-TListaDeCosasConNombre>;
 <-TManejadoresDeMonitores>;
-)";
+)");
 
 void simular(benchmark::State& state, bool conGrafico) {
   registrarClasesParaCorrer();

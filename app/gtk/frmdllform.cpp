@@ -131,8 +131,7 @@ TfrmDllForm::TfrmDllForm(uint64_t id) : ventana_(id) {
     nombrar(*i.item, i.nombre);
     // After the activation has returned: a dialog's own loop must not run
     // inside the caller's (an accessibility action waits for it).
-    i.item->signal_activate().connect(
-        [this, h = i.h] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, h)); });
+    i.item->signal_activate().connect([this, h = i.h] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, h)); });
     PopupMenu1_.append(*i.item);
   }
   PopupMenu1_.show_all();
