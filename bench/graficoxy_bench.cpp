@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/correrescenario.h"
 #include "app/gtk/areagrafico.h"
 #include "app/referenciamonitorgraficosimple.h"
 #include "app/registrodeclases.h"
