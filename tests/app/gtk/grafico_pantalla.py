@@ -137,6 +137,18 @@ def captura(x, y, w, h):
     return Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, w, h)
 
 
+def capturaEstable(x, y, w, h):
+    """The screen once two captures in a row agree (exposes handled)."""
+    previa = [None]
+
+    def igual():
+        c = captura(x, y, w, h)
+        ok = previa[0] is not None and c.get_pixels() == previa[0].get_pixels()
+        previa[0] = c
+        return c if ok else None
+    return esperar(igual, "la pantalla quieta")
+
+
 class Imagen:
     def __init__(self, pb):
         self.w, self.h = pb.get_width(), pb.get_height()
@@ -213,7 +225,7 @@ def main():
 
         # --- the screen
         x, y, w, h = extension(pb)
-        shot = captura(x, y, w, h)
+        shot = capturaEstable(x, y, w, h)
         shot.savev(os.path.join(salidas, "grafico_pb.png"), "png", [], [])
         im = Imagen(shot)
         # The frame: the rows and columns mostly grey (text has grey pixels
@@ -255,8 +267,7 @@ def main():
             return r.returncode == 0 and os.path.getsize(png) > 0
         esperar(copiar, "la imagen en el portapapeles")
         c = Imagen(GdkPixbuf.Pixbuf.new_from_file(png))
-        time.sleep(0.2)
-        im2 = Imagen(captura(x, y, w, h))
+        im2 = Imagen(capturaEstable(x, y, w, h))
         iguales = (c.w, c.h) == (im2.w, im2.h) and all(
             c.rgb(i, j) == im2.rgb(i, j) for j in range(0, h, 3) for i in range(0, w, 3))
         comprobar(iguales, "la copia y la pantalla difieren")
