@@ -3,28 +3,21 @@
 #include "postpro/cairo/lienzocairo.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
-#include <pango/pangocairo.h>
 
 #include <cstring>
 
 #include "tests/soporte/carpetatemporal.h"
 
+// Pango loads fonts on a thread of its own, and fontconfig keeps its caches
+// for the life of the process; releasing them at the end would race that
+// thread. The leak checker is told of them instead, with whole stacks (the
+// libraries keep no frame pointers).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace zelbar {
 namespace {
-
-// Pango and fontconfig keep their font caches for the life of the process;
-// released at the end, the leak checker sees only what the tests leave.
-class LiberarFuentes : public testing::Environment {
- public:
-  void TearDown() override {
-    pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
-    FcFini();
-  }
-};
-const auto* const kLiberarFuentes = testing::AddGlobalTestEnvironment(new LiberarFuentes);
 
 TSerieGrafico* agregar(TGrafico& g, TDAofNReal v, uint8_t tipo, TColor color, bool esX = false) {
   TSerieGrafico* x = esX || g.seriesX.empty() ? nullptr : g.seriesX.front().get();
