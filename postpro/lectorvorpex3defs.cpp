@@ -7,6 +7,7 @@
 
 #include "model/auxiliares.h"
 #include "numerics/errores.h"
+#include "postpro/printcronvars.h"
 
 namespace zelbar {
 
@@ -166,9 +167,7 @@ std::unique_ptr<TObjetoPlantilla> TLectorVorpex3Defs::CrearPostOper(std::string 
 
 std::unique_ptr<TObjetoPlantilla> TLectorVorpex3Defs::CrearPrintCronVar(std::string linea) {
   contexto.consola("Interpretando PrinCronVar: " + linea);
-  const std::string tipo = LeerParametro(linea);
-  throw EDatosErroneos("Tipo de PrintCronVar desconocido \"" + minusculasASCII(tipo) + "\" leyendo la línea " +
-                       std::to_string(kLinea));
+  return crearPrintCronVar(*this, std::move(linea));
 }
 
 // ---------------------------------------------------------------------------
