@@ -212,6 +212,32 @@ void TLienzoCairo::guardarPNG(const std::string& archivo) {
     throw std::runtime_error("guardarPNG: no se puede escribir " + archivo + ": " + cairo_status_to_string(st));
 }
 
+std::string TLienzoCairo::PNG() {
+  cairo_surface_flush(superficie_);
+  std::string r;
+  const cairo_status_t st = cairo_surface_write_to_png_stream(
+      superficie_,
+      [](void* destino, const unsigned char* datos, unsigned int n) {
+        static_cast<std::string*>(destino)->append(reinterpret_cast<const char*>(datos), n);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &r);
+  if (st != CAIRO_STATUS_SUCCESS) throw std::runtime_error(std::string("PNG: ") + cairo_status_to_string(st));
+  return r;
+}
+
+void liberarCachesDeFuentes() {
+  pango_cairo_font_map_set_default(nullptr);
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
+std::string graficoPNG(TGrafico& grafico, int32_t ancho, int32_t alto) {
+  TLienzoCairo lienzo(ancho, alto);
+  grafico.dibujar(lienzo, ancho, alto);
+  return lienzo.PNG();
+}
+
 void guardarPNG(TGrafico& grafico, const std::string& archivo, int32_t ancho, int32_t alto) {
   TLienzoCairo lienzo(ancho, alto);
   grafico.dibujar(lienzo, ancho, alto);

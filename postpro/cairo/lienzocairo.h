@@ -38,6 +38,8 @@ class TLienzoCairo : public TLienzo {
   TColor pixel(int32_t x, int32_t y);
   // Raises with the file name and cairo's reason when it cannot be written.
   void guardarPNG(const std::string& archivo);
+  // The image as the bytes of a PNG file.
+  std::string PNG();
 
   int32_t ancho() const { return ancho_; }
   int32_t alto() const { return alto_; }
@@ -55,6 +57,13 @@ class TLienzoCairo : public TLienzo {
   PangoLayout* layout_ = nullptr;
 };
 
+// Releases the font caches pango and fontconfig keep for the life of the
+// process, so that a leak checker at exit sees only real leaks. Nothing may
+// be drawn afterwards.
+void liberarCachesDeFuentes();
+
+// The chart drawn on an ancho x alto image, as the bytes of a PNG file.
+std::string graficoPNG(TGrafico& grafico, int32_t ancho, int32_t alto);
 // The chart drawn on an ancho x alto image written as PNG.
 void guardarPNG(TGrafico& grafico, const std::string& archivo, int32_t ancho, int32_t alto);
 
