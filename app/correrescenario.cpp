@@ -16,9 +16,11 @@
 #include "engine/monitors/manejadoresdemonitores.h"
 #include "engine/optimizacion.h"
 #include "engine/salasdejuego.h"
+#include "engine/sustituirvariablesplantilla.h"
 #include "loadflow/iteradorflucar.h"
 #include "model/archivosdecorrida.h"
 #include "model/auxiliares.h"
+#include "model/carpetas.h"
 #include "model/globs.h"
 #include "numerics/formatos.h"
 #include "statespace/estados.h"
@@ -32,7 +34,7 @@ using Reloj = std::chrono::steady_clock;
 
 const char* const kUso =
     "uso: zelbar sala=<archivo> [escenario=<nombre>] [ncronicas=<N>] [nhilos=<N>|-1] [ntareas=<N>|-1] "
-    "[monitores=<archivo>]";
+    "[monitores=<archivo>] [vorpex3=excel|html]";
 
 double segundosDesde(Reloj::time_point t) { return std::chrono::duration<double>(Reloj::now() - t).count(); }
 
@@ -85,8 +87,9 @@ bool leerArgumentosCorrida(int argc, const char* const* argv, TArgumentosCorrida
     const std::string arg = argv[i];
     const size_t p = arg.find('=');
     const std::string nombre = minusculasASCII(arg.substr(0, p));
-    if (p == std::string::npos || (nombre != "sala" && nombre != "escenario" && nombre != "ncronicas" &&
-                                   nombre != "nhilos" && nombre != "ntareas" && nombre != "monitores")) {
+    if (p == std::string::npos ||
+        (nombre != "sala" && nombre != "escenario" && nombre != "ncronicas" && nombre != "nhilos" &&
+         nombre != "ntareas" && nombre != "monitores" && nombre != "vorpex3")) {
       error = "argumento desconocido: " + arg;
       return false;
     }
@@ -124,6 +127,11 @@ bool leerArgumentosCorrida(int argc, const char* const* argv, TArgumentosCorrida
     }
   }
   a.monitores = params.valor("monitores", "");
+  a.vorpex3 = minusculasASCII(params.valor("vorpex3", ""));
+  if (!a.vorpex3.empty() && a.vorpex3 != "excel" && a.vorpex3 != "html") {
+    error = "vorpex3 tiene que ser excel o html: " + a.vorpex3;
+    return false;
+  }
   return true;
 }
 
@@ -209,6 +217,16 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   r.archivos = archivosEscritosDesde(s.dirResultadosCorrida, desde);
   if (!std::isfinite(r.valorEsperado) || !std::isfinite(r.VaR) || !std::isfinite(r.CVaR))
     throw std::runtime_error("la simulación de " + a.sala + " dio un resultado que no es un número finito");
+  if (!a.vorpex3.empty()) {
+    const bool html = a.vorpex3 == "html";
+    const std::string escenario = g.escenarioActivo ? g.escenarioActivo->nombre : s.EscenarioActivo;
+    for (const std::string& p : s.PlantillasVorpex3->getArchivosActivos()) {
+      TSustituirVariablesPlantilla().ejecutarPlantilla(p, s, escenario, g.semilla_inicial_sim, html);
+      const fs::path libro = s.dirSala + NombreBaseSinExtension(s.archiSala) + "_" + NombreBaseSinExtension(p) + "_" +
+                             escenario + (html ? ".html" : ".xlsx");
+      r.libros.push_back(fs::absolute(libro).string());
+    }
+  }
   return r;
 }
 
@@ -246,6 +264,7 @@ int mainCorrerEscenario(int argc, const char* const* argv) {
          << "Tiempo de optimización [s]: " << fijo(r.segundosOptimizacion, 8, 3) << '\n'
          << "Tiempo de simulación [s]: " << fijo(r.segundosSimulacion, 8, 3) << '\n';
   for (const std::string& f : r.archivos) salida << "Archivo: " << f << '\n';
+  for (const std::string& f : r.libros) salida << "Libro: " << f << '\n';
   salida.flush();
   return salida ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 // thread and task counts can be given).
 //
 //   zelbar sala=<file> [escenario=<name>] [ncronicas=<N>] [nhilos=<N>] [ntareas=<N>]
-//          [monitores=<file>]
+//          [monitores=<file>] [vorpex3=excel|html]
 //
 // nhilos absent or 0 runs on this thread, -1 on one thread per processor;
 // ntareas absent or -1 is one task per thread. Loads the scenario, optimises, saves the future-cost
@@ -16,6 +16,10 @@
 // (and are listed with them), console monitors write to standard output
 // before the results; a monitor that cannot find its variables is an alert
 // and the run goes on.
+// With vorpex3, after the simulation each active results template goes
+// through the post-processing program (Vorpex3, or Vorpex3_html for html)
+// beside this one, as the window's button runs it; the workbooks it wrote
+// are listed ("Libro: ") after the run's files.
 // Exit status 0, 1 on a failure (its message on standard error), 2 on bad
 // arguments. It never reads standard input. Standard output holds only the
 // results. On standard error: the warnings of the reader and of the room (a
@@ -45,6 +49,7 @@ struct TArgumentosCorrida {
   int32_t nHilos = 0;          // 0: this thread; -1: one per processor
   int32_t nTareas = -1;        // -1: one per thread
   std::string monitores = {};  // a monitor definitions file; none when empty
+  std::string vorpex3 = {};    // "excel" or "html"; no post-processing when empty
 };
 
 // False, with the reason, for arguments the driver does not take.
@@ -54,6 +59,7 @@ struct TResultadosCorrida {
   double valorEsperado = 0.0, VaR = 0.0, CVaR = 0.0;  // MUSD
   double segundosOptimizacion = 0.0, segundosSimulacion = 0.0;
   std::vector<std::string> archivos;  // written by the runs, sorted
+  std::vector<std::string> libros;    // written by the post-processing, in template order
 };
 
 // Registers the program's classes once per process.

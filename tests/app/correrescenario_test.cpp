@@ -555,12 +555,8 @@ TEST(CorrerEscenario, MonitoresQueFallan) {
 // simulation's own files are written.
 TEST(CorrerEscenario, ElEjemploConUnaPlantillaDeResultados) {
   Carpetas c("hidrotermico");
-  const std::string lista = "Nombre= PlantillasVorpex3;\n    capa= 0;\n    n= 0;\n";
-  const std::string conPlantilla =
-      "Nombre= PlantillasVorpex3;\n    capa= 0;\n    n= 1;\n    := <+TPlantillaVorpex3_rec>\n      capa= 0;\n"
-      "      nb_nid= 1;\n      nb_nid_version= 1;\n      nb_flg_nubeseable= 0;\n      nombre= resumen;\n"
-      "      activa= 1;\n      archi= resumen.txt;\n    <-TPlantillaVorpex3_rec>;\n";
-  const std::string sala = c.escenario({{lista, conPlantilla}});
+  // The example's template, resumen.txt, is active.
+  const std::string sala = c.escenario();
   const std::string plantilla = (c.dir / "resumen.txt").string();
   fs::copy_file(std::string(ZELBAR_EJEMPLOS) + "/resumen.txt", plantilla);
   const std::string carpeta = c.resultadosPrograma.string() + "/";

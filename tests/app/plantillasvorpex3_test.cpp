@@ -55,14 +55,9 @@ TEST(PlantillasDelEjemplo, SoloLoQueLaPlantillaUsaYSeLeeEntero) {
       "+PostOpers\n-PostOpers\n+PrintCronVars\n-PrintCronVars\n");
   std::string sala = leerArchivo(std::string(ZELBAR_EJEMPLOS) + "/hidrotermico.ese");
   sala = reemplazar(sala, "publicarSoloVariablesUsadasEnVorpex3= 0;", "publicarSoloVariablesUsadasEnVorpex3= 1;");
-  sala = reemplazar(
-      sala, "    n= 0;\n    next_nid= 1;\n  <-TListaPlantillasVorpex3>;",
-      "    n= 1;\n    := <+TPlantillaVorpex3_rec>\n      capa= 0;\n      nb_nid= 1;\n      nb_nid_version= 1;\n"
-      "      nb_flg_nubeseable= 0;\n      nombre= P0;\n      activa= 1;\n"
-      "      archi= " +
-          plantilla +
-          ";\n    <-TPlantillaVorpex3_rec>;\n    next_nid= 2;\n"
-          "  <-TListaPlantillasVorpex3>;");
+  // This template in place of the example's own.
+  sala = reemplazar(sala, "      nombre= resumen;\n      activa= 1;\n      archi= resumen.txt;",
+                    "      nombre= P0;\n      activa= 1;\n      archi= " + plantilla + ";");
   const std::string ruta = tmp / "ejemplo.ese";
   escribirArchivo(ruta, sala);
 
