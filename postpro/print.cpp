@@ -101,6 +101,9 @@ void graficarBloque(TExcelFile& xf, const std::string& hoja, const std::string& 
 
 }  // namespace
 
+TFormatosNeutros::TFormatosNeutros() { setSeparadoresGlobales(); }
+TFormatosNeutros::~TFormatosNeutros() { setSeparadoresLocales(); }
+
 // ---------------------------------------------------------------------------
 // Enumeration texts.
 

@@ -33,6 +33,17 @@
 
 namespace zelbar {
 
+// The neutral number and date formats (model/auxiliares.h) for the life of
+// a scope, released however it ends: what the writers format dates with
+// while a template is read, printed and saved.
+class TFormatosNeutros {
+ public:
+  TFormatosNeutros();
+  ~TFormatosNeutros();
+  TFormatosNeutros(const TFormatosNeutros&) = delete;
+  TFormatosNeutros& operator=(const TFormatosNeutros&) = delete;
+};
+
 enum class TTipoGrafico : uint8_t { areaApilada, dispersion, linea };
 enum class TTipoEje : uint8_t { Primario, Secundario };
 enum class TEje : uint8_t { tiempo, PE, CronVar };

@@ -108,16 +108,6 @@ std::string ejeStr(const TDescripcionEje& e) {
 
 NReal dias(const TCronVar& v) { return v.DurPaso_horas / 24.0; }
 
-// The number and date formats of the scripts' data files, restored however
-// printing ends.
-class TFormatosFijos {
- public:
-  TFormatosFijos() { setSeparadoresGlobales(); }
-  ~TFormatosFijos() { setSeparadoresLocales(); }
-  TFormatosFijos(const TFormatosFijos&) = delete;
-  TFormatosFijos& operator=(const TFormatosFijos&) = delete;
-};
-
 double ahora() {
   const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm tm{};
@@ -327,7 +317,7 @@ std::string TPrintCronVar_compararValoresMultiplesCronVars::DefinicionStr() cons
 void TPrintCronVar_R::Imprimir(TExcelFile& libro) {
   ejecutar = false;
   cerrar = false;
-  TFormatosFijos formatos;
+  TFormatosNeutros formatos;
   enum class TScript { R, Octave, Matlab };
   TScript tipo;
   if (lenguaje == "R")

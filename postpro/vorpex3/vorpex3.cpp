@@ -18,16 +18,6 @@ namespace zelbar {
 
 namespace {
 
-// The neutral number and date formats for the whole run, released however
-// it ends.
-class TFormatosFijos {
- public:
-  TFormatosFijos() { setSeparadoresGlobales(); }
-  ~TFormatosFijos() { setSeparadoresLocales(); }
-  TFormatosFijos(const TFormatosFijos&) = delete;
-  TFormatosFijos& operator=(const TFormatosFijos&) = delete;
-};
-
 // The font caches go at the end of the run, however it ends.
 struct TFuentesAlFinal {
   ~TFuentesAlFinal() { liberarCachesDeFuentes(); }
@@ -58,7 +48,7 @@ int mainVorpex3(int argc, const char* const* argv, bool html, std::ostream& out,
   sumidero.pausa = sumidero.advertencia;  // nothing is ever waited for
   TFuentesAlFinal fuentes;
   try {
-    TFormatosFijos formatos;
+    TFormatosNeutros formatos;
     TLectorVorpex3Defs lector(&sumidero);
     lector.LeerDefiniciones(plantilla, true, false);
     EvaluarCronOpers(lector);

@@ -20,9 +20,7 @@ using pruebas::leerArchivo;
 
 // The neutral formats (yyyy-MM-dd dates) for the length of a test.
 class FormatosNeutros : public ::testing::Test {
- protected:
-  FormatosNeutros() { setSeparadoresGlobales(); }
-  ~FormatosNeutros() override { setSeparadoresLocales(); }
+  TFormatosNeutros formatos_;
 };
 
 // nPasos rows of 1 .. nCronicas, shuffled the same way in every row.
