@@ -217,7 +217,7 @@ TResultadosCorrida correrEscenario(const TArgumentosCorrida& a, bool conProgreso
   r.archivos = archivosEscritosDesde(s.dirResultadosCorrida, desde);
   if (!std::isfinite(r.valorEsperado) || !std::isfinite(r.VaR) || !std::isfinite(r.CVaR))
     throw std::runtime_error("la simulación de " + a.sala + " dio un resultado que no es un número finito");
-  if (!a.vorpex3.empty()) {
+  if (!a.vorpex3.empty() && s.PlantillasVorpex3) {
     const bool html = a.vorpex3 == "html";
     const std::string escenario = g.escenarioActivo ? g.escenarioActivo->nombre : s.EscenarioActivo;
     for (const std::string& p : s.PlantillasVorpex3->getArchivosActivos()) {
