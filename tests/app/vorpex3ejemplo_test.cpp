@@ -9,8 +9,8 @@
 
 #include "postpro/lectorvorpex3defs.h"
 #include "postpro/tvorpex.h"
-#include "tests/postpro/vorpex3/lecturapython.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/lecturapython.h"
 
 namespace zelbar {
 namespace {

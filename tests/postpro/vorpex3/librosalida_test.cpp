@@ -9,8 +9,8 @@
 
 #include "model/fechas.h"
 #include "postpro/cairo/lienzocairo.h"
-#include "tests/postpro/vorpex3/lecturapython.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/lecturapython.h"
 
 namespace zelbar {
 namespace {

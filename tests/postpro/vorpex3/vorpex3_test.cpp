@@ -11,8 +11,8 @@
 #include "numerics/formatos.h"
 #include "postpro/lectorvorpex3defs.h"
 #include "tests/postpro/resultadosprueba.h"
-#include "tests/postpro/vorpex3/lecturapython.h"
 #include "tests/soporte/carpetatemporal.h"
+#include "tests/soporte/lecturapython.h"
 
 namespace zelbar {
 namespace {
