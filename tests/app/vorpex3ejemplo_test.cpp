@@ -18,12 +18,18 @@ namespace {
 namespace fs = std::filesystem;
 using pruebas::CarpetaTemporal;
 
-bool hayOperacionesDeCronicas() {
+// The example's template needs both families of operations.
+bool hayOperaciones() {
   TLectorVorpex3Defs l;
   try {
     l.CrearCronOper("suma a i", false);
   } catch (const std::exception& e) {
-    return std::string(e.what()).find("Tipo de Operación Desconocido") == std::string::npos;
+    if (std::string(e.what()).find("Tipo de Operación Desconocido") != std::string::npos) return false;
+  }
+  try {
+    l.CrearPostOper("CVaR a b 0.95 1 1", false);
+  } catch (const std::exception& e) {
+    if (std::string(e.what()).find("Tipo de Post Operación desconocido") != std::string::npos) return false;
   }
   return true;
 }
@@ -42,7 +48,7 @@ std::map<std::string, std::string> porCelda(const std::set<std::string>& lineas)
 }
 
 TEST(Vorpex3DelEjemplo, ElLibroTieneLosVolumenesDelArchivoDeResultados) {
-  if (!hayOperacionesDeCronicas()) GTEST_SKIP() << "needs the chronicle operations";
+  if (!hayOperaciones()) GTEST_SKIP() << "needs the chronicle operations and the post-operations";
   CarpetaTemporal tmp;
   for (const char* f : {"hidrotermico.ese", "gas_base.bin", "resumen.txt"})
     fs::copy_file(fs::path(ZELBAR_EJEMPLOS) / f, tmp.ruta / (std::string(f) == "hidrotermico.ese" ? "vx3ej.ese" : f));
