@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/correrescenario.h"
 #include "postpro/lectorvorpex3defs.h"
 #include "postpro/tvorpex.h"
 #include "tests/soporte/carpetatemporal.h"
@@ -45,6 +46,25 @@ std::map<std::string, std::string> porCelda(const std::set<std::string>& lineas)
     r[l.substr(0, p)] = l.substr(q + 1, l.find('\t', q + 1) - q - 1);
   }
   return r;
+}
+
+TEST(Vorpex3DelEjemplo, LaOpcionDelPrograma) {
+  const struct {
+    const char* arg;
+    bool vale;
+    std::string vorpex3;
+  } casos[] = {{"ncronicas=2", true, ""},  {"vorpex3=excel", true, "excel"}, {"vorpex3=HTML", true, "html"},
+               {"vorpex3=pdf", false, ""}, {"vorpex3", false, ""},           {"vorpex3=", true, ""}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.arg);
+    const char* argv[] = {"zelbar", "sala=x.ese", c.arg};
+    TArgumentosCorrida a;
+    std::string error;
+    EXPECT_EQ(leerArgumentosCorrida(3, argv, a, error), c.vale) << error;
+    if (c.vale) {
+      EXPECT_EQ(a.vorpex3, c.vorpex3);
+    }
+  }
 }
 
 TEST(Vorpex3DelEjemplo, ElLibroTieneLosVolumenesDelArchivoDeResultados) {
