@@ -109,18 +109,9 @@ TEST_F(Vorpex3Test, NoPrintersAnEmptyWorkbook) {
   }
 }
 
-// With the chronicle operations: the numbers of the results file reach the
-// spreadsheet and the page.
+// Through the chronicle operations, the numbers of the results file reach
+// the spreadsheet.
 TEST_F(Vorpex3Test, ResultsReachTheWorkbook) {
-  {
-    TLectorVorpex3Defs l;
-    try {
-      l.CrearCronOper("suma a i", false);
-    } catch (const std::exception& e) {
-      if (std::string(e.what()).find("Tipo de Operación Desconocido") != std::string::npos)
-        GTEST_SKIP() << "needs the chronicle operations";
-    }
-  }
   const std::string t = plantilla("suma\ta\ti\n",
                                   "matrizDeDatos\ta\tm\tt\te\t0\t12\t2\tT\tT\tT\tT\t0\t1\n"
                                   "CompararValoresMultiplesCronVars\t1\ta\tdis\tpri\tclRed\tc\tt\te\t12\t2\tprom\t0\t"
