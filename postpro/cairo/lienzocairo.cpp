@@ -226,12 +226,6 @@ std::string TLienzoCairo::PNG() {
   return r;
 }
 
-void liberarCachesDeFuentes() {
-  pango_cairo_font_map_set_default(nullptr);
-  cairo_debug_reset_static_data();
-  FcFini();
-}
-
 std::string graficoPNG(TGrafico& grafico, int32_t ancho, int32_t alto) {
   TLienzoCairo lienzo(ancho, alto);
   grafico.dibujar(lienzo, ancho, alto);

@@ -57,11 +57,6 @@ class TLienzoCairo : public TLienzo {
   PangoLayout* layout_ = nullptr;
 };
 
-// Releases the font caches pango and fontconfig keep for the life of the
-// process, so that a leak checker at exit sees only real leaks. Nothing may
-// be drawn afterwards.
-void liberarCachesDeFuentes();
-
 // The chart drawn on an ancho x alto image, as the bytes of a PNG file.
 std::string graficoPNG(TGrafico& grafico, int32_t ancho, int32_t alto);
 // The chart drawn on an ancho x alto image written as PNG.

@@ -6,7 +6,6 @@
 #include "model/auxiliares.h"
 #include "model/carpetas.h"
 #include "model/mensajes.h"
-#include "postpro/cairo/lienzocairo.h"
 #include "postpro/excelfile.h"
 #include "postpro/histovarsops.h"
 #include "postpro/lectorvorpex3defs.h"
@@ -16,14 +15,7 @@
 
 namespace zelbar {
 
-namespace {
-
-// The font caches go at the end of the run, however it ends.
-struct TFuentesAlFinal {
-  ~TFuentesAlFinal() { liberarCachesDeFuentes(); }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 std::string nombreLibroSalida(const std::string& argumento, bool html) {
   std::string base = argumento;
@@ -46,7 +38,6 @@ int mainVorpex3(int argc, const char* const* argv, bool html, std::ostream& out,
   sumidero.campoNoEsperado = sumidero.advertencia;
   sumidero.campoFaltante = sumidero.advertencia;
   sumidero.pausa = sumidero.advertencia;  // nothing is ever waited for
-  TFuentesAlFinal fuentes;
   try {
     TFormatosNeutros formatos;
     TLectorVorpex3Defs lector(&sumidero);

@@ -8,20 +8,18 @@
 #include <filesystem>
 
 #include "model/fechas.h"
-#include "postpro/cairo/lienzocairo.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/lecturapython.h"
+
+// Pango loads fonts on a thread of its own and fontconfig keeps its caches
+// for the life of the process: the leak checker is told of them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace zelbar {
 namespace {
 
 using pruebas::CarpetaTemporal;
-
-class LiberarFuentes : public testing::Environment {
- public:
-  void TearDown() override { liberarCachesDeFuentes(); }
-};
-const auto* const kLiberarFuentes = testing::AddGlobalTestEnvironment(new LiberarFuentes);
 
 // Two sheets and a chart; a third sheet whose name the spreadsheet would
 // take for the first one's.
