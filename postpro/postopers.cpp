@@ -704,6 +704,8 @@ class TPostOper_cambioPasoDeTiempo final : public TPostOperUnaCronVar {
     if (res->nPasos < 1) return;
     exigirForma(param1, 1, res->nCronicas, false, "entrada");
     const double h1 = param1->DurPaso_horas, h2 = horasPasoNuevo, r = h1 / h2;
+    if (!(r > 0) || !std::isfinite(r))  // the input was re-sized since
+      throw EDatosErroneos("TPostOper_cambioPasoDeTiempo, el resultado tendría CERO datos. Revise los parámetros.");
     const int32_t M = res->nPasos, nc = res->nCronicas;
     for (auto& fila : res->valores) std::fill(fila.begin(), fila.end(), 0.0);
     if (tipoCPT == 0 || tipoCPT == 2) {

@@ -16,6 +16,7 @@
 
 #include "postpro/lectorvorpex3defs.h"
 #include "postpro/tvorpex.h"
+#include "tests/soporte/carpetatemporal.h"
 
 using namespace zelbar;
 
@@ -636,4 +637,35 @@ TEST_F(PostOpersTest, EvaluarPreparaLoQueFaltaEnOrden) {
   r.cronVars[0]->valores[0][0] = 5;
   EvaluarPostOpers(r);
   EXPECT_EQ(e->valores[0][0], 30);
+}
+
+TEST_F(PostOpersTest, UnaPlantillaLeidaConSusArchivosCerrados) {
+  pruebas::CarpetaTemporal tmp;
+  const std::string ruta = tmp / "p.txt";
+  pruebas::escribirArchivo(ruta,
+                           "VERSION=17\n+Vorpex\np.xlt\n-Vorpex\n+Fechas\n2021-01-01\n2021-01-04\n-Fechas\n"
+                           "+Indices\n-Indices\n+CronVars\nx\nk\n\"y z\"\n-CronVars\n+CronOpers\n-CronOpers\n"
+                           "+PostOpers\nCrearConstateReal k 2\nrestaCronVars \"y z\" x k\n-PostOpers\n"
+                           "+PrintCronVars\n-PrintCronVars\n");
+  r.LeerDefiniciones(ruta, false, false);
+  ASSERT_EQ(r.postOpers.size(), 2u);
+  EXPECT_EQ(r.lineas[19], r.tags.TagDe(r.postOpers[1].get()));
+  EXPECT_EQ(r.postOpers[1]->DefinicionStr(), "restaCronVars\t\"y z\"\tx\tk");
+  // The chronicle operations would fill x.
+  TCronVar* x = r.cronVars[0].get();
+  x->inicializar(2, 3, 44197, 24);
+  x->valores = {{1, 2}, {3, 4}, {5, 6}};
+  EvaluarPostOpers(r);
+  esperarFilas(r.cronVars[2].get(), {{-1, 0}, {1, 2}, {3, 4}});
+
+  // A refused line names the template's line.
+  pruebas::escribirArchivo(ruta,
+                           "VERSION=17\n+Vorpex\np.xlt\n-Vorpex\n+Fechas\n2021-01-01\n2021-01-04\n-Fechas\n"
+                           "+Indices\n-Indices\n+CronVars\nx\n-CronVars\n+CronOpers\n-CronOpers\n"
+                           "+PostOpers\nmaximo x 0\n-PostOpers\n+PrintCronVars\n-PrintCronVars\n");
+  const std::string m = falla([&] { r.LeerDefiniciones(ruta, false, false); });
+  EXPECT_NE(m.find("PostOper: maximo necesita al menos una CronVar y el parámetro 3 da 0, leyendo la línea 17"),
+            std::string::npos)
+      << m;
+  EXPECT_NE(m.find("Leyendo PostOpers, en la Línea 17"), std::string::npos) << m;
 }
