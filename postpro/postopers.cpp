@@ -629,8 +629,7 @@ class TPostOper_Recronizar final : public TPostOperUnaCronVar {
  public:
   // The shape is fixed here, from the input's shape when the line is read.
   TPostOper_Recronizar(TCronVar* r, TContextoVorpex* c, int32_t kLinea, TCronVar* p, int32_t k)
-      : TPostOperUnaCronVar(r, c, kLinea, p), nPasosAgrupados(k) {
-    if (k < 1) fallarEnLinea("TPostOper_Recronizar: nPasosAgrupados debe ser 1 o más y es " + entero(k));
+      : TPostOperUnaCronVar(r, c, kLinea, p), nPasosAgrupados(k) {  // k >= 1
     nCronicasEntrada_ = p->nCronicas;
     nCronicasRes_ = int64_t{k} * p->nCronicas;
     nPasosRes_ = p->nPasos / k;
@@ -871,6 +870,14 @@ class TLecturaLinea {
   double realSinContar() { return NextFloat(linea_); }
   int32_t entero_() { return StrToInt(r_.LeerParametro(linea_)); }
   bool booleano_() { return TextToBool(r_.LeerParametro(linea_)); }
+  // A count that divides or bounds a loop: below 1 is refused.
+  int32_t enteroPositivo(const char* tipo, const char* parametro) {
+    const int32_t n = entero_();
+    if (n < 1)
+      throw EDatosErroneos(std::string("PostOper: ") + tipo + " necesita " + parametro + " de 1 o más y el parámetro " +
+                           entero(r_.kParametro) + " da " + entero(n) + ", leyendo la línea " + entero(r_.kLinea));
+    return n;
+  }
   // A counted list of variables, each looked up as soon as it is read;
   // a name in `excluir` is dropped unread.
   std::vector<TCronVar*> lista(int32_t n, const std::string* excluir = nullptr) {
@@ -1068,11 +1075,7 @@ const std::vector<TClavePostOper>& tablaPostOpers() {
        [](TLecturaLinea& l) -> std::unique_ptr<TPostOper> {
          const auto sr = l.nombre();
          std::vector<TCronVar*> vs = l.lista(l.entero_());
-         const int32_t N = l.entero_();
-         if (N < 1)
-           throw EDatosErroneos("PostOper: MultiPromedioMovil necesita nPasosPromedio de 1 o más y el parámetro " +
-                                entero(l.kParametro()) + " da " + entero(N) + ", leyendo la línea " +
-                                entero(l.kLinea()));
+         const int32_t N = l.enteroPositivo("MultiPromedioMovil", "nPasosPromedio");
          return std::make_unique<TPostOper_MultiPromedioMovil>(l.buscar(sr), l.contexto(), l.kLinea(), std::move(vs),
                                                                N);
        }},
@@ -1080,11 +1083,7 @@ const std::vector<TClavePostOper>& tablaPostOpers() {
        [](TLecturaLinea& l) -> std::unique_ptr<TPostOper> {
          const auto sr = l.nombre();
          std::vector<TCronVar*> vs = l.lista(l.entero_());
-         const int32_t N = l.entero_();
-         if (N < 1)
-           throw EDatosErroneos("PostOper: monotonizar necesita NPasos de 1 o más y el parámetro " +
-                                entero(l.kParametro()) + " da " + entero(N) + ", leyendo la línea " +
-                                entero(l.kLinea()));
+         const int32_t N = l.enteroPositivo("monotonizar", "NPasos");
          const bool dec = l.booleano_();
          return std::make_unique<TPostOper_MonotonizarCronVars>(l.buscar(sr), l.contexto(), l.kLinea(), std::move(vs),
                                                                 N, dec);
@@ -1092,7 +1091,7 @@ const std::vector<TClavePostOper>& tablaPostOpers() {
       {"Recronizar",
        [](TLecturaLinea& l) -> std::unique_ptr<TPostOper> {
          const auto sr = l.nombre(), sa = l.nombre();
-         const int32_t k = l.entero_();
+         const int32_t k = l.enteroPositivo("Recronizar", "nPasosAgrupados");
          TCronVar* a = l.buscar(sa);
          return std::make_unique<TPostOper_Recronizar>(l.buscar(sr), l.contexto(), l.kLinea(), a, k);
        }},
