@@ -7,6 +7,7 @@
 
 #include "model/auxiliares.h"
 #include "numerics/errores.h"
+#include "postpro/postopers.h"
 #include "postpro/printcronvars.h"
 
 namespace zelbar {
@@ -159,10 +160,8 @@ std::unique_ptr<TObjetoPlantilla> TLectorVorpex3Defs::CrearCronOper(std::string 
   return op;
 }
 
-std::unique_ptr<TObjetoPlantilla> TLectorVorpex3Defs::CrearPostOper(std::string linea, bool) {
-  const std::string tipo = LeerParametro(linea);
-  throw EDatosErroneos("Tipo de Post Operación desconocido \"" + minusculasASCII(tipo) + "\" leyendo la línea " +
-                       std::to_string(kLinea));
+std::unique_ptr<TObjetoPlantilla> TLectorVorpex3Defs::CrearPostOper(std::string linea, bool abrirArchivos) {
+  return CrearPostOperDeLinea(*this, std::move(linea), abrirArchivos);
 }
 
 std::unique_ptr<TObjetoPlantilla> TLectorVorpex3Defs::CrearPrintCronVar(std::string linea) {

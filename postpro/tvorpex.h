@@ -52,6 +52,10 @@ struct TContextoVorpex {
   int32_t nPasosHorizonte = 0;
   int32_t nCronicasMin = std::numeric_limits<int32_t>::max();
   const TSumideroAdvertencias* sumidero = nullptr;  // null: the process-wide one
+  // The zero of the post-operations' divisions: a time-step change that
+  // shares a source step between two new steps sets it to 1e-10 for the
+  // rest of this reader's run.
+  double ToleranciaCero = epsilonDeMaquina;
 
   int32_t getNCronicasMin() const { return nCronicasMin; }
   void setNCronicasMin(int32_t n) { nCronicasMin = n; }
