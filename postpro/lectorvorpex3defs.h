@@ -57,8 +57,9 @@ class TLectorVorpex3Defs {
   TVarIdxs* BuscarIndice(const std::string& nombre) const;
   TCronVar* BuscarCronVar(const std::string& nombre) const;
 
-  // The families' factories; their keyword tables are still empty, so every
-  // line fails with its family's unknown-keyword message.
+  // The families' factories: each line's keyword, matched in its family's
+  // table, builds the operation or printer; an unknown one fails with its
+  // family's message and the line.
   std::unique_ptr<TObjetoPlantilla> CrearCronOper(std::string linea, bool abrirArchivos);
   std::unique_ptr<TObjetoPlantilla> CrearPostOper(std::string linea, bool abrirArchivos);
   std::unique_ptr<TObjetoPlantilla> CrearPrintCronVar(std::string linea);

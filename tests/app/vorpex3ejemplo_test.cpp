@@ -8,7 +8,6 @@
 #include <map>
 
 #include "app/correrescenario.h"
-#include "postpro/lectorvorpex3defs.h"
 #include "postpro/tvorpex.h"
 #include "tests/soporte/carpetatemporal.h"
 #include "tests/soporte/lecturapython.h"
@@ -18,22 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using pruebas::CarpetaTemporal;
-
-// The example's template needs both families of operations.
-bool hayOperaciones() {
-  TLectorVorpex3Defs l;
-  try {
-    l.CrearCronOper("suma a i", false);
-  } catch (const std::exception& e) {
-    if (std::string(e.what()).find("Tipo de Operación Desconocido") != std::string::npos) return false;
-  }
-  try {
-    l.CrearPostOper("CVaR a b 0.95 1 1", false);
-  } catch (const std::exception& e) {
-    if (std::string(e.what()).find("Tipo de Post Operación desconocido") != std::string::npos) return false;
-  }
-  return true;
-}
 
 // "sheet\trow\tcolumn" -> value of the cells read back.
 std::map<std::string, std::string> porCelda(const std::set<std::string>& lineas) {
@@ -68,7 +51,6 @@ TEST(Vorpex3DelEjemplo, LaOpcionDelPrograma) {
 }
 
 TEST(Vorpex3DelEjemplo, ElLibroTieneLosVolumenesDelArchivoDeResultados) {
-  if (!hayOperaciones()) GTEST_SKIP() << "needs the chronicle operations and the post-operations";
   CarpetaTemporal tmp;
   for (const char* f : {"hidrotermico.ese", "gas_base.bin", "resumen.txt"})
     fs::copy_file(fs::path(ZELBAR_EJEMPLOS) / f, tmp.ruta / (std::string(f) == "hidrotermico.ese" ? "vx3ej.ese" : f));
