@@ -1,7 +1,8 @@
 // Arbitrary text as a results template: the reader refuses what is no
 // template, naming the line, and reads what it accepts (indices only, as the
-// room does, then whole) without reading out of bounds; the skeleton it
-// leaves has one line per line kept.
+// room does, then whole, with its operations and printers written back)
+// without reading out of bounds; the skeleton it leaves has one line per
+// line kept.
 #include <cstdlib>
 
 #include "fuzz/comun.h"
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const auto& ix : r.indices) (void)ix->DefinicionStr();
     for (const auto& v : r.cronVars) (void)v->DefinicionStr();
+    for (const auto* lista : {&r.cronOpers, &r.postOpers, &r.printCronVars})
+      for (const auto& o : *lista) (void)o->DefinicionStr();
     if (r.tags.siguienteTag > static_cast<int32_t>(r.lineas.size()) * 2) abort();
   }
   return 0;
